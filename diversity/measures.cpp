@@ -1,0 +1,75 @@
+#include "diversity/diversity.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+namespace diversity {
+
+namespace {
+
+// The count is a whole number well inside 64 bits, so the conversion is exact.
+std::int64_t distinctSubstrings(std::span<const std::uint8_t> text) {
+    return static_cast<std::int64_t>(countDistinctSubstrings(text, SEPARATOR_BYTE));
+}
+
+Individual joinWithSeparators(const Population& population) {
+    Individual joined;
+    for (const Individual& individual : population) {
+        joined.insert(joined.end(), individual.begin(), individual.end());
+        joined.push_back(SEPARATOR_BYTE);
+    }
+    if (!joined.empty())
+        joined.pop_back();
+    return joined;
+}
+
+bool allOfOneLength(const Population& population) {
+    return std::adjacent_find(population.begin(), population.end(),
+                              [](const Individual& a, const Individual& b) {
+                                  return a.size() != b.size();
+                              }) == population.end();
+}
+
+} // namespace
+
+double substringDiversity(const Population& population) {
+    std::int64_t sumOfIndividuals = 0;
+    for (const Individual& individual : population)
+        sumOfIndividuals += distinctSubstrings(individual);
+    if (sumOfIndividuals == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    const std::int64_t ofPopulation = distinctSubstrings(joinWithSeparators(population));
+    // Both counts are far below 2^53 here, so the only rounding is the division's.
+    return static_cast<double>(population.size()) * static_cast<double>(ofPopulation) /
+           static_cast<double>(sumOfIndividuals);
+}
+
+double hammingDistance(const Individual& a, const Individual& b) {
+    const auto [shorter, longer] = std::minmax(a.size(), b.size());
+    std::size_t differences = longer - shorter;
+    for (std::size_t i = 0; i < shorter; ++i)
+        differences += a[i] != b[i] ? 1 : 0;
+    return static_cast<double>(differences);
+}
+
+double sumPairwiseDistances(const Population& population) {
+    double sum = 0;
+    for (std::size_t i = 0; i < population.size(); ++i)
+        for (std::size_t j = i + 1; j < population.size(); ++j)
+            sum += hammingDistance(population[i], population[j]);
+    return sum;
+}
+
+std::optional<double> nucleotideDiversity(const Population& population) {
+    if (population.empty() || !allOfOneLength(population))
+        return std::nullopt;
+    const long double length = static_cast<long double>(population.front().size());
+    const long double count = static_cast<long double>(population.size());
+    // The reciprocal of the divisor times the sum, in extended precision, then rounded once.
+    const long double reciprocal = 1.0L / (length * count * count);
+    return static_cast<double>(static_cast<long double>(sumPairwiseDistances(population)) *
+                               reciprocal);
+}
+
+} // namespace diversity
