@@ -8,7 +8,8 @@
 
 namespace diversity {
 
-static_assert(sizeof(std::byte*) <= sizeof(std::int32_t[2]), "a heap address must fit the inline values");
+static_assert(sizeof(std::byte*) <= sizeof(std::int32_t[2]),
+              "a heap address must fit the inline values");
 
 std::size_t TChildMap::heapCapacity(std::size_t size) noexcept {
     return std::max<std::size_t>(4, std::bit_ceil(size));
@@ -16,7 +17,7 @@ std::size_t TChildMap::heapCapacity(std::size_t size) noexcept {
 
 std::byte* TChildMap::allocateHeap(std::size_t capacity) {
     return static_cast<std::byte*>(
-        ::operator new(capacity * (sizeof(std::int32_t) + sizeof(std::uint8_t))));
+        ::operator new(capacity*(sizeof(std::int32_t) + sizeof(std::uint8_t))));
 }
 
 std::byte* TChildMap::heap() const noexcept {
@@ -48,7 +49,9 @@ std::uint8_t* TChildMap::keys() noexcept {
     return const_cast<std::uint8_t*>(std::as_const(*this).keys());
 }
 
-TChildMap::TChildMap(const TChildMap& other) { copyFrom(other); }
+TChildMap::TChildMap(const TChildMap& other) {
+    copyFrom(other);
+}
 
 TChildMap::TChildMap(TChildMap&& other) noexcept
     : size_(other.size_), inlineKeys_{other.inlineKeys_[0], other.inlineKeys_[1]},
@@ -75,7 +78,9 @@ TChildMap& TChildMap::operator=(TChildMap&& other) noexcept {
     return *this;
 }
 
-TChildMap::~TChildMap() { release(); }
+TChildMap::~TChildMap() {
+    release();
+}
 
 void TChildMap::release() noexcept {
     if (spilled())

@@ -46,8 +46,8 @@ double substringDiversity(const Population& population) {
 }
 
 double hammingDistance(const Individual& a, const Individual& b) {
-    const auto [shorter, longer] = std::minmax(a.size(), b.size());
-    std::size_t differences = longer - shorter;
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t differences = std::max(a.size(), b.size()) - shorter;
     for (std::size_t i = 0; i < shorter; ++i)
         differences += a[i] != b[i] ? 1 : 0;
     return static_cast<double>(differences);

@@ -51,7 +51,9 @@ private:
         std::int32_t matchedEnd;
     };
 
-    std::uint8_t at(std::int32_t position) const { return text_[static_cast<std::size_t>(position)]; }
+    std::uint8_t at(std::int32_t position) const {
+        return text_[static_cast<std::size_t>(position)];
+    }
 
     std::int32_t nextSeparator(std::int32_t from) const {
         const auto begin = text_.begin() + from;

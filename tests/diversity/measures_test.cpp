@@ -1,1 +1,146 @@
+#include "diversity/diversity.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using diversity::Individual;
+using diversity::Population;
+
+constexpr std::uint8_t sep = diversity::SEPARATOR_BYTE;
+
+Population population(std::initializer_list<std::string> individuals) {
+    Population result;
+    for (const std::string& individual : individuals)
+        result.emplace_back(individual.begin(), individual.end());
+    return result;
+}
+
+struct DiversityExample {
+    const char* why;
+    Population population;
+    double expected;
+};
+
+TEST(SubstringDiversity, Examples) {
+    const DiversityExample examples[] = {
+        {"one individual", population({"banana"}), 1.0},
+        {"equal individuals: 2 x 3 / 6", population({"ab", "ab"}), 1.0},
+        {"nothing shared: 2 x 6 / 6", population({"ab", "cd"}), 2.0},
+        {"a, b, ab, ba: 2 x 4 / 6", population({"ab", "ba"}), 8.0 / 6.0},
+        {"2 x 7 / 10", population({"aab", "abb"}), 1.4},
+        {"2 x 16 / 20", population({"ACGT", "TGCA"}), 1.6},
+        {"no case folding", population({"a", "A"}), 2.0},
+        {"0xFF cuts an individual but it still counts once", {{'a', sep, 'b'}}, 1.0},
+        {"2 x 3 / (2 + 3)", {{'a', sep, 'b'}, {'a', 'b'}}, 1.2},
+    };
+    for (const auto& example : examples)
+        EXPECT_DOUBLE_EQ(diversity::substringDiversity(example.population), example.expected)
+            << example.why;
+}
+
+TEST(SubstringDiversity, IsNaNWhenNoIndividualHasASubstring) {
+    EXPECT_TRUE(std::isnan(diversity::substringDiversity({})));
+    EXPECT_TRUE(std::isnan(diversity::substringDiversity({{sep}, {sep, sep}})));
+}
+
+// The measure from its definition, with sets of substrings.
+double bruteForceDiversity(const Population& individuals) {
+    const auto substrings = [](const Individual& individual) {
+        std::set<Individual> found;
+        for (std::size_t start = 0; start < individual.size(); ++start)
+            for (std::size_t end = start; end < individual.size() && individual[end] != sep; ++end)
+                found.emplace(individual.begin() + start, individual.begin() + end + 1);
+        return found;
+    };
+    std::set<Individual> all;
+    double sum = 0;
+    for (const Individual& individual : individuals) {
+        const auto own = substrings(individual);
+        sum += static_cast<double>(own.size());
+        all.insert(own.begin(), own.end());
+    }
+    return static_cast<double>(individuals.size()) * static_cast<double>(all.size()) / sum;
+}
+
+TEST(SubstringDiversity, MatchesItsDefinitionOnRandomPopulations) {
+    std::mt19937 random(42);
+    for (int round = 0; round < 2000; ++round) {
+        const int alphabet = 1 + static_cast<int>(random() % 5);
+        Population individuals(1 + random() % 6);
+        for (Individual& individual : individuals) {
+            individual.resize(1 + random() % 12);
+            for (std::uint8_t& byte : individual)
+                byte =
+                    random() % 20 == 0 ? sep : static_cast<std::uint8_t>('a' + random() % alphabet);
+        }
+        const double expected = bruteForceDiversity(individuals);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(diversity::substringDiversity(individuals)));
+        else
+            ASSERT_DOUBLE_EQ(diversity::substringDiversity(individuals), expected)
+                << "round " << round;
+    }
+}
+
+TEST(HammingDistance, CountsDifferingPositions) {
+    struct Case {
+        std::string a, b;
+        double expected;
+    };
+    const Case cases[] = {
+        {"ACGT", "ACGT", 0},
+        {"ACGT", "TGCA", 4},
+        {"a", "A", 1},
+        {"", "", 0},
+        // Positions past the shorter individual all differ.
+        {"AC", "ACGT", 2},
+        {"", "xyz", 3},
+        {"AG", "ACGT", 3},
+    };
+    for (const Case& c : cases) {
+        const Individual a(c.a.begin(), c.a.end()), b(c.b.begin(), c.b.end());
+        EXPECT_EQ(diversity::hammingDistance(a, b), c.expected) << c.a << " / " << c.b;
+        EXPECT_EQ(diversity::hammingDistance(b, a), c.expected) << c.b << " / " << c.a;
+    }
+}
+
+struct NucleotideExample {
+    const char* why;
+    Population population;
+    double pairwiseSum;
+    double diversity;
+};
+
+TEST(NucleotideDiversity, Examples) {
+    const NucleotideExample examples[] = {
+        {"one individual", population({"ACGT"}), 0, 0.0},
+        {"identical pair", population({"ACGT", "ACGT"}), 0, 0.0},
+        {"differ everywhere: 4 / (4 x 2 x 2)", population({"ACGT", "TGCA"}), 4, 0.25},
+        {"1 + 2 + 1 over 4 x 3 x 3", population({"AAAA", "AAAT", "AATT"}), 4, 4.0 / 36.0},
+        {"largest value for four", population({"A", "C", "G", "T"}), 6, 0.375},
+        {"1 / (2 x 2 x 2)", population({"ab", "ac"}), 1, 0.125},
+        {"exactly 1/16", population({"AAAA", "AAAT"}), 1, 0.0625},
+    };
+    for (const auto& example : examples) {
+        EXPECT_EQ(diversity::sumPairwiseDistances(example.population), example.pairwiseSum)
+            << example.why;
+        EXPECT_EQ(diversity::nucleotideDiversity(example.population), example.diversity)
+            << example.why;
+    }
+}
+
+TEST(NucleotideDiversity, IsUndefinedForUnequalLengthsOrNoIndividuals) {
+    EXPECT_EQ(diversity::nucleotideDiversity(population({"abc", "abcd"})), std::nullopt);
+    EXPECT_EQ(diversity::nucleotideDiversity(population({"ab", "cd", "e"})), std::nullopt);
+    EXPECT_EQ(diversity::nucleotideDiversity({}), std::nullopt);
+    EXPECT_EQ(diversity::sumPairwiseDistances({}), 0);
+}
+
+} // namespace

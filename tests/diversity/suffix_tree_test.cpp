@@ -1,1 +1,258 @@
+#include "diversity/diversity.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <vector>
+
+namespace {
+
+using diversity::buildSuffixTree;
+using diversity::countDistinctSubstrings;
+using diversity::TSuffixTree;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t sep = 0xFF;
+
+Bytes bytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Joins parts with one separator between each two of them.
+Bytes joined(std::initializer_list<std::string> parts) {
+    Bytes text;
+    for (const std::string& part : parts) {
+        if (&part != parts.begin())
+            text.push_back(sep);
+        text.insert(text.end(), part.begin(), part.end());
+    }
+    return text;
+}
+
+std::string printable(const Bytes& text) {
+    std::string out;
+    for (std::uint8_t byte : text)
+        out += std::to_string(byte) + ' ';
+    return out;
+}
+
+// The definition itself: every separator-free substring, into a set.
+std::int64_t bruteForceCount(const Bytes& text, std::uint8_t separator) {
+    std::set<Bytes> seen;
+    for (std::size_t start = 0; start < text.size(); ++start)
+        for (std::size_t end = start; end < text.size() && text[end] != separator; ++end)
+            seen.emplace(text.begin() + start, text.begin() + end + 1);
+    return static_cast<std::int64_t>(seen.size());
+}
+
+// What must hold of any finished tree: the node bound, and every edge hanging under the key
+// of its first byte, inside one segment.
+void expectSoundTree(const TSuffixTree& tree, const Bytes& text, std::uint8_t separator) {
+    const auto symbols = std::count_if(
+        text.begin(), text.end(), [separator](std::uint8_t byte) { return byte != separator; });
+    EXPECT_LE(tree.size(), std::max<std::size_t>(1, 2 * static_cast<std::size_t>(symbols)));
+    ASSERT_FALSE(tree.empty());
+    EXPECT_EQ(tree[0].suffixLink, 0);
+    EXPECT_EQ(tree[0].parent, -1);
+    for (std::size_t i = 1; i < tree.size(); ++i) {
+        const auto& node = tree[i];
+        ASSERT_GE(node.parent, 0);
+        ASSERT_GE(node.edgeStart, 0);
+        ASSERT_GE(node.edgeLength, 1);
+        ASSERT_LE(static_cast<std::size_t>(node.edgeStart + node.edgeLength), text.size());
+        const auto label = text.begin() + node.edgeStart;
+        EXPECT_EQ(std::find(label, label + node.edgeLength, separator), label + node.edgeLength)
+            << "node " << i << " has a separator in its edge label";
+        EXPECT_EQ(tree[static_cast<std::size_t>(node.parent)].children.find(*label),
+                  static_cast<std::int32_t>(i));
+    }
+}
+
+void expectCountsLikeTheDefinition(const Bytes& text, std::uint8_t separator) {
+    SCOPED_TRACE("text: " + printable(text) + " separator " + std::to_string(separator));
+    const auto build = buildSuffixTree(text, separator);
+    ASSERT_EQ(build.distinctSubstrings, bruteForceCount(text, separator));
+    expectSoundTree(build.tree, text, separator);
+}
+
+struct Example {
+    const char* why;
+    Bytes text;
+    long double count;
+};
+
+TEST(CountDistinctSubstrings, WorkedExamples) {
+    const Example examples[] = {
+        {"empty text", {}, 0},
+        {"separators only", {sep, sep, sep}, 0},
+        {"one byte", bytes("a"), 1},
+        {"a, aa, aaa, aaaa", bytes("aaaa"), 4},
+        {"a, b, ab, ba, aba, bab, abab", bytes("abab"), 7},
+        {"banana", bytes("banana"), 15},
+        {"second segment adds nothing", joined({"ab", "ab"}), 3},
+        {"separator at the start", joined({"", "ab"}), 3},
+        {"separator at the end", joined({"ab", ""}), 3},
+        {"empty segment between separators", joined({"ab", "", "ba"}), 4},
+        {"a twice", joined({"a", "a"}), 1},
+        {"abc then b", joined({"abc", "b"}), 6},
+        {"b then abc", joined({"b", "abc"}), 6},
+        {"abcab then ab", joined({"abcab", "ab"}), 12},
+        {"0x00 and tab are ordinary symbols", {0x00, 0x09, 0x00}, 5},
+    };
+    for (const Example& example : examples) {
+        EXPECT_EQ(countDistinctSubstrings(example.text, sep), example.count) << example.why;
+    }
+}
+
+TEST(CountDistinctSubstrings, AnyByteCanBeTheSeparator) {
+    EXPECT_EQ(countDistinctSubstrings(bytes("abab"), 'b'), 1) << "segments a, a";
+    EXPECT_EQ(countDistinctSubstrings(Bytes{1, 0, 2, 0xFF}, 0), 4) << "segments 1 and 2 0xFF";
+}
+
+TEST(SuffixTree, AbabHasTheNodesOfTheWorkedConstruction) {
+    const Bytes text = bytes("abab");
+    const TSuffixTree tree = buildSuffixTree(text, sep).tree;
+    // Root; leaves 1 and 2; node 3 ("ab") split from leaf 1; node 4 ("b") split from leaf 2.
+    ASSERT_EQ(tree.size(), 5u);
+    EXPECT_EQ(tree[3].parent, 0);
+    EXPECT_EQ(tree[3].edgeStart, 0);
+    EXPECT_EQ(tree[3].edgeLength, 2);
+    EXPECT_EQ(tree[3].suffixLink, 4);
+    EXPECT_EQ(tree[1].parent, 3);
+    EXPECT_EQ(tree[1].edgeStart, 2);
+    EXPECT_EQ(tree[4].edgeStart, 3);
+    EXPECT_EQ(tree[4].edgeLength, 1);
+    EXPECT_EQ(tree[2].parent, 4);
+    EXPECT_EQ(tree[2].edgeStart, 2);
+    EXPECT_EQ(tree[2].edgeLength, 2);
+}
+
+// Every text over {a, b, separator} up to nine bytes long.
+TEST(CountDistinctSubstrings, MatchesTheDefinitionOnAllSmallTexts) {
+    const std::uint8_t alphabet[] = {'a', 'b', sep};
+    for (std::size_t length = 0; length <= 9; ++length) {
+        std::vector<std::size_t> digits(length, 0);
+        while (true) {
+            Bytes text;
+            for (std::size_t digit : digits)
+                text.push_back(alphabet[digit]);
+            expectCountsLikeTheDefinition(text, sep);
+            if (HasFatalFailure())
+                return;
+            std::size_t position = 0;
+            while (position < length && ++digits[position] == 3)
+                digits[position++] = 0;
+            if (position == length)
+                break;
+        }
+    }
+}
+
+TEST(CountDistinctSubstrings, MatchesTheDefinitionOnRandomTexts) {
+    std::mt19937 random(20261215);
+    for (int alphabetSize : {1, 2, 4, 26, 256}) {
+        for (int round = 0; round < 800; ++round) {
+            const auto length = static_cast<std::size_t>(random() % 48);
+            // The separator is either drawn from the alphabet's bytes or one of the two ends.
+            const auto separator =
+                static_cast<std::uint8_t>(round % 3 == 0   ? 0xFF
+                                          : round % 3 == 1 ? 0x00
+                                                           : 'a' + random() % alphabetSize);
+            const int separatorOdds = 2 + static_cast<int>(random() % 12);
+            Bytes text;
+            for (std::size_t i = 0; i < length; ++i) {
+                if (static_cast<int>(random() % separatorOdds) == 0)
+                    text.push_back(separator);
+                else if (alphabetSize == 256)
+                    text.push_back(static_cast<std::uint8_t>(random()));
+                else
+                    text.push_back(static_cast<std::uint8_t>('a' + random() % alphabetSize));
+            }
+            expectCountsLikeTheDefinition(text, separator);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// A second method for long texts: sort the separator-free pieces that start at each position;
+// each piece adds its length less what it shares with its predecessor.
+std::int64_t countBySortedSuffixes(const Bytes& text, std::uint8_t separator) {
+    std::vector<std::pair<std::size_t, std::size_t>> pieces; // start, length
+    for (std::size_t start = 0, end = 0; start < text.size(); ++start) {
+        end = std::max(end, start);
+        while (end < text.size() && text[end] != separator)
+            ++end;
+        if (end > start)
+            pieces.emplace_back(start, end - start);
+    }
+    const auto view = [&](const std::pair<std::size_t, std::size_t>& piece) {
+        return std::basic_string_view<std::uint8_t>(text.data() + piece.first, piece.second);
+    };
+    std::sort(pieces.begin(), pieces.end(),
+              [&](const auto& a, const auto& b) { return view(a) < view(b); });
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::size_t shared = 0;
+        if (i > 0) {
+            const auto previous = view(pieces[i - 1]);
+            const auto current = view(pieces[i]);
+            while (shared < previous.size() && shared < current.size() &&
+                   previous[shared] == current[shared])
+                ++shared;
+        }
+        count += static_cast<std::int64_t>(pieces[i].second - shared);
+    }
+    return count;
+}
+
+TEST(CountDistinctSubstrings, LongRandomTextIsCountedExactly) {
+    std::mt19937 random(7);
+    Bytes text(200'000);
+    for (std::uint8_t& byte : text)
+        byte = random() % 5000 == 0 ? sep : static_cast<std::uint8_t>("ACGT"[random() % 4]);
+    const auto build = buildSuffixTree(text, sep);
+    EXPECT_EQ(build.distinctSubstrings, countBySortedSuffixes(text, sep));
+    expectSoundTree(build.tree, text, sep);
+}
+
+// A text of period p with p different bytes has min(p, n - length + 1) substrings of each
+// length, a count well past the range of 32-bit integers for n = 200,000.
+TEST(CountDistinctSubstrings, LongPeriodicTextIsCountedExactly) {
+    const std::int64_t n = 200'000;
+    for (std::int64_t period : {1, 7, 251}) {
+        Bytes text(static_cast<std::size_t>(n));
+        for (std::int64_t i = 0; i < n; ++i)
+            text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % period);
+        std::int64_t expected = 0;
+        for (std::int64_t length = 1; length <= n; ++length)
+            expected += std::min(period, n - length + 1);
+        EXPECT_EQ(countDistinctSubstrings(text, sep), static_cast<long double>(expected))
+            << "period " << period;
+    }
+}
+
+TEST(CountDistinctSubstrings, RefusesTextsTooLongForItsIndices) {
+    const std::size_t length = diversity::MAX_TEXT_LENGTH + 1;
+    // Untouched anonymous pages cost no memory; the count must refuse before reading any.
+    void* pages =
+        mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    const std::span<const std::uint8_t> text(static_cast<const std::uint8_t*>(pages), length);
+    try {
+        (void)countDistinctSubstrings(text, sep);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::length_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "countDistinctSubstrings: the text is longer than 1073741823 bytes");
+    }
+    munmap(pages, length);
+}
+
+} // namespace
