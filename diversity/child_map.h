@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace diversity {
 
@@ -21,7 +22,14 @@ public:
     ~TChildMap();
 
     // The value mapped to key, or -1 when key has no entry.
-    [[nodiscard]] std::int32_t find(std::uint8_t key) const noexcept;
+    [[nodiscard]] std::int32_t find(std::uint8_t key) const noexcept {
+        if (spilled())
+            return findSpilled(key);
+        for (std::size_t i = 0; i < size_; ++i)
+            if (inlineKeys_[i] == key)
+                return inlineValues_[i];
+        return -1;
+    }
 
     // Maps key to value, replacing the entry for key if there is one.
     void assign(std::uint8_t key, std::int32_t value);
@@ -36,16 +44,20 @@ public:
 private:
     static constexpr std::size_t inlineCapacity = 2;
 
-    // A spilled map keeps its entries in one heap block: `capacity` values, then as many keys.
+    // A spilled map keeps its entries in one heap block: `capacity` keys, then as many values.
     // The capacity is not stored; it follows from the size, as entries are never removed.
     [[nodiscard]] bool spilled() const noexcept { return size_ > inlineCapacity; }
     [[nodiscard]] static std::size_t heapCapacity(std::size_t size) noexcept;
     [[nodiscard]] static std::byte* allocateHeap(std::size_t capacity);
-    [[nodiscard]] std::byte* heap() const noexcept;
+    [[nodiscard]] std::byte* heap() const noexcept {
+        std::byte* block = nullptr;
+        std::memcpy(&block, inlineValues_, sizeof block);
+        return block;
+    }
     void setHeap(std::byte* block) noexcept;
     void release() noexcept;
-    void copyFrom(const TChildMap& other);
     void growForInsert();
+    [[nodiscard]] std::int32_t findSpilled(std::uint8_t key) const noexcept;
 
     [[nodiscard]] const std::uint8_t* keys() const noexcept;
     [[nodiscard]] std::uint8_t* keys() noexcept;
@@ -54,7 +66,7 @@ private:
 
     std::uint16_t size_ = 0;
     std::uint8_t inlineKeys_[inlineCapacity] = {};
-    // The inline values, or (through memcpy) the address of the heap block of a spilled map.
+    // The inline values or, through memcpy, the address of the heap block of a spilled map.
     std::int32_t inlineValues_[inlineCapacity] = {};
 };
 

@@ -53,13 +53,13 @@ TEST(SubstringDiversity, IsNaNWhenNoIndividualHasASubstring) {
 // The measure from its definition, with sets of substrings.
 double bruteForceDiversity(const Population& individuals) {
     const auto substrings = [](const Individual& individual) {
-        std::set<Individual> found;
+        std::set<std::string> found;
         for (std::size_t start = 0; start < individual.size(); ++start)
             for (std::size_t end = start; end < individual.size() && individual[end] != sep; ++end)
                 found.emplace(individual.begin() + start, individual.begin() + end + 1);
         return found;
     };
-    std::set<Individual> all;
+    std::set<std::string> all;
     double sum = 0;
     for (const Individual& individual : individuals) {
         const auto own = substrings(individual);

@@ -1,0 +1,81 @@
+// Counting the distinct substrings of long texts, beside a suffix array with an LCP array.
+// Counters: bytes per second, and peak memory per input byte, both as heap bytes allocated
+// (which includes reserved but untouched capacity) and as resident memory.
+
+#include "baselines.h"
+#include "inputs.h"
+#include "memory_meter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+using bench::Bytes;
+
+enum class Kind { Dna, English, Repetitive };
+
+// Texts are made once and kept for all the benchmarks that read them.
+const Bytes& textFor(Kind kind, std::size_t length) {
+    static std::map<std::pair<Kind, std::size_t>, Bytes> texts;
+    auto [place, added] = texts.try_emplace({kind, length});
+    if (added) {
+        switch (kind) {
+        case Kind::Dna:
+            place->second = bench::randomText(length, "ACGT", 3);
+            break;
+        case Kind::English:
+            place->second = bench::englishLikeText(length, 3);
+            break;
+        case Kind::Repetitive:
+            place->second = bench::repetitiveText(length, 3);
+            break;
+        }
+    }
+    return place->second;
+}
+
+template <typename Count> void measure(benchmark::State& state, Count count) {
+    const Bytes& text =
+        textFor(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)) << 20);
+    const std::size_t heapBefore = bench::currentHeapBytes();
+    const std::size_t residentBefore = bench::currentResidentBytes();
+    bench::resetPeakHeapBytes();
+    bench::resetPeakResidentBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count(text));
+    const auto perByte = [&](std::size_t peak, std::size_t before) {
+        return static_cast<double>(peak > before ? peak - before : 0) /
+               static_cast<double>(text.size());
+    };
+    state.counters["heapPeak/B"] = perByte(bench::peakHeapBytes(), heapBefore);
+    state.counters["rssPeak/B"] = perByte(bench::peakResidentBytes(), residentBefore);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_LongSuffixTree(benchmark::State& state) {
+    measure(state, [](const Bytes& text) {
+        return diversity::countDistinctSubstrings(text, diversity::SEPARATOR_BYTE);
+    });
+}
+
+void BM_LongSuffixArray(benchmark::State& state) {
+    measure(state, [](const Bytes& text) {
+        return bench::countWithSuffixArray(text, diversity::SEPARATOR_BYTE);
+    });
+}
+
+// Arguments: text kind (0 = random DNA, 1 = English-like, 2 = repetitive), size in MiB.
+void textGrid(benchmark::internal::Benchmark* benchmark) {
+    for (int kind = 0; kind <= 2; ++kind)
+        for (int mebibytes : {1, 8})
+            benchmark->Args({kind, mebibytes});
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_LongSuffixTree)->Apply(textGrid);
+BENCHMARK(BM_LongSuffixArray)->Apply(textGrid);
+
+} // namespace
