@@ -1,0 +1,71 @@
+#pragma once
+
+#include "diversity/diversity.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QPainter;
+class QStyleOptionViewItem;
+class QTableWidget;
+class TCellDelegate;
+
+namespace Ui {
+class TparvexForm;
+}
+
+// The main window: the population grid, the two values under it, and the row and grid
+// commands. The grid's cells are the only store of the population; every change to them
+// goes through populationStringGridSetEditText, which rebuilds the population and the values.
+class TparvexForm : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TparvexForm)
+
+public:
+    explicit TparvexForm(QWidget* parent = nullptr);
+    ~TparvexForm() override;
+
+    // Handlers, named after the control and the event they serve.
+    void FormCreate();
+    void populationStringGridSetEditText(int column, int row, const QString& value);
+    void populationStringGridDrawCell(QPainter* canvas, int column, int row,
+                                      const QStyleOptionViewItem& cell);
+    void clearAllButtonClick();
+    void clearRowButtonClick();
+    void popupMenuCopyRowItemClick();
+    void popupMenuPasteRowItemClick();
+    void aboutButtonClick();
+
+    void writeLinesToGrid(int startRow, QStringList lines);
+
+private:
+    void fitCaptions();
+    void setUpGrid();
+    void setUpContextMenu();
+    void connectHandlers();
+    void centreOnScreen();
+
+    [[nodiscard]] QString cellText(int column, int row) const;
+    void setCellText(int column, int row, const QString& text);
+    [[nodiscard]] int lastColumn() const;
+    [[nodiscard]] int rowCount() const;
+    [[nodiscard]] int currentRow() const;
+
+    void closeUpEditedRow(int column, int row);
+    [[nodiscard]] diversity::Individual readIndividual(int row) const;
+    [[nodiscard]] diversity::Population readPopulationNumberingRows();
+    void showValues(const diversity::Population& population);
+
+    void trimToFirstCharacter(int column, int row);
+    void closeUpLoneBlank(int column, int row);
+    void showContextMenu(const QPoint& position);
+
+    std::unique_ptr<Ui::TparvexForm> ui;
+    TCellDelegate* cellDelegate = nullptr;
+    // The row last copied, one character per copied cell. Characters up to U+00FF are their
+    // Latin-1 byte; any other character is kept whole, so a paste gives back what was copied.
+    std::u32string copiedRow;
+};

@@ -1,0 +1,355 @@
+// The window as it opens: frame, controls, focus order, the instruction text with its values,
+// About, and the text of the values.
+
+#include "FormDriver.h"
+#include "ValueText.h"
+
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <locale>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+// The instruction text rows as the user sees them: blanks become tab cells.
+Bytes rowBytes(const FormDriver& driver, int row) {
+    Bytes bytes;
+    for (const QString& text : driver.rowCells(row))
+        if (!text.isEmpty() && text != QLatin1String(" "))
+            bytes.push_back(static_cast<char>(text.at(0).unicode() & 0xFF));
+    return bytes;
+}
+
+std::set<Bytes> substringsOf(const Bytes& individual) {
+    std::set<Bytes> substrings;
+    for (std::size_t begin = 0; begin < individual.size(); ++begin)
+        for (std::size_t end = begin + 1; end <= individual.size(); ++end)
+            substrings.insert(individual.substr(begin, end - begin));
+    return substrings;
+}
+
+// Both values by brute force, independently of the library: every substring in a set, every
+// pair compared position by position.
+struct ExpectedValues {
+    QString population;
+    QString nucleotide;
+};
+
+QString threeDecimals(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return QString::fromLatin1(text);
+}
+
+ExpectedValues bruteForceValues(const std::vector<Bytes>& population) {
+    std::set<Bytes> all;
+    double sumOfOwn = 0;
+    for (const Bytes& individual : population) {
+        const std::set<Bytes> own = substringsOf(individual);
+        sumOfOwn += static_cast<double>(own.size());
+        all.insert(own.begin(), own.end());
+    }
+    const double n = static_cast<double>(population.size());
+    double differences = 0;
+    for (std::size_t i = 0; i < population.size(); ++i)
+        for (std::size_t j = i + 1; j < population.size(); ++j)
+            for (std::size_t k = 0; k < population[i].size(); ++k)
+                differences += population[i][k] != population[j][k] ? 1 : 0;
+    const double length = static_cast<double>(population.front().size());
+    return {threeDecimals(n * static_cast<double>(all.size()) / sumOfOwn),
+            threeDecimals(differences / (length * n * n))};
+}
+
+struct GridSnapshot {
+    std::vector<QStringList> rows;
+    QStringList numbers;
+    QString population;
+    QString nucleotide;
+    int currentColumn;
+    int currentRow;
+    bool operator==(const GridSnapshot&) const = default;
+};
+
+GridSnapshot snapshot(const FormDriver& driver) {
+    GridSnapshot shot{{},
+                      driver.rowNumbers(),
+                      driver.populationValue(),
+                      driver.nucleotideValue(),
+                      driver.grid()->currentColumn(),
+                      driver.grid()->currentRow()};
+    for (int row = 0; row < driver.grid()->rowCount(); ++row)
+        shot.rows.push_back(driver.rowCells(row));
+    return shot;
+}
+
+const std::set<int> emptyRows = {1, 9, 10, 14, 16, 19, 20, 21};
+
+// Formats with a comma as decimal point, as many European locales do.
+struct CommaDecimalPoint : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void frameIsFixedAndCentred();
+    void controlsHaveTheirCaptionsAndColours();
+    void missingFontFamiliesFallBack();
+    void focusStartsOnClearAllAndFollowsTabOrder();
+    void gridShowsEveryCellWithoutScrolling();
+    void contextMenuListsCommandsWithShortcuts();
+    void startupShowsInstructionTextAndItsValues();
+    void instructionTextTurnsBlanksIntoTabCells_data();
+    void instructionTextTurnsBlanksIntoTabCells();
+    void aboutRestoresStartupStateAndWidensOnce();
+    void valueTextHasThreeDecimalsTiesToEven_data();
+    void valueTextHasThreeDecimalsTiesToEven();
+    void valuesUseDecimalPointUnderCommaLocale();
+};
+
+void WindowTest::frameIsFixedAndCentred() {
+    FormDriver driver;
+    TparvexForm& form = driver.window();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Parvex - Morlund - Kestova "));
+    QCOMPARE(form.size(), QSize(665, 572));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(driver.showAndActivate());
+    const QPoint screenCentre = form.screen()->availableGeometry().center();
+    // Within the frame's margins, which the window system adds.
+    QVERIFY((form.frameGeometry().center() - screenCentre).manhattanLength() <= 8);
+}
+
+void WindowTest::controlsHaveTheirCaptionsAndColours() {
+    FormDriver driver;
+    QVERIFY(driver.showAndActivate());
+    const QImage window = driver.window().grab().toImage();
+    // A point inside a button, clear of its caption and border.
+    auto buttonColour = [&](const char* name) {
+        const auto* button = driver.control<QPushButton>(name);
+        return window.pixelColor(button->geometry().topLeft() + QPoint(5, 5));
+    };
+    QCOMPARE(buttonColour("clearAllButton"), QColor(255, 0, 0));
+    QCOMPARE(buttonColour("aboutButton"), QColor(255, 0, 0));
+    QCOMPARE(buttonColour("clearRowButton"), QColor(255, 132, 132));
+
+    const std::vector<std::pair<const char*, const char*>> captions = {
+        {"clearAllButton", "Clear All"},
+        {"clearRowButton", "Clear Row"},
+        {"Button1", "Copy Row"},
+        {"Button2", "Paste Row"},
+        {"aboutButton", "About"}};
+    for (const auto& [name, caption] : captions)
+        QCOMPARE(driver.control<QPushButton>(name)->text(), QString::fromLatin1(caption));
+    for (const char* name :
+         {"populationDiversityLabel", "nucleotideDiversityLabel", "populationDiversityDisplayLabel",
+          "nucleotideDiversityDisplayLabel"}) {
+        const QLabel* label = driver.control<QLabel>(name);
+        QCOMPARE(label->font().pixelSize(), 16);
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+    QCOMPARE(driver.label("populationDiversityLabel"), QStringLiteral("Population diversity ="));
+    QCOMPARE(driver.label("nucleotideDiversityLabel"), QStringLiteral("Nucleotide diversity ="));
+}
+
+void WindowTest::missingFontFamiliesFallBack() {
+    FormDriver driver;
+    QVERIFY(driver.showAndActivate());
+    const QFontInfo gridFont(driver.grid()->font());
+    QVERIFY2(gridFont.fixedPitch(), qPrintable(gridFont.family()));
+    QCOMPARE(gridFont.pixelSize(), 11);
+    const QFontInfo buttonFont(driver.control<QPushButton>("Button1")->font());
+    QVERIFY(!buttonFont.fixedPitch());
+    QCOMPARE(buttonFont.pixelSize(), 13);
+    QVERIFY(buttonFont.bold());
+}
+
+void WindowTest::focusStartsOnClearAllAndFollowsTabOrder() {
+    FormDriver driver;
+    QVERIFY(driver.showAndActivate());
+    const QStringList expected = {"clearAllButton", "clearRowButton", "Button1", "Button2",
+                                  "populationStringGrid"};
+    for (const QString& name : expected) {
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), name);
+        driver.press(Qt::Key_Tab);
+    }
+    // Inside the grid Tab moves from cell to cell; About follows the grid in the focus chain.
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("populationStringGrid"));
+    QCOMPARE(driver.grid()->currentColumn(), 1);
+    QCOMPARE(driver.grid()->currentRow(), 20);
+    QWidget* next = driver.grid()->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus || driver.grid()->isAncestorOf(next))
+        next = next->nextInFocusChain();
+    QCOMPARE(next->objectName(), QStringLiteral("aboutButton"));
+}
+
+void WindowTest::gridShowsEveryCellWithoutScrolling() {
+    FormDriver driver;
+    QVERIFY(driver.showAndActivate());
+    QTableWidget* grid = driver.grid();
+    QCOMPARE(grid->geometry(), QRect(4, 4, 655, 498));
+    QCOMPARE(grid->columnCount(), 34);
+    QCOMPARE(grid->rowCount(), 26);
+    QCOMPARE(grid->columnWidth(0), 23);
+    QCOMPARE(grid->columnWidth(1), 18);
+    QCOMPARE(grid->columnWidth(33), 18);
+    QCOMPARE(grid->rowHeight(25), 18);
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+    QVERIFY(!grid->verticalScrollBar()->isVisible());
+    const QRect lastCell = grid->visualRect(grid->model()->index(25, 33));
+    QVERIFY(grid->viewport()->rect().contains(lastCell));
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
+    QCOMPARE(grid->verticalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
+    QVERIFY(!grid->horizontalHeader()->sectionsMovable());
+    QVERIFY(!(grid->item(3, 0)->flags() & Qt::ItemIsEditable));
+}
+
+void WindowTest::contextMenuListsCommandsWithShortcuts() {
+    FormDriver driver;
+    const auto* menu = driver.control<QMenu>("parvexPopupMenu");
+    QVERIFY(menu);
+    QStringList items;
+    for (const QAction* action : menu->actions())
+        items.append(action->objectName() + ' ' + action->text() + ' ' +
+                     action->shortcut().toString() +
+                     (action->isShortcutVisibleInContextMenu() ? "" : " hidden"));
+    QCOMPARE(items, QStringList({"popupMenuCopyRowItem Copy Row Ctrl+C",
+                                 "popupMenuPasteRowItem Paste Row Ctrl+V",
+                                 "popupMenuClearRowItem Clear Row Ctrl+D",
+                                 "popupMenuClearAllItem Clear All Ctrl+A"}));
+}
+
+void WindowTest::startupShowsInstructionTextAndItsValues() {
+    FormDriver driver;
+    std::vector<Bytes> population;
+    QStringList numbers;
+    for (int row = 0; row < 26; ++row) {
+        const Bytes bytes = rowBytes(driver, row);
+        if (emptyRows.contains(row)) {
+            QVERIFY2(bytes.empty(), qPrintable(QString::number(row)));
+            numbers.append(QString());
+            continue;
+        }
+        QCOMPARE(bytes.size(), std::size_t{33});
+        population.push_back(bytes);
+        numbers.append(QString::number(population.size()));
+    }
+    QCOMPARE(population.size(), std::size_t{18});
+    QCOMPARE(driver.rowNumbers(), numbers);
+    const ExpectedValues expected = bruteForceValues(population);
+    QCOMPARE(driver.populationValue(), expected.population);
+    QCOMPARE(driver.nucleotideValue(), expected.nucleotide);
+    QCOMPARE(driver.grid()->currentColumn(), 33);
+    QCOMPARE(driver.grid()->currentRow(), 19);
+}
+
+void WindowTest::instructionTextTurnsBlanksIntoTabCells_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("expected"); // one character per column 1 to 33, '_' for a tab
+    QTest::newRow("row 2") << 2 << QStringLiteral("___Evaluates_the_substring_______");
+    QTest::newRow("row 13") << 13 << QStringLiteral("copy,_paste,_and_clear_operations");
+    QTest::newRow("row 22") << 22 << QStringLiteral("________Morlund_-_Kestova________");
+}
+
+void WindowTest::instructionTextTurnsBlanksIntoTabCells() {
+    QFETCH(int, row);
+    QFETCH(QString, expected);
+    FormDriver driver;
+    QString shown;
+    for (const QString& text : driver.rowCells(row)) {
+        QCOMPARE(text.size(), 1);
+        shown += text == QLatin1String("\t") ? QStringLiteral("_") : text;
+    }
+    QCOMPARE(shown, expected);
+}
+
+void WindowTest::aboutRestoresStartupStateAndWidensOnce() {
+    FormDriver driver;
+    QVERIFY(driver.showAndActivate());
+    const GridSnapshot startup = snapshot(driver);
+
+    driver.makeCurrent(5, 2);
+    driver.typeCells("zz");
+    driver.settle();
+    driver.control<QPushButton>("Button1")->click(); // copies row 2 as it is now
+    driver.makeCurrent(1, 20);
+    driver.control<QPushButton>("Button2")->click();
+    QVERIFY(!(snapshot(driver) == startup));
+
+    for (int press = 0; press < 2; ++press) {
+        driver.control<QPushButton>("aboutButton")->click();
+        driver.settle();
+        QVERIFY(snapshot(driver) == startup);
+        QCOMPARE(driver.grid()->columnWidth(0), 23);
+    }
+    // The row buffer outlives About: pasting still gives the row copied before.
+    driver.makeCurrent(1, 20);
+    driver.control<QPushButton>("Button2")->click();
+    QCOMPARE(driver.cell(5, 20), QStringLiteral("z"));
+}
+
+void WindowTest::valueTextHasThreeDecimalsTiesToEven_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tie down to even") << 0.0625 << "0.062";
+    QTest::newRow("tie up to even") << 0.1875 << "0.188";
+    QTest::newRow("one and a half") << 1.5 << "1.500";
+    QTest::newRow("zero") << 0.0 << "0.000";
+    QTest::newRow("two thirds") << 2.0 / 3.0 << "0.667";
+    QTest::newRow("whole number") << 26.0 << "26.000";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "";
+}
+
+void WindowTest::valueTextHasThreeDecimalsTiesToEven() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(valueText(value), text);
+}
+
+void WindowTest::valuesUseDecimalPointUnderCommaLocale() {
+    const std::locale previousGlobal =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimalPoint));
+    std::setlocale(LC_ALL, "de_DE.UTF-8"); // may not be installed; the facet above always is
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    FormDriver driver;
+    QVERIFY(driver.showAndActivate());
+    driver.control<QPushButton>("clearAllButton")->click();
+    driver.makeCurrent(1, 0);
+    driver.typeCells("ab");
+    driver.makeCurrent(1, 1);
+    driver.typeCells("ac");
+    const QString population = driver.populationValue();
+    const QString nucleotide = driver.nucleotideValue();
+
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_ALL, "C");
+    std::locale::global(previousGlobal);
+    QCOMPARE(population, QStringLiteral("1.667"));
+    QCOMPARE(nucleotide, QStringLiteral("0.125"));
+}
+
+PARVEX_TEST_MAIN(WindowTest)
+#include "tst_window.moc"
