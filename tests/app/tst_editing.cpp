@@ -1,0 +1,306 @@
+// Typing into the grid, the recompute after every edit, and the painting that normalises cells.
+
+#include "FormDriver.h"
+
+#include <QPushButton>
+
+namespace {
+
+// Counts the paints of a widget, to tell when the grid has gone idle.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+QStringList padded(QStringList cells) {
+    while (cells.size() < 33)
+        cells.append(QString());
+    return cells;
+}
+
+const QString keep = QStringLiteral("keep");
+
+} // namespace
+
+class EditingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void typedCharacterMovesIntoFirstEmptyCell();
+    void typingNextToFullCellsMovesNothing();
+    void everyKeystrokeRecomputesWithEditorOpen();
+    void deletingACharacterRecomputes();
+    void tabMovesFromCellToCell();
+    void recomputeReadsCellsAndShowsValues_data();
+    void recomputeReadsCellsAndShowsValues();
+    void recomputeIsIdempotent();
+    void paintingNormalisesCells_data();
+    void paintingNormalisesCells();
+    void paintingUpdatesTheOpenEditor();
+    void cellsArePaintedInTheirColours();
+    void surrogatePairIsOneCharacter();
+
+private:
+    std::unique_ptr<FormDriver> driver;
+};
+
+void EditingTest::init() {
+    driver = std::make_unique<FormDriver>();
+    QVERIFY(driver->showAndActivate());
+    driver->control<QPushButton>("clearAllButton")->click();
+    driver->settle();
+}
+
+void EditingTest::cleanup() {
+    driver.reset();
+}
+
+void EditingTest::typedCharacterMovesIntoFirstEmptyCell() {
+    driver->setRowCells(4, {"a", "b", "c"});
+    driver->makeCurrent(10, 4);
+    driver->type("x");
+    QCOMPARE(driver->rowCells(4), padded({"a", "b", "c", "x"}));
+    QCOMPARE(driver->cell(0, 4), QStringLiteral("1"));
+    QCOMPARE(driver->populationValue(), QStringLiteral("1.000"));
+    QCOMPARE(driver->nucleotideValue(), QStringLiteral("0.000"));
+    QVERIFY(driver->openEditor() != nullptr);
+}
+
+void EditingTest::typingNextToFullCellsMovesNothing() {
+    // Called directly, before any paint closes up the lone blank.
+    driver->setRowCells(0, {"a", " ", "\t", "q"});
+    driver->window().populationStringGridSetEditText(4, 0, QStringLiteral("q"));
+    QCOMPARE(driver->rowCells(0), padded({"a", " ", "\t", "q"}));
+}
+
+void EditingTest::everyKeystrokeRecomputesWithEditorOpen() {
+    driver->makeCurrent(1, 0);
+    driver->typeCells("ab");
+    driver->makeCurrent(1, 1);
+    driver->type("a");
+    QLineEdit* editor = driver->openEditor();
+    QVERIFY(editor);
+    // a against ab: lengths differ, so no nucleotide value yet.
+    QCOMPARE(driver->populationValue(), QStringLiteral("1.500"));
+    QCOMPARE(driver->nucleotideValue(), QString());
+    driver->press(Qt::Key_Tab);
+    driver->type("c");
+    QCOMPARE(driver->populationValue(), QStringLiteral("1.667"));
+    QCOMPARE(driver->nucleotideValue(), QStringLiteral("0.125"));
+    QCOMPARE(driver->openEditor()->text(), QStringLiteral("c"));
+}
+
+void EditingTest::deletingACharacterRecomputes() {
+    driver->makeCurrent(1, 0);
+    driver->typeCells("ab");
+    driver->makeCurrent(1, 1);
+    driver->typeCells("ab");
+    driver->makeCurrent(2, 1);
+    driver->press(Qt::Key_F2);
+    driver->press(Qt::Key_Backspace);
+    QCOMPARE(driver->cell(2, 1), QString());
+    QCOMPARE(driver->nucleotideValue(), QString());
+    QCOMPARE(driver->populationValue(), QStringLiteral("1.500"));
+}
+
+void EditingTest::tabMovesFromCellToCell() {
+    driver->makeCurrent(32, 7);
+    driver->type("k");
+    driver->press(Qt::Key_Tab);
+    QCOMPARE(driver->grid()->currentColumn(), 33);
+    QCOMPARE(driver->grid()->currentRow(), 7);
+    // The editor moves along with the current cell.
+    QVERIFY(driver->grid()->isAncestorOf(QApplication::focusWidget()));
+    driver->press(Qt::Key_Tab);
+    QCOMPARE(driver->grid()->currentColumn(), 1);
+    QCOMPARE(driver->grid()->currentRow(), 8);
+}
+
+void EditingTest::recomputeReadsCellsAndShowsValues_data() {
+    QTest::addColumn<QList<QStringList>>("rows"); // cells from column 1, row by row from row 0
+    QTest::addColumn<QStringList>("numbers");     // column 0 of rows 0 to 3
+    QTest::addColumn<QString>("population");
+    QTest::addColumn<QString>("nucleotide");
+
+    // Pairs that are equal once read prove which cells count and which byte each gives.
+    QTest::newRow("gap is skipped") << QList<QStringList>{{"a", "", "b"}, {"a", "b"}}
+                                    << QStringList{"1", "2", "", ""} << "1.000"
+                                    << "0.000";
+    QTest::newRow("lone blank is skipped") << QList<QStringList>{{"a", " ", "b"}, {"a", "b"}}
+                                           << QStringList{"1", "2", "", ""} << "1.000"
+                                           << "0.000";
+    QTest::newRow("tab counts") << QList<QStringList>{{"a", "\t", "b"}, {"x", "y", "z"}}
+                                << QStringList{"1", "2", "", ""} << "2.000"
+                                << "0.250";
+    QTest::newRow("two blanks count")
+        << QList<QStringList>{{"a", "  "}, {"a", " "}} << QStringList{"1", "2", "", ""} << "1.500"
+        << "";
+    QTest::newRow("first character of a longer text")
+        << QList<QStringList>{{"ab", "c"}, {"a", "c"}} << QStringList{"1", "2", "", ""} << "1.000"
+        << "0.000";
+    QTest::newRow("low eight bits above U+00FF")
+        << QList<QStringList>{{QStringLiteral("\u0161")}, {QStringLiteral("a")}}
+        << QStringList{"1", "2", "", ""} << "1.000"
+        << "0.000"; // U+0161 gives 0x61, 'a'
+    QTest::newRow("rows without characters are not numbered")
+        << QList<QStringList>{{"a"}, {}, {"a"}} << QStringList{"1", "", "2", ""} << "1.000"
+        << "0.000";
+    QTest::newRow("ab and ac") << QList<QStringList>{{"a", "b"}, {"a", "c"}}
+                               << QStringList{"1", "2", "", ""} << "1.667"
+                               << "0.125";
+    QTest::newRow("one in four differs: tie to even")
+        << QList<QStringList>{{"a", "b", "c", "d"}, {"a", "b", "c", "e"}}
+        << QStringList{"1", "2", "", ""} << "1.400"
+        << "0.062";
+    QTest::newRow("three in sixteen: tie to even") << QList<QStringList>{{"a"}, {"a"}, {"a"}, {"b"}}
+                                                   << QStringList{"1", "2", "3", "4"} << "2.000"
+                                                   << "0.188";
+    QTest::newRow("lengths differ")
+        << QList<QStringList>{{"a", "b"}, {"a"}} << QStringList{"1", "2", "", ""} << "1.500"
+        << "";
+    QTest::newRow("only byte 255")
+        << QList<QStringList>{{QStringLiteral("\u00ff")}} << QStringList{"1", "", "", ""} << ""
+        << "0.000";
+    QTest::newRow("empty grid keeps the values")
+        << QList<QStringList>{{" "}} << QStringList{"", "", "", ""} << keep << keep;
+}
+
+void EditingTest::recomputeReadsCellsAndShowsValues() {
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, population);
+    QFETCH(QString, nucleotide);
+    driver->window().populationStringGridSetEditText(0, 0, QString());
+    driver->control<QLabel>("populationDiversityDisplayLabel")->setText(keep);
+    driver->control<QLabel>("nucleotideDiversityDisplayLabel")->setText(keep);
+    for (int row = 0; row < rows.size(); ++row)
+        driver->setRowCells(row, rows.at(row));
+
+    driver->window().populationStringGridSetEditText(0, 0, QString());
+
+    QCOMPARE(driver->rowNumbers().mid(0, 4), numbers);
+    QCOMPARE(driver->populationValue(), population);
+    QCOMPARE(driver->nucleotideValue(), nucleotide);
+    for (int row = 0; row < rows.size(); ++row)
+        QCOMPARE(driver->rowCells(row), padded(rows.at(row))); // the grid keeps its gaps
+}
+
+void EditingTest::recomputeIsIdempotent() {
+    driver->setRowCells(2, {"a", "", "", "b", "", "c"});
+    driver->window().populationStringGridSetEditText(6, 2, QStringLiteral("c"));
+    const QStringList once = driver->rowCells(2);
+    QCOMPARE(once, padded({"a", "c", "", "b"}));
+    driver->window().populationStringGridSetEditText(6, 2, QStringLiteral("c"));
+    QCOMPARE(driver->rowCells(2), once);
+}
+
+void EditingTest::paintingNormalisesCells_data() {
+    QTest::addColumn<QStringList>("cells"); // row 3, from column 1
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("two characters are trimmed")
+        << QStringList{"", "", "", "", "xy"} << QStringList{"", "", "", "", "x"};
+    QTest::newRow("lone blank is closed up")
+        << QStringList{"a", "b", " ", "c", "d"} << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("neighbouring blanks")
+        << QStringList{"a", " ", " ", "b"} << QStringList{"a", "b"};
+    QTest::newRow("a row of blanks") << QStringList(33, " ") << QStringList{};
+    QTest::newRow("blank in the last column")
+        << QStringList(32, "\t") + QStringList{" "} << QStringList(32, "\t");
+    QTest::newRow("blank then more is trimmed and closed up")
+        << QStringList{"a", " z", "b"} << QStringList{"a", "b"};
+    QTest::newRow("tab stays") << QStringList{"\t", "a"} << QStringList{"\t", "a"};
+    QTest::newRow("case is kept") << QStringList{"A", "a"} << QStringList{"A", "a"};
+}
+
+void EditingTest::paintingNormalisesCells() {
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, shown);
+    PaintCounter counter(driver->grid()->viewport());
+    driver->setCell(0, 3, QStringLiteral("12"));
+    driver->setRowCells(3, cells);
+    driver->settle();
+    QCOMPARE(driver->rowCells(3), padded(shown));
+    QCOMPARE(driver->cell(0, 3), QStringLiteral("12")); // the fixed column is not trimmed
+    QVERIFY(counter.paints > 0);
+
+    // Settled: nothing asks for another paint.
+    counter.paints = 0;
+    QTest::qWait(100);
+    QCOMPARE(counter.paints, 0);
+}
+
+void EditingTest::paintingUpdatesTheOpenEditor() {
+    driver->makeCurrent(1, 5);
+    driver->type("pq");
+    driver->settle();
+    QCOMPARE(driver->cell(1, 5), QStringLiteral("p"));
+    QVERIFY(driver->openEditor());
+    QCOMPARE(driver->openEditor()->text(), QStringLiteral("p"));
+
+    // A blank typed before a character reads as a character (p and blank: lengths differ)
+    // until painting closes it up; the refreshed editor then recomputes without it.
+    driver->makeCurrent(1, 6);
+    driver->typeCells("p");
+    driver->makeCurrent(2, 6);
+    driver->type(" r");
+    driver->settle();
+    QCOMPARE(driver->rowCells(6), padded({"p"}));
+    QCOMPARE(driver->rowNumbers().mid(5, 2), QStringList({"1", "2"}));
+    QCOMPARE(driver->nucleotideValue(), QStringLiteral("0.000"));
+}
+
+void EditingTest::cellsArePaintedInTheirColours() {
+    QTableWidget* grid = driver->grid();
+    driver->setRowCells(0, {"x", "", "y"});
+    driver->window().populationStringGridSetEditText(0, 0, QString());
+    grid->setCurrentCell(9, 1);
+    grid->setRangeSelected(QTableWidgetSelectionRange(9, 1, 10, 4), true);
+    driver->setCell(2, 10, QStringLiteral("s"));
+    driver->settle();
+
+    const QColor yellow(255, 255, 0);
+    const QPalette palette = grid->palette();
+    QCOMPARE(driver->cellBackground(1, 0), yellow);
+    QCOMPARE(driver->cellBackground(3, 0), yellow);
+    QCOMPARE(driver->cellBackground(2, 0), palette.color(QPalette::Base));
+    QCOMPARE(driver->cellBackground(0, 0), palette.color(QPalette::Button));
+    QCOMPARE(driver->cellBackground(0, 1), palette.color(QPalette::Button));
+    QCOMPARE(driver->cellBackground(3, 10), palette.color(QPalette::Active, QPalette::Highlight));
+    QCOMPARE(driver->cellBackground(2, 10), yellow); // selected, but holds a character
+
+    // The text starts at the cell's top-left corner, drawn in black.
+    const QImage pixels = driver->gridPixels();
+    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    bool blackNearCorner = false;
+    for (int y = cell.top(); y < cell.top() + cell.height() / 2; ++y)
+        for (int x = cell.left(); x < cell.left() + cell.width() / 2; ++x)
+            blackNearCorner = blackNearCorner || pixels.pixelColor(x, y).lightness() < 60;
+    QVERIFY(blackNearCorner);
+}
+
+void EditingTest::surrogatePairIsOneCharacter() {
+    const QString smile = QStringLiteral("\U0001F600");
+    driver->makeCurrent(1, 2);
+    driver->type(smile);
+    driver->settle();
+    QCOMPARE(driver->cell(1, 2), smile);
+
+    driver->setCell(2, 2, smile + QStringLiteral("x"));
+    driver->settle();
+    QCOMPARE(driver->cell(2, 2), smile);
+}
+
+PARVEX_TEST_MAIN(EditingTest)
+#include "tst_editing.moc"
