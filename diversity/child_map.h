@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,10 +9,15 @@ namespace diversity {
 
 // An ordered map from byte to node index, built for the children of a suffix tree node.
 //
-// Most nodes have no child or very few, so up to two entries live inside the object itself and
-// only larger maps allocate. The whole map takes 12 bytes, which keeps a tree node at 28 bytes.
-// Entries are kept sorted by key; `assign` replaces the entry of an existing key, and entries
-// are never removed (a tree only ever hangs a different node under the same first byte).
+// Most nodes have no child or very few, so the map takes 12 bytes (a tree node 28) and keeps
+// its entries in one of three forms, by size:
+// - up to 2 entries inside the object itself;
+// - up to 8 in a heap block of sorted keys followed by their values, searched linearly;
+// - more in a heap block with a 256-entry table from key to the value's place, so that a
+//   lookup is one table read.
+// `assign` replaces the entry of an existing key; entries are never removed (a suffix tree
+// only ever hangs a different node under the same first byte), so the size of a map also
+// tells the capacity and the form of its block.
 class TChildMap {
 public:
     TChildMap() noexcept = default;
@@ -19,12 +25,15 @@ public:
     TChildMap(TChildMap&& other) noexcept;
     TChildMap& operator=(const TChildMap& other);
     TChildMap& operator=(TChildMap&& other) noexcept;
-    ~TChildMap();
+    ~TChildMap() {
+        if (size_ > inlineCapacity)
+            releaseBlock();
+    }
 
     // The value mapped to key, or -1 when key has no entry.
     [[nodiscard]] std::int32_t find(std::uint8_t key) const noexcept {
-        if (spilled())
-            return findSpilled(key);
+        if (size_ > inlineCapacity)
+            return findInBlock(key);
         for (std::size_t i = 0; i < size_; ++i)
             if (inlineKeys_[i] == key)
                 return inlineValues_[i];
@@ -34,39 +43,49 @@ public:
     // Maps key to value, replacing the entry for key if there is one.
     void assign(std::uint8_t key, std::int32_t value);
 
+    // Maps a key that has no entry yet to value: assign without the search.
+    void insert(std::uint8_t key, std::int32_t value) {
+        assert(find(key) == -1);
+        if (size_ >= inlineCapacity) {
+            insertIntoBlock(key, value);
+            return;
+        }
+        const bool goesFirst = size_ == 1 && key < inlineKeys_[0];
+        if (goesFirst) {
+            inlineKeys_[1] = inlineKeys_[0];
+            inlineValues_[1] = inlineValues_[0];
+        }
+        inlineKeys_[goesFirst ? 0 : size_] = key;
+        inlineValues_[goesFirst ? 0 : size_] = value;
+        ++size_;
+    }
+
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
 
     // The i-th entry in ascending key order, for 0 <= i < size().
-    [[nodiscard]] std::uint8_t keyAt(std::size_t i) const noexcept { return keys()[i]; }
-    [[nodiscard]] std::int32_t valueAt(std::size_t i) const noexcept { return values()[i]; }
+    [[nodiscard]] std::uint8_t keyAt(std::size_t i) const noexcept;
+    [[nodiscard]] std::int32_t valueAt(std::size_t i) const noexcept;
 
 private:
     static constexpr std::size_t inlineCapacity = 2;
 
-    // A spilled map keeps its entries in one heap block: `capacity` keys, then as many values.
-    // The capacity is not stored; it follows from the size, as entries are never removed.
-    [[nodiscard]] bool spilled() const noexcept { return size_ > inlineCapacity; }
-    [[nodiscard]] static std::size_t heapCapacity(std::size_t size) noexcept;
-    [[nodiscard]] static std::byte* allocateHeap(std::size_t capacity);
-    [[nodiscard]] std::byte* heap() const noexcept {
-        std::byte* block = nullptr;
-        std::memcpy(&block, inlineValues_, sizeof block);
-        return block;
+    [[nodiscard]] std::byte* block() const noexcept {
+        std::byte* address = nullptr;
+        std::memcpy(&address, inlineValues_, sizeof address);
+        return address;
     }
-    void setHeap(std::byte* block) noexcept;
+    void setBlock(std::byte* address) noexcept;
     void release() noexcept;
-    void growForInsert();
-    [[nodiscard]] std::int32_t findSpilled(std::uint8_t key) const noexcept;
-
-    [[nodiscard]] const std::uint8_t* keys() const noexcept;
-    [[nodiscard]] std::uint8_t* keys() noexcept;
-    [[nodiscard]] const std::int32_t* values() const noexcept;
-    [[nodiscard]] std::int32_t* values() noexcept;
+    void releaseBlock() noexcept;
+    [[nodiscard]] std::int32_t* findValue(std::uint8_t key) noexcept;
+    [[nodiscard]] std::int32_t findInBlock(std::uint8_t key) const noexcept;
+    // Inserts a new key into a full inline map or into a block.
+    void insertIntoBlock(std::uint8_t key, std::int32_t value);
 
     std::uint16_t size_ = 0;
     std::uint8_t inlineKeys_[inlineCapacity] = {};
-    // The inline values or, through memcpy, the address of the heap block of a spilled map.
+    // The inline values or, through memcpy, the address of the heap block.
     std::int32_t inlineValues_[inlineCapacity] = {};
 };
 

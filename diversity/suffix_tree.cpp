@@ -120,7 +120,7 @@ private:
         tree_[middle].parent = parent;
         tree_[middle].edgeStart = labelStart;
         tree_[middle].edgeLength = depth;
-        tree_[middle].children.assign(at(childStart + depth), child);
+        tree_[middle].children.insert(at(childStart + depth), child);
         tree_[child].parent = middle;
         tree_[child].edgeStart = childStart + depth;
         tree_[child].edgeLength -= depth;
@@ -134,7 +134,8 @@ private:
         tree_[leaf].parent = parent;
         tree_[leaf].edgeStart = matchedEnd;
         tree_[leaf].edgeLength = segmentEnd - matchedEnd;
-        tree_[parent].children.assign(at(matchedEnd), leaf);
+        // scan stopped here because no child starts with this byte.
+        tree_[parent].children.insert(at(matchedEnd), leaf);
         total_ += segmentEnd - matchedEnd;
     }
 
