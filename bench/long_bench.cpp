@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <map>
 #include <utility>
 
@@ -40,6 +41,8 @@ const Bytes& textFor(Kind kind, std::size_t length) {
 template <typename Count> void measure(benchmark::State& state, Count count) {
     const Bytes& text =
         textFor(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)) << 20);
+    // Memory freed by earlier benchmarks goes back first, so that it is not counted as in use.
+    malloc_trim(0);
     const std::size_t heapBefore = bench::currentHeapBytes();
     const std::size_t residentBefore = bench::currentResidentBytes();
     bench::resetPeakHeapBytes();

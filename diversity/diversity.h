@@ -40,7 +40,7 @@ inline constexpr std::uint8_t SEPARATOR_BYTE = 0xFF;
 [[nodiscard]] double sumPairwiseDistances(const Population& population);
 
 // sumPairwiseDistances / (L x N x N) for N individuals of the common length L, or nothing
-// when the population is empty or its individuals differ in length.
+// when the population is empty, its individuals differ in length or all are empty.
 [[nodiscard]] std::optional<double> nucleotideDiversity(const Population& population);
 
 } // namespace diversity

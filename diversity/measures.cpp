@@ -62,7 +62,8 @@ double sumPairwiseDistances(const Population& population) {
 }
 
 std::optional<double> nucleotideDiversity(const Population& population) {
-    if (population.empty() || !allOfOneLength(population))
+    // Empty individuals have no position to compare: 0 differences over 0 positions.
+    if (population.empty() || population.front().empty() || !allOfOneLength(population))
         return std::nullopt;
     const long double length = static_cast<long double>(population.front().size());
     const long double count = static_cast<long double>(population.size());

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    g++ cmake ninja-build
+    g++ cmake ninja-build clang libclang-rt-14-dev
     libgtest-dev libbenchmark-dev libdivsufsort-dev
     qt6-base-dev xvfb xauth
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: an optimised build, and a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Ends with one summary line
-# over both runs and fails if any test failed.
+# Builds and runs every test twice, in an optimised build and in a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then runs the fuzz targets for a
+# bounded time. Ends with one summary line over all runs and fails if any test failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,6 +53,7 @@ run_suite() {
 mkdir -p build
 run_suite release -DCMAKE_BUILD_TYPE=Release
 run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVEX_SANITIZE=ON -DPARVEX_BUILD_BENCH=OFF
+run_suite fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPARVEX_FUZZ=ON
 
 [ "$failed" -eq 0 ] || status=1
 echo "total: $passed passed, $failed failed"

@@ -1,10 +1,10 @@
 #include "diversity/diversity.h"
+#include "support/reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -50,37 +50,20 @@ TEST(SubstringDiversity, IsNaNWhenNoIndividualHasASubstring) {
     EXPECT_TRUE(std::isnan(diversity::substringDiversity({{sep}, {sep, sep}})));
 }
 
-// The measure from its definition, with sets of substrings.
-double bruteForceDiversity(const Population& individuals) {
-    const auto substrings = [](const Individual& individual) {
-        std::set<std::string> found;
-        for (std::size_t start = 0; start < individual.size(); ++start)
-            for (std::size_t end = start; end < individual.size() && individual[end] != sep; ++end)
-                found.emplace(individual.begin() + start, individual.begin() + end + 1);
-        return found;
-    };
-    std::set<std::string> all;
-    double sum = 0;
-    for (const Individual& individual : individuals) {
-        const auto own = substrings(individual);
-        sum += static_cast<double>(own.size());
-        all.insert(own.begin(), own.end());
-    }
-    return static_cast<double>(individuals.size()) * static_cast<double>(all.size()) / sum;
-}
-
 TEST(SubstringDiversity, MatchesItsDefinitionOnRandomPopulations) {
     std::mt19937 random(42);
     for (int round = 0; round < 2000; ++round) {
         const int alphabet = 1 + static_cast<int>(random() % 5);
         Population individuals(1 + random() % 6);
         for (Individual& individual : individuals) {
-            individual.resize(1 + random() % 12);
+            individual.resize(1 + random() % 12); // lengths differ, as the window allows
             for (std::uint8_t& byte : individual)
                 byte =
                     random() % 20 == 0 ? sep : static_cast<std::uint8_t>('a' + random() % alphabet);
         }
-        const double expected = bruteForceDiversity(individuals);
+        EXPECT_EQ(diversity::sumPairwiseDistances(individuals),
+                  reference::sumPairwiseDistances(individuals));
+        const double expected = reference::substringDiversity(individuals);
         if (std::isnan(expected))
             EXPECT_TRUE(std::isnan(diversity::substringDiversity(individuals)));
         else
@@ -136,7 +119,9 @@ TEST(NucleotideDiversity, Examples) {
     }
 }
 
-TEST(NucleotideDiversity, IsUndefinedForUnequalLengthsOrNoIndividuals) {
+TEST(NucleotideDiversity, IsUndefinedForUnequalLengthsOrNothingToCompare) {
+    EXPECT_EQ(diversity::nucleotideDiversity({{}}), std::nullopt) << "0 differences over 0 bytes";
+    EXPECT_EQ(diversity::nucleotideDiversity({{}, {}}), std::nullopt);
     EXPECT_EQ(diversity::nucleotideDiversity(population({"abc", "abcd"})), std::nullopt);
     EXPECT_EQ(diversity::nucleotideDiversity(population({"ab", "cd", "e"})), std::nullopt);
     EXPECT_EQ(diversity::nucleotideDiversity({}), std::nullopt);

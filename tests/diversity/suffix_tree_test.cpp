@@ -1,11 +1,11 @@
 #include "diversity/diversity.h"
+#include "support/reference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
@@ -42,43 +42,11 @@ std::string printable(const Bytes& text) {
     return out;
 }
 
-// The definition itself: every separator-free substring, into a set.
-std::int64_t bruteForceCount(const Bytes& text, std::uint8_t separator) {
-    std::set<Bytes> seen;
-    for (std::size_t start = 0; start < text.size(); ++start)
-        for (std::size_t end = start; end < text.size() && text[end] != separator; ++end)
-            seen.emplace(text.begin() + start, text.begin() + end + 1);
-    return static_cast<std::int64_t>(seen.size());
-}
-
-// What must hold of any finished tree: the node bound, and every edge hanging under the key
-// of its first byte, inside one segment.
-void expectSoundTree(const TSuffixTree& tree, const Bytes& text, std::uint8_t separator) {
-    const auto symbols = std::count_if(
-        text.begin(), text.end(), [separator](std::uint8_t byte) { return byte != separator; });
-    EXPECT_LE(tree.size(), std::max<std::size_t>(1, 2 * static_cast<std::size_t>(symbols)));
-    ASSERT_FALSE(tree.empty());
-    EXPECT_EQ(tree[0].suffixLink, 0);
-    EXPECT_EQ(tree[0].parent, -1);
-    for (std::size_t i = 1; i < tree.size(); ++i) {
-        const auto& node = tree[i];
-        ASSERT_GE(node.parent, 0);
-        ASSERT_GE(node.edgeStart, 0);
-        ASSERT_GE(node.edgeLength, 1);
-        ASSERT_LE(static_cast<std::size_t>(node.edgeStart + node.edgeLength), text.size());
-        const auto label = text.begin() + node.edgeStart;
-        EXPECT_EQ(std::find(label, label + node.edgeLength, separator), label + node.edgeLength)
-            << "node " << i << " has a separator in its edge label";
-        EXPECT_EQ(tree[static_cast<std::size_t>(node.parent)].children.find(*label),
-                  static_cast<std::int32_t>(i));
-    }
-}
-
 void expectCountsLikeTheDefinition(const Bytes& text, std::uint8_t separator) {
     SCOPED_TRACE("text: " + printable(text) + " separator " + std::to_string(separator));
     const auto build = buildSuffixTree(text, separator);
-    ASSERT_EQ(build.distinctSubstrings, bruteForceCount(text, separator));
-    expectSoundTree(build.tree, text, separator);
+    ASSERT_EQ(build.distinctSubstrings, reference::countDistinctSubstrings(text, separator));
+    ASSERT_EQ(reference::treeShapeProblem(build.tree, text, separator), "");
 }
 
 struct Example {
@@ -219,7 +187,7 @@ TEST(CountDistinctSubstrings, LongRandomTextIsCountedExactly) {
         byte = random() % 5000 == 0 ? sep : static_cast<std::uint8_t>("ACGT"[random() % 4]);
     const auto build = buildSuffixTree(text, sep);
     EXPECT_EQ(build.distinctSubstrings, countBySortedSuffixes(text, sep));
-    expectSoundTree(build.tree, text, sep);
+    EXPECT_EQ(reference::treeShapeProblem(build.tree, text, sep), "");
 }
 
 // A text of period p with p different bytes has min(p, n - length + 1) substrings of each
