@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build clang libclang-rt-14-dev
     libgtest-dev libbenchmark-dev libdivsufsort-dev
-    qt6-base-dev xvfb xauth
+    qt6-base-dev libx11-dev xvfb xauth
 )
 
 missing=()
