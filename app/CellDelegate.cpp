@@ -69,7 +69,14 @@ void TCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
     if (!isRefresh)
         return;
     lineEdit->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
-    emit editTextChanged(index.column(), index.row(), text);
+    // Reported once the change that rewrote the cell is complete: whoever rewrites several
+    // cells, this one among them, must not have a half-done grid recomputed.
+    QMetaObject::invokeMethod(
+        const_cast<TCellDelegate*>(this),
+        [this, column = index.column(), row = index.row(), text] {
+            emit editTextChanged(column, row, text);
+        },
+        Qt::QueuedConnection);
 }
 
 void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

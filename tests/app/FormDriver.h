@@ -120,7 +120,11 @@ private:
             QTest::keyClick(form->windowHandle(), latin1);
             return;
         }
+        // Straight to the focus widget, so that several characters reach an open editor before
+        // the grid paints; with no focus widget the window itself gets the key.
         QWidget* target = QApplication::focusWidget();
+        if (target == nullptr)
+            target = form.get();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
         QApplication::sendEvent(target, &press);

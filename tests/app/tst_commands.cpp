@@ -50,6 +50,7 @@ private slots:
     void shortcutsWorkWhileEditingAndLeaveClipboardAlone();
     void clearRowRenumbersAndKeepsValuesOfEmptyGrid();
     void clearAllBlanksValuesAndKeepsCopiedRow();
+    void clearAllFromAnOpenEditorLeavesNoRowNumber();
     void rightClickOpensGridMenu_data();
     void rightClickOpensGridMenu();
     void errorInHandlerIsShownAndWindowKeepsRunning();
@@ -239,6 +240,21 @@ void CommandsTest::clearAllBlanksValuesAndKeepsCopiedRow() {
     QCOMPARE(driver->grid()->currentRow(), 6);
     click("Button2");
     QCOMPARE(driver->rowCells(6), padded({"u", "v"}));
+}
+
+// Emptying the cell under an open editor recomputes while Clear All is half done; the row
+// numbers that recompute writes must not survive it.
+void CommandsTest::clearAllFromAnOpenEditorLeavesNoRowNumber() {
+    driver->setRowCells(4, {"a", "b", "c", "d"});
+    driver->setRowCells(9, {"e"});
+    driver->makeCurrent(3, 4);
+    driver->type("x");
+    QVERIFY(driver->openEditor());
+    driver->press(Qt::Key_A, Qt::ControlModifier);
+    driver->settle();
+    QCOMPARE(driver->rowNumbers(), QStringList(26, QString()));
+    QCOMPARE(driver->populationValue(), QString());
+    QCOMPARE(driver->nucleotideValue(), QString());
 }
 
 void CommandsTest::rightClickOpensGridMenu_data() {

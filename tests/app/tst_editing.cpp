@@ -48,6 +48,7 @@ private slots:
     void paintingNormalisesCells_data();
     void paintingNormalisesCells();
     void paintingUpdatesTheOpenEditor();
+    void closingUpUnderTheEditorRecomputesTheFinishedRow();
     void cellsArePaintedInTheirColours();
     void surrogatePairIsOneCharacter();
 
@@ -258,6 +259,20 @@ void EditingTest::paintingUpdatesTheOpenEditor() {
     driver->settle();
     QCOMPARE(driver->rowCells(6), padded({"p"}));
     QCOMPARE(driver->rowNumbers().mid(5, 2), QStringList({"1", "2"}));
+    QCOMPARE(driver->nucleotideValue(), QStringLiteral("0.000"));
+}
+
+// Painting shifts the rest of the row into the cell under the editor one cell at a time; the
+// values must be those of the finished row, not of the row half shifted.
+void EditingTest::closingUpUnderTheEditorRecomputesTheFinishedRow() {
+    driver->window().clearAllButtonClick();
+    driver->setRowCells(0, {"a", "c", "d"});
+    driver->setRowCells(1, {"a", "b", "c", "d"});
+    driver->makeCurrent(2, 1);
+    driver->type(" ");
+    driver->settle();
+    QCOMPARE(driver->rowCells(1), padded({"a", "c", "d"}));
+    QCOMPARE(driver->populationValue(), QStringLiteral("1.000"));
     QCOMPARE(driver->nucleotideValue(), QStringLiteral("0.000"));
 }
 
