@@ -25,6 +25,20 @@
         return QTest::qExec(&test, argc, argv);                                                    \
     }
 
+// Counts the paints of a widget, to tell when the grid has gone idle.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 class FormDriver {
 public:
     FormDriver() : form(std::make_unique<TparvexForm>()) {}

@@ -6,20 +6,6 @@
 
 namespace {
 
-// Counts the paints of a widget, to tell when the grid has gone idle.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 QStringList padded(QStringList cells) {
     while (cells.size() < 33)
         cells.append(QString());

@@ -30,20 +30,6 @@ int environmentNumber(const char* name, int fallback) {
     return ok ? value : fallback;
 }
 
-// Counts the paints of a widget, to tell when the grid has gone idle.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // Characters a user can type, chosen to reach every rule of the grid: blanks, the byte 255
 // and other characters that end in it, accents, characters above Latin-1, a surrogate pair,
 // and control characters, which the editor refuses.
