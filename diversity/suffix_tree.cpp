@@ -60,9 +60,9 @@ private:
         return from + static_cast<std::int32_t>(std::find(begin, text_.end(), separator_) - begin);
     }
 
-    // The current node's path label is text[matchedEnd - depth, matchedEnd); its suffix link
-    // is found from the parent's by rescanning the edge label less its first byte when the
-    // parent is the root.
+    // The node's path label ends at matchedEnd. The node for that label less its first byte
+    // lies below the parent's suffix link, along the node's edge label; when the parent is the
+    // root, the byte dropped is the edge label's own first byte.
     void setSuffixLink(std::int32_t node, std::int32_t matchedEnd) {
         const std::int32_t parent = tree_[node].parent;
         const std::int32_t length = tree_[node].edgeLength - (parent == root ? 1 : 0);
