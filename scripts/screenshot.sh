@@ -19,6 +19,9 @@ trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 
 # With no window manager there is no frame, and the centred window fills the whole screen.
+# Both programs use the virtual X display, whatever platform the caller's session would choose.
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
 xvfb-run -a -s "-screen 0 665x572x24 -dpi 96" bash -c '
     "$1/app/parvex" &
     program=$!

@@ -13,13 +13,19 @@ close)
     closer=$3
     log=$(mktemp)
     trap 'rm -f "$log"' EXIT
+    # The window must open on the virtual X display, whatever platform the caller's session
+    # would choose.
     # shellcheck disable=SC2016
     xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
-        "$1" & pid=$!
+        env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$1" & pid=$!
         if ! "$2" "Parvex - Morlund - Kestova" 60; then kill "$pid"; wait "$pid"; exit 90; fi
         wait "$pid"' _ "$parvex" "$closer" 2>"$log"
     status=$?
     cat "$log" >&2
+    if [ "$status" -eq 90 ]; then
+        echo "FAIL: no parvex window appeared on the virtual display" >&2
+        exit 1
+    fi
     if [ "$status" -ne 0 ]; then
         echo "FAIL: parvex ended with status $status after it was asked to close" >&2
         exit 1
