@@ -50,19 +50,24 @@ TEST(SubstringDiversity, IsNaNWhenNoIndividualHasASubstring) {
     EXPECT_TRUE(std::isnan(diversity::substringDiversity({{sep}, {sep, sep}})));
 }
 
-TEST(SubstringDiversity, MatchesItsDefinitionOnRandomPopulations) {
+// Both measures on random populations, of one length in every other round.
+TEST(Measures, MatchTheirDefinitionsOnRandomPopulations) {
     std::mt19937 random(42);
     for (int round = 0; round < 2000; ++round) {
         const int alphabet = 1 + static_cast<int>(random() % 5);
+        const std::size_t commonLength = 1 + random() % 12;
         Population individuals(1 + random() % 6);
         for (Individual& individual : individuals) {
-            individual.resize(1 + random() % 12); // lengths differ, as the window allows
+            individual.resize(round % 2 == 0 ? commonLength : 1 + random() % 12);
             for (std::uint8_t& byte : individual)
                 byte =
                     random() % 20 == 0 ? sep : static_cast<std::uint8_t>('a' + random() % alphabet);
         }
         EXPECT_EQ(diversity::sumPairwiseDistances(individuals),
                   reference::sumPairwiseDistances(individuals));
+        EXPECT_TRUE(
+            reference::sameNucleotideDiversity(diversity::nucleotideDiversity(individuals),
+                                               reference::nucleotideDiversity(individuals)));
         const double expected = reference::substringDiversity(individuals);
         if (std::isnan(expected))
             EXPECT_TRUE(std::isnan(diversity::substringDiversity(individuals)));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
@@ -161,19 +162,23 @@ std::int64_t countBySortedSuffixes(const Bytes& text, std::uint8_t separator) {
             pieces.emplace_back(start, end - start);
     }
     const auto view = [&](const std::pair<std::size_t, std::size_t>& piece) {
-        return std::basic_string_view<std::uint8_t>(text.data() + piece.first, piece.second);
+        return std::span<const std::uint8_t>(text).subspan(piece.first, piece.second);
     };
-    std::sort(pieces.begin(), pieces.end(),
-              [&](const auto& a, const auto& b) { return view(a) < view(b); });
+    std::sort(pieces.begin(), pieces.end(), [&](const auto& a, const auto& b) {
+        const auto first = view(a), second = view(b);
+        return std::lexicographical_compare(first.begin(), first.end(), second.begin(),
+                                            second.end());
+    });
     std::int64_t count = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::size_t shared = 0;
         if (i > 0) {
             const auto previous = view(pieces[i - 1]);
             const auto current = view(pieces[i]);
-            while (shared < previous.size() && shared < current.size() &&
-                   previous[shared] == current[shared])
-                ++shared;
+            shared = static_cast<std::size_t>(
+                std::mismatch(previous.begin(), previous.end(), current.begin(), current.end())
+                    .first -
+                previous.begin());
         }
         count += static_cast<std::int64_t>(pieces[i].second - shared);
     }

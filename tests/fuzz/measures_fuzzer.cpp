@@ -47,12 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("sumPairwiseDistances", distances, expectedDistances);
 
     const auto nucleotide = diversity::nucleotideDiversity(population);
-    bool comparable = !population.front().empty();
-    for (const auto& individual : population)
-        comparable = comparable && individual.size() == population.front().size();
-    if (nucleotide.has_value() != comparable)
-        fail("nucleotideDiversity defined", nucleotide.has_value(), comparable);
-    if (nucleotide && !(*nucleotide >= 0 && *nucleotide <= 0.5))
-        fail("nucleotideDiversity range", *nucleotide, 0.5);
+    const auto expectedNucleotide = reference::nucleotideDiversity(population);
+    if (!reference::sameNucleotideDiversity(nucleotide, expectedNucleotide))
+        fail("nucleotideDiversity", nucleotide.value_or(-1), expectedNucleotide.value_or(-1));
     return 0;
 }

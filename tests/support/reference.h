@@ -5,7 +5,9 @@
 #include "diversity/diversity.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -51,6 +53,26 @@ inline double sumPairwiseDistances(const diversity::Population& population) {
         }
     }
     return sum;
+}
+
+// S / (L x N x N) for N individuals of one length L > 0, else nothing.
+inline std::optional<double> nucleotideDiversity(const diversity::Population& population) {
+    if (population.empty() || population.front().empty())
+        return std::nullopt;
+    for (const diversity::Individual& individual : population)
+        if (individual.size() != population.front().size())
+            return std::nullopt;
+    const double n = static_cast<double>(population.size());
+    return sumPairwiseDistances(population) /
+           (static_cast<double>(population.front().size()) * n * n);
+}
+
+// The library rounds S x (1 / (L x N x N)) from extended precision; a direct division may
+// differ from it in the last bit, and a wrong formula by far more.
+inline bool sameNucleotideDiversity(std::optional<double> a, std::optional<double> b) {
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return std::abs(*a - *b) <= 1e-12 * std::max(1.0, std::abs(*b));
 }
 
 // What must hold of any finished suffix tree: at most 2 nodes per non-separator byte (the root
