@@ -7,7 +7,8 @@ class QLineEdit;
 // The population grid's cell editor and painter. Every keystroke in the in-place editor is
 // stored in the cell at once and reported by editTextChanged, with the editor left open. When
 // the cell under an open editor changes from elsewhere, the editor follows and reports the new
-// text the same way. Painting is left to whoever handles drawCell.
+// text the same way, once the change that rewrote the cell has finished. Painting is left to
+// whoever handles drawCell.
 class TCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TCellDelegate)

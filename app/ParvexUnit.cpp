@@ -176,7 +176,7 @@ void TparvexForm::setUpGrid() {
 }
 
 void TparvexForm::setUpContextMenu() {
-    auto* parvexPopupMenu = new QMenu(this);
+    parvexPopupMenu = new QMenu(this);
     parvexPopupMenu->setObjectName(QStringLiteral("parvexPopupMenu"));
     const QList<QAction*> items = {ui->popupMenuCopyRowItem, ui->popupMenuPasteRowItem,
                                    ui->popupMenuClearRowItem, ui->popupMenuClearAllItem};
@@ -218,7 +218,6 @@ void TparvexForm::centreOnScreen() {
 }
 
 void TparvexForm::showContextMenu(const QPoint& position) {
-    auto* parvexPopupMenu = findChild<QMenu*>(QStringLiteral("parvexPopupMenu"));
     parvexPopupMenu->popup(ui->populationStringGrid->viewport()->mapToGlobal(position));
 }
 

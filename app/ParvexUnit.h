@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class QMenu;
 class QPainter;
 class QStyleOptionViewItem;
 class QTableWidget;
@@ -18,8 +19,9 @@ class TparvexForm;
 }
 
 // The main window: the population grid, the two values under it, and the row and grid
-// commands. The grid's cells are the only store of the population; every change to them
-// goes through populationStringGridSetEditText, which rebuilds the population and the values.
+// commands. The grid's cells are the only store of the population. Every edit and every row
+// command ends in populationStringGridSetEditText, which rebuilds the population and the
+// values; Clear All blanks the values itself, and painting only tidies cells.
 class TparvexForm : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TparvexForm)
@@ -64,6 +66,7 @@ private:
     void showContextMenu(const QPoint& position);
 
     std::unique_ptr<Ui::TparvexForm> ui;
+    QMenu* parvexPopupMenu = nullptr;
     TCellDelegate* cellDelegate = nullptr;
     // The row last copied, one character per copied cell. Characters up to U+00FF are their
     // Latin-1 byte; any other character is kept whole, so a paste gives back what was copied.

@@ -25,6 +25,24 @@
         return QTest::qExec(&test, argc, argv);                                                    \
     }
 
+// The 33 character cells of a row: the given ones, then empty cells.
+inline QStringList padded(QStringList cells) {
+    while (cells.size() < 33)
+        cells.append(QString());
+    return cells;
+}
+
+// The characters of a text, a surrogate pair counting as one.
+inline QStringList characters(const QString& text) {
+    QStringList cells;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
+        cells.append(text.mid(i, length));
+        i += length - 1;
+    }
+    return cells;
+}
+
 // Counts the paints of a widget, to tell when the grid has gone idle.
 class PaintCounter : public QObject {
 public:
@@ -95,20 +113,15 @@ public:
     }
     // Types each character of `text` (surrogate pairs as one keystroke) into the focus widget.
     void type(const QString& text) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
-            typeCharacter(text.mid(i, length));
-            i += length - 1;
-        }
+        for (const QString& character : characters(text))
+            typeCharacter(character);
     }
 
     // Types one character per cell, moving on with Tab as a user does.
     void typeCells(const QString& text) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
-            typeCharacter(text.mid(i, length));
+        for (const QString& character : characters(text)) {
+            typeCharacter(character);
             press(Qt::Key_Tab);
-            i += length - 1;
         }
     }
 

@@ -11,22 +11,6 @@
 
 namespace {
 
-QStringList padded(QStringList cells) {
-    while (cells.size() < 33)
-        cells.append(QString());
-    return cells;
-}
-
-QStringList characters(const QString& text) {
-    QStringList cells;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
-        cells.append(text.mid(i, length));
-        i += length - 1;
-    }
-    return cells;
-}
-
 QMenu* visiblePopup() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* menu = qobject_cast<QMenu*>(widget); menu != nullptr && menu->isVisible())
@@ -287,16 +271,23 @@ void CommandsTest::errorInHandlerIsShownAndWindowKeepsRunning() {
     auto* about = driver->control<QPushButton>("aboutButton");
     const QMetaObject::Connection failing =
         connect(about, &QPushButton::clicked, this, [] { throw std::runtime_error("no memory"); });
+    // Whatever shows up modally is read and closed, so that a failure cannot leave the test
+    // waiting on a box nobody closes.
+    bool boxShown = false;
     QString shownText;
     QTimer::singleShot(0, this, [&] {
-        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        shownText = box->text();
-        box->accept();
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }))
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxShown = true;
+            shownText = box->text();
+        }
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
     });
     click("aboutButton");
     disconnect(failing);
+    QVERIFY(boxShown);
     QCOMPARE(shownText, QStringLiteral("no memory"));
 
     QVERIFY(driver->window().isVisible());

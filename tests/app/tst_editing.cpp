@@ -6,12 +6,6 @@
 
 namespace {
 
-QStringList padded(QStringList cells) {
-    while (cells.size() < 33)
-        cells.append(QString());
-    return cells;
-}
-
 const QString keep = QStringLiteral("keep");
 
 } // namespace

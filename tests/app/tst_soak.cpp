@@ -11,9 +11,12 @@
 #include <QPushButton>
 
 #include <array>
-#include <charconv>
+#include <cmath>
 #include <deque>
+#include <iomanip>
+#include <locale>
 #include <random>
+#include <sstream>
 
 // Like QVERIFY2, but builds its message, which lists the grid, only when the check fails.
 #define SOAK_VERIFY(condition, message)                                                            \
@@ -42,17 +45,14 @@ const QStringList typedCharacters = {
     QStringLiteral("c"),    QStringLiteral("G"),    QStringLiteral("t"),
 };
 
+// The value text of a label, from a text stream of its own: fixed point, three decimals.
 QString valueText(double value) {
     if (!std::isfinite(value))
         return {};
-    std::array<char, 64> text{};
-    const auto result = std::to_chars(text.begin(), text.end(), value, std::chars_format::fixed, 3);
-    return QString::fromLatin1(text.data(), result.ptr - text.data());
-}
-
-// The first whole character of a cell's text.
-QString firstCharacter(const QString& text) {
-    return text.left(text.size() > 1 && text.at(0).isHighSurrogate() ? 2 : 1);
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::fixed << std::setprecision(3) << value;
+    return QString::fromStdString(text.str());
 }
 
 qsizetype characterCount(const QString& text) {
@@ -260,7 +260,7 @@ void SoakTest::checkCopyPasteRoundTrip() {
     QStringList expected;
     for (const QString& cell : driver->rowCells(from))
         if (!cell.isEmpty())
-            expected.append(firstCharacter(cell));
+            expected.append(characters(cell).front());
     driver->makeCurrent(1, from);
     driver->press(Qt::Key_C, Qt::ControlModifier);
     driver->makeCurrent(1, to);
