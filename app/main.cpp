@@ -10,7 +10,8 @@ namespace {
 
 // Qt's default platform aborts with several lines of advice when there is no display to
 // connect to; a user is better served by one line that says how to run the program anyway.
-// A platform chosen explicitly, by variable or argument, is left to Qt.
+// A platform chosen explicitly, by variable or argument, and a display that is named but
+// cannot be reached, are left to Qt.
 bool displayAvailable(int argc, char* argv[]) {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         const char* value = std::getenv(variable);
