@@ -55,10 +55,6 @@ QString valueText(double value) {
     return QString::fromStdString(text.str());
 }
 
-qsizetype characterCount(const QString& text) {
-    return static_cast<qsizetype>(text.toUcs4().size());
-}
-
 } // namespace
 
 class SoakTest : public QObject {
@@ -290,10 +286,11 @@ void SoakTest::checkInvariants() {
         diversity::Individual individual;
         for (int column = 1; column <= 33; ++column) {
             const QString text = cell(column, row);
-            SOAK_VERIFY(characterCount(text) <= 1, QStringLiteral("cell %1,%2 holds %3 characters")
-                                                       .arg(column)
-                                                       .arg(row)
-                                                       .arg(characterCount(text)));
+            SOAK_VERIFY(characters(text).size() <= 1,
+                        QStringLiteral("cell %1,%2 holds %3 characters")
+                            .arg(column)
+                            .arg(row)
+                            .arg(characters(text).size()));
             SOAK_VERIFY(text != QStringLiteral(" "),
                         QStringLiteral("cell %1,%2 holds a lone blank").arg(column).arg(row));
             if (!text.isEmpty())
