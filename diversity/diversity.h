@@ -19,28 +19,67 @@ using Population = std::vector<Individual>;
 // spans two of them. The same byte inside an individual cuts it there.
 inline constexpr std::uint8_t SEPARATOR_BYTE = 0xFF;
 
-// Number of distinct non-empty substrings of `text` that contain no `separator` byte, counted
-// with a suffix tree: "abab" gives 7 (a, b, ab, ba, aba, bab, abab); "ab", 0xFF, "ab" with
-// separator 0xFF gives 3. The empty text gives 0. Exact for every text up to MAX_TEXT_LENGTH
-// bytes; longer texts throw std::length_error.
+// Number of distinct non-empty substrings of `text` that contain no `separator` byte: "abab"
+// gives 7 (a, b, ab, ba, aba, bab, abab); "ab", 0xFF, "ab" with separator 0xFF gives 3. The
+// empty text gives 0. Exact for any text that fits in memory (the result is a whole number
+// below 2^63, which a long double holds exactly); a text too large for memory throws
+// std::length_error or std::bad_alloc.
 [[nodiscard]] long double countDistinctSubstrings(std::span<const std::uint8_t> text,
                                                   std::uint8_t separator);
+
+// The two counts behind the substring diversity.
+struct TSubstringCounts {
+    // Distinct substrings of the whole population: each found in any individual counts once.
+    std::int64_t ofPopulation = 0;
+    // The sum over the individuals of the distinct substrings of each one alone.
+    std::int64_t sumOfIndividuals = 0;
+
+    friend bool operator==(const TSubstringCounts&, const TSubstringCounts&) = default;
+};
+
+// `threads` is how many threads a computation may use; 0 means one per hardware thread.
+// Results never depend on it.
+inline constexpr unsigned ALL_HARDWARE_THREADS = 0;
+
+// Counts the population's distinct substrings (its individuals joined by SEPARATOR_BYTE) and
+// those of each individual. With more than one thread, the individuals are counted beside the
+// count of the joined text.
+[[nodiscard]] TSubstringCounts countPopulationSubstrings(const Population& population,
+                                                         unsigned threads = 1);
 
 // N x D(all) / (D(individual 1) + ... + D(individual N)), where D counts distinct substrings
 // and D(all) counts every substring found in any individual once: 1 when all individuals are
 // equal, N when no two share a byte. A quiet NaN when the denominator is 0, which happens only
 // for an empty population or one whose individuals hold nothing but SEPARATOR_BYTE.
+// Single-threaded, as the window calls it.
 [[nodiscard]] double substringDiversity(const Population& population);
+// The same on `threads` threads (see ALL_HARDWARE_THREADS); the same result.
+[[nodiscard]] double substringDiversity(const Population& population, unsigned threads);
+// The same from counts already taken, for a population of `individuals` individuals.
+[[nodiscard]] double substringDiversity(std::size_t individuals, const TSubstringCounts& counts);
+
+// 1 - |S(a) and S(b)| / |S(a) or S(b)|, the Jaccard distance between the sets of distinct
+// substrings of a and b: 0 for equal individuals, 1 when they share no byte, 0 for two that
+// have no substring at all. |S(a) or S(b)| is the count of a and b joined by SEPARATOR_BYTE.
+[[nodiscard]] double substringDistance(const Individual& a, const Individual& b);
 
 // Number of positions at which a and b differ; positions past the end of the shorter one all
 // count as differences, so the distance is defined for any two individuals and symmetric.
 [[nodiscard]] double hammingDistance(const Individual& a, const Individual& b);
 
 // Sum of hammingDistance over all unordered pairs of individuals; 0 for fewer than two.
+// O(N x L) for N individuals of at most L bytes: it counts the bytes of each column. Exact:
+// the sum is a whole number below 2^53.
 [[nodiscard]] double sumPairwiseDistances(const Population& population);
 
-// sumPairwiseDistances / (L x N x N) for N individuals of the common length L, or nothing
-// when the population is empty, its individuals differ in length or all are empty.
+// sumPairwiseDistances / (L x N x N) for N individuals of the common length L, as the window
+// shows it, or nothing when the population is empty, its individuals differ in length or all
+// are empty.
 [[nodiscard]] std::optional<double> nucleotideDiversity(const Population& population);
+
+// The usual estimator of nucleotide diversity, sumPairwiseDistances / (L x N(N - 1) / 2):
+// the mean proportion of differing positions over the pairs. Nothing where
+// nucleotideDiversity gives nothing, and for fewer than two individuals.
+[[nodiscard]] std::optional<double> nucleotideDiversityPerPair(const Population& population);
 
 } // namespace diversity

@@ -31,18 +31,43 @@ bool allOfOneLength(const Population& population) {
                               }) == population.end();
 }
 
+// S x (1 / divisor), the reciprocal and the product in extended precision, rounded once.
+double perPosition(double sum, long double divisor) {
+    return static_cast<double>(static_cast<long double>(sum) * (1.0L / divisor));
+}
+
 } // namespace
 
-double substringDiversity(const Population& population) {
-    std::int64_t sumOfIndividuals = 0;
+TSubstringCounts countPopulationSubstrings(const Population& population, unsigned /*threads*/) {
+    TSubstringCounts counts;
     for (const Individual& individual : population)
-        sumOfIndividuals += distinctSubstrings(individual);
-    if (sumOfIndividuals == 0)
+        counts.sumOfIndividuals += distinctSubstrings(individual);
+    counts.ofPopulation = distinctSubstrings(joinWithSeparators(population));
+    return counts;
+}
+
+double substringDiversity(std::size_t individuals, const TSubstringCounts& counts) {
+    if (counts.sumOfIndividuals == 0)
         return std::numeric_limits<double>::quiet_NaN();
-    const std::int64_t ofPopulation = distinctSubstrings(joinWithSeparators(population));
-    // Both counts are far below 2^53 here, so the only rounding is the division's.
-    return static_cast<double>(population.size()) * static_cast<double>(ofPopulation) /
-           static_cast<double>(sumOfIndividuals);
+    // Both counts are far below 2^53 in the window, so the only rounding is the division's.
+    return static_cast<double>(individuals) * static_cast<double>(counts.ofPopulation) /
+           static_cast<double>(counts.sumOfIndividuals);
+}
+
+double substringDiversity(const Population& population, unsigned threads) {
+    return substringDiversity(population.size(), countPopulationSubstrings(population, threads));
+}
+
+double substringDiversity(const Population& population) {
+    return substringDiversity(population, 1);
+}
+
+double substringDistance(const Individual& a, const Individual& b) {
+    const std::int64_t ofUnion = distinctSubstrings(joinWithSeparators({a, b}));
+    if (ofUnion == 0)
+        return 0;
+    const std::int64_t ofIntersection = distinctSubstrings(a) + distinctSubstrings(b) - ofUnion;
+    return 1.0 - static_cast<double>(ofIntersection) / static_cast<double>(ofUnion);
 }
 
 double hammingDistance(const Individual& a, const Individual& b) {
@@ -67,10 +92,15 @@ std::optional<double> nucleotideDiversity(const Population& population) {
         return std::nullopt;
     const long double length = static_cast<long double>(population.front().size());
     const long double count = static_cast<long double>(population.size());
-    // The reciprocal of the divisor times the sum, in extended precision, then rounded once.
-    const long double reciprocal = 1.0L / (length * count * count);
-    return static_cast<double>(static_cast<long double>(sumPairwiseDistances(population)) *
-                               reciprocal);
+    return perPosition(sumPairwiseDistances(population), length * count * count);
+}
+
+std::optional<double> nucleotideDiversityPerPair(const Population& population) {
+    if (population.size() < 2 || population.front().empty() || !allOfOneLength(population))
+        return std::nullopt;
+    const long double length = static_cast<long double>(population.front().size());
+    const long double count = static_cast<long double>(population.size());
+    return perPosition(sumPairwiseDistances(population), length * count * (count - 1) / 2);
 }
 
 } // namespace diversity
