@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,52 @@ TEST(NucleotideDiversity, IsUndefinedForUnequalLengthsOrNothingToCompare) {
     EXPECT_EQ(diversity::nucleotideDiversity(population({"ab", "cd", "e"})), std::nullopt);
     EXPECT_EQ(diversity::nucleotideDiversity({}), std::nullopt);
     EXPECT_EQ(diversity::sumPairwiseDistances({}), 0);
+}
+
+TEST(SubstringDistance, Examples) {
+    struct Case {
+        const char* why;
+        std::string a, b;
+        double expected;
+    };
+    const Case cases[] = {
+        {"equal individuals", "abab", "abab", 0.0},
+        {"no byte shared: 1 - 0 / 6", "ab", "cd", 1.0},
+        {"a, b shared of a, b, ab, ba: 1 - 2 / 4", "ab", "ba", 0.5},
+        {"a, b, ab shared of 7: 1 - 3 / 7", "aab", "abb", 4.0 / 7.0},
+        {"one empty: nothing shared of 3", "", "ab", 1.0},
+        {"two empty sets", "", "", 0.0},
+        {"no case folding", "a", "A", 1.0},
+    };
+    for (const Case& c : cases) {
+        const Individual a(c.a.begin(), c.a.end()), b(c.b.begin(), c.b.end());
+        EXPECT_DOUBLE_EQ(diversity::substringDistance(a, b), c.expected) << c.why;
+        EXPECT_DOUBLE_EQ(diversity::substringDistance(b, a), c.expected) << c.why;
+    }
+}
+
+// 1 - |S(a) and S(b)| / |S(a) or S(b)| over the two sets themselves, 0xFF cutting both.
+TEST(SubstringDistance, MatchesTheJaccardDistanceOfTheSubstringSets) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const int alphabet = 1 + static_cast<int>(random() % 4);
+        Individual pair[2];
+        for (Individual& individual : pair) {
+            individual.resize(random() % 10);
+            for (std::uint8_t& byte : individual)
+                byte =
+                    random() % 15 == 0 ? sep : static_cast<std::uint8_t>('a' + random() % alphabet);
+        }
+        const auto ofA = reference::distinctSubstrings(pair[0], sep);
+        const auto ofB = reference::distinctSubstrings(pair[1], sep);
+        std::set<std::string> both = ofA;
+        both.insert(ofB.begin(), ofB.end());
+        const auto shared = static_cast<double>(ofA.size() + ofB.size() - both.size());
+        const double expected =
+            both.empty() ? 0.0 : 1.0 - shared / static_cast<double>(both.size());
+        ASSERT_DOUBLE_EQ(diversity::substringDistance(pair[0], pair[1]), expected)
+            << "round " << round;
+    }
 }
 
 } // namespace

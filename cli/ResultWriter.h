@@ -1,0 +1,44 @@
+#pragma once
+
+// The result rows, one per population, in the three output formats.
+
+#include "Measurement.h"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace measure {
+
+// Optional columns, in the order they follow the fixed ones.
+struct TColumns {
+    bool perPair = false;
+    bool counts = false;
+};
+
+class TResultWriter {
+public:
+    virtual ~TResultWriter() = default;
+    // Writes, or keeps for finish(), the row of one file.
+    virtual void add(const std::string& file, const TMeasurement& measurement) = 0;
+    // Writes whatever is kept; a writer that has had no row writes nothing at all.
+    virtual void finish() {}
+};
+
+// Aligned columns with a header line, values with three decimals, "not defined" where a value
+// is undefined. Rows are kept until finish() to align them.
+[[nodiscard]] std::unique_ptr<TResultWriter> makeTableWriter(std::ostream& out, TColumns columns);
+// Tab-separated, a header line before the first row, values at full precision.
+[[nodiscard]] std::unique_ptr<TResultWriter> makeTsvWriter(std::ostream& out, TColumns columns);
+// One JSON object per line, values at full precision, null where a value is undefined.
+[[nodiscard]] std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns);
+
+// Fixed point with three decimals, the exact binary value rounded with ties to even, "." as
+// the decimal point whatever the locale; "not defined" for NaN or nothing.
+[[nodiscard]] std::string threeDecimals(std::optional<double> value);
+// The shortest text that reads back as the same double, "." whatever the locale; "not
+// defined" for NaN or nothing.
+[[nodiscard]] std::string fullPrecision(std::optional<double> value);
+
+} // namespace measure

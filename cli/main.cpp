@@ -1,0 +1,203 @@
+// parvex-measure: the diversity measures of populations read from files, one row per file.
+
+#include "DistanceMatrix.h"
+#include "Measurement.h"
+#include "PopulationReader.h"
+#include "Progress.h"
+#include "ResultWriter.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int FAILED = 2;
+
+struct TOptions {
+    std::vector<std::string> files;
+    measure::TInputFormat format = measure::TInputFormat::Guess;
+    bool tsv = false;
+    bool json = false;
+    measure::TColumns columns;
+    std::string matrix;
+    measure::TDistance distance = measure::TDistance::Hamming;
+    unsigned threads = diversity::ALL_HARDWARE_THREADS;
+};
+
+const char* const DESCRIPTION =
+    "Measures the diversity of populations of byte strings. Each FILE is one population and\n"
+    "gives one result row, in the order given; '-' or no FILE reads standard input.\n"
+    "\n"
+    "Formats: FASTA ('>') and FASTQ ('@'), plain or gzip-compressed, told apart by the first\n"
+    "byte that is not white space; anything else is one individual per line (a final CR is\n"
+    "dropped, lines of white space only are skipped). Bytes are taken as they are: no case\n"
+    "folding and no alphabet check, so gaps, N and any other byte are ordinary bytes; the\n"
+    "byte 255 cuts an individual's substrings there.\n"
+    "\n"
+    "Each row: the file, N individuals, the shortest and longest length, the substring\n"
+    "diversity and the nucleotide diversity S / (L x N^2) as the window shows it. Values are\n"
+    "'not defined' where they have none: the nucleotide values when lengths differ, the\n"
+    "substring diversity when the individuals hold nothing but the byte 255.\n";
+
+const char* const EXAMPLES =
+    "Examples:\n"
+    "  parvex-measure population.fa\n"
+    "  parvex-measure --tsv gen_*.fa.gz > diversity.tsv\n"
+    "  parvex-measure --pi --counts --json reads.fq\n"
+    "  printf 'ACGT\\nTGCA\\n' | parvex-measure\n"
+    "  parvex-measure --matrix distances.csv --distance substring genomes.fa\n"
+    "\n"
+    "A file that cannot be measured gives one line on standard error and no row; the others are\n"
+    "still measured. Exit status: 0 when every file gave a result, 2 otherwise.\n";
+
+void addOptions(CLI::App& app, TOptions& options) {
+    app.add_option("FILE", options.files, "Population files; '-' is standard input");
+    const std::map<std::string, measure::TInputFormat> formats = {
+        {"fasta", measure::TInputFormat::Fasta},
+        {"fastq", measure::TInputFormat::Fastq},
+        {"lines", measure::TInputFormat::Lines}};
+    app.add_option("--format-in", options.format, "Read every FILE as this format")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+        ->option_text("fasta|fastq|lines");
+    auto* tsv =
+        app.add_flag("--tsv", options.tsv, "Tab-separated values with a header, full precision");
+    auto* json = app.add_flag("--json", options.json,
+                              "One JSON object per line and file, full precision, null where "
+                              "not defined");
+    tsv->excludes(json);
+    app.add_flag("--pi", options.columns.perPair,
+                 "Also the per-pair estimator S / (L x N(N - 1) / 2)");
+    app.add_flag("--counts", options.columns.counts,
+                 "Also the distinct substrings of the population and their sum over the "
+                 "individuals");
+    auto* matrix = app.add_option("--matrix", options.matrix,
+                                  "Write the pairwise distances of the one population FILE to "
+                                  "this CSV file, with a header row of record names (FASTA/FASTQ "
+                                  "ids, or line numbers)")
+                       ->option_text("FILE.csv");
+    const std::map<std::string, measure::TDistance> distances = {
+        {"hamming", measure::TDistance::Hamming}, {"substring", measure::TDistance::Substring}};
+    app.add_option("--distance", options.distance,
+                   "hamming (default): differing positions, equal lengths, up to 20000 "
+                   "individuals; substring: Jaccard distance of the distinct substrings, any "
+                   "lengths, up to 5000")
+        ->transform(CLI::CheckedTransformer(distances, CLI::ignore_case))
+        ->option_text("hamming|substring")
+        ->needs(matrix);
+    app.add_option("--threads", options.threads, "Threads to use; 0, the default, uses all cores")
+        ->check(CLI::NonNegativeNumber)
+        ->option_text("N");
+}
+
+// The file's name as rows and messages show it.
+std::string displayName(const std::string& file) {
+    return file == "-" ? "standard input" : file;
+}
+
+std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
+    if (options.tsv)
+        return measure::makeTsvWriter(std::cout, options.columns);
+    if (options.json)
+        return measure::makeJsonWriter(std::cout, options.columns);
+    return measure::makeTableWriter(std::cout, options.columns);
+}
+
+// Computes the matrix into options.matrix; a failure to write it is an error of the file.
+void writeMatrix(const measure::TPopulationFile& population, const TOptions& options,
+                 measure::TProgress& progress) {
+    std::ofstream out(options.matrix, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw measure::TInputError("cannot write " + options.matrix);
+    const std::size_t n = population.individuals.size();
+    measure::writeDistanceMatrix(out, population.individuals, population.names, options.distance,
+                                 options.threads, [&](std::size_t rows) {
+                                     progress.setStep("distance matrix, row " +
+                                                      std::to_string(rows) + " of " +
+                                                      std::to_string(n));
+                                 });
+    if (!out)
+        throw measure::TInputError("cannot write " + options.matrix);
+}
+
+// Reads and measures one file and hands its row to `writer`; throws whatever stops it.
+void measureFile(const std::string& file, const TOptions& options, measure::TProgress& progress,
+                 measure::TResultWriter& writer) {
+    const std::string name = displayName(file);
+    progress.setStep("reading " + name);
+    measure::TReadOptions read;
+    read.format = options.format;
+    read.keepNames = !options.matrix.empty();
+    read.bytesRead = &progress.bytesRead();
+    const measure::TPopulationFile population = measure::readPopulation(file, read);
+    if (!options.matrix.empty()) {
+        const std::string refusal =
+            measure::matrixRefusal(population.individuals, population.names, options.distance);
+        if (!refusal.empty())
+            throw measure::TInputError(refusal);
+    }
+    progress.setStep("measuring " + name);
+    const measure::TMeasurement measurement = measure::measurePopulation(
+        population.individuals, options.columns.perPair, options.threads);
+    if (!options.matrix.empty())
+        writeMatrix(population, options, progress);
+    writer.add(name, measurement);
+}
+
+// Measures every file; returns whether all of them gave a result.
+bool measureAll(const TOptions& options) {
+    measure::TProgress progress(isatty(STDERR_FILENO) == 1, options.files.size());
+    const auto fail = [&](const std::string& file, const std::string& why) {
+        progress.report("parvex-measure: " + displayName(file) + ": " + why);
+    };
+    const auto writer = makeWriter(options);
+    bool allMeasured = true;
+    for (const std::string& file : options.files) {
+        try {
+            measureFile(file, options, progress, *writer);
+        } catch (const measure::TInputError& error) {
+            fail(file, error.what());
+            allMeasured = false;
+        } catch (const std::bad_alloc&) {
+            fail(file, "too large for memory");
+            allMeasured = false;
+        } catch (const std::length_error& error) {
+            fail(file, std::string("too large to count: ") + error.what());
+            allMeasured = false;
+        }
+        progress.fileDone();
+    }
+    writer->finish();
+    return allMeasured;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    CLI::App app(DESCRIPTION, "parvex-measure");
+    app.footer(EXAMPLES);
+    app.set_version_flag("--version", "parvex-measure " PARVEX_VERSION);
+    TOptions options;
+    addOptions(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? 0 : FAILED;
+    }
+    if (options.files.empty())
+        options.files.push_back("-");
+    if (!options.matrix.empty() && options.files.size() != 1) {
+        std::cerr << "parvex-measure: --matrix takes exactly one FILE, the population whose "
+                     "distances it writes\n";
+        return FAILED;
+    }
+    return measureAll(options) ? 0 : FAILED;
+}
