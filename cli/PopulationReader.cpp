@@ -43,9 +43,13 @@ std::string streamFailure(gzFile file, int result) {
         return "truncated gzip stream";
     if (code == Z_ERRNO)
         return std::string("cannot read: ") + std::strerror(errno);
-    if (code != Z_OK || result < 0)
-        return std::string("cannot read: ") + (message != nullptr ? message : "read error");
-    return {};
+    if (code == Z_OK && result >= 0)
+        return {};
+    std::string why = message != nullptr ? message : "read error";
+    // zlib names the stream first, and a stream opened from a descriptor is "<fd:N>".
+    if (why.starts_with("<fd:") && why.find(": ") != std::string::npos)
+        why.erase(0, why.find(": ") + 2);
+    return "cannot read: " + why;
 }
 
 int readFromStream(TInputSource& source, void* buffer, unsigned size) {
@@ -161,9 +165,10 @@ TGzipFile openInput(const std::string& path) {
     return file;
 }
 
+// `where` names the record or line being read, or is empty before the first one.
 void throwOnFailure(const TInputSource& source, const std::string& where) {
     if (!source.failure.empty())
-        throw TInputError(where + ": " + source.failure);
+        throw TInputError(where.empty() ? source.failure : where + ": " + source.failure);
 }
 
 // Reads ahead to the first byte that is not white space and keeps what it read for the
@@ -172,7 +177,7 @@ std::optional<char> firstNonBlankByte(TInputSource& source) {
     char chunk[4096];
     for (;;) {
         const int count = readFromStream(source, chunk, sizeof chunk);
-        throwOnFailure(source, "line 1");
+        throwOnFailure(source, "");
         if (count == 0)
             return std::nullopt;
         source.pending.append(chunk, static_cast<std::size_t>(count));

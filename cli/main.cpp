@@ -171,6 +171,10 @@ bool measureAll(const TOptions& options) {
         } catch (const std::length_error& error) {
             fail(file, std::string("too large to count: ") + error.what());
             allMeasured = false;
+        } catch (const std::exception& error) {
+            // Such as threads that cannot be started: still one line for this file only.
+            fail(file, error.what());
+            allMeasured = false;
         }
         progress.fileDone();
     }
