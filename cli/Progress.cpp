@@ -1,7 +1,10 @@
 #include "Progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace measure {
 
@@ -13,7 +16,11 @@ TProgress::TProgress(bool enabled, std::size_t files) : enabled_(enabled), files
 }
 
 TProgress::~TProgress() {
-    if (!enabled_)
+    stop();
+}
+
+void TProgress::stop() {
+    if (!thread_.joinable())
         return;
     thread_.request_stop();
     thread_.join();
@@ -46,12 +53,28 @@ void TProgress::run(std::stop_token stop) {
     }
 }
 
-// "\r" returns to the start of the line and "\x1b[K" clears the rest of it.
+namespace {
+
+std::size_t terminalColumns() {
+    winsize size{};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+} // namespace
+
+// "\r" returns to the start of the line and "\x1b[K" clears the rest of it. The line is kept
+// shorter than the terminal, since a wrapped line could not be redrawn in place.
 void TProgress::draw() {
-    const double megabytes = static_cast<double>(bytesRead_.load()) / 1e6;
-    std::fprintf(stderr, "\r%zu/%zu files, %.1f MB read, %s\x1b[K", filesDone_.load(), files_,
-                 megabytes, step_.c_str());
+    char counts[96];
+    std::snprintf(counts, sizeof counts, "%zu/%zu files, %.1f MB read, ", filesDone_.load(), files_,
+                  static_cast<double>(bytesRead_.load()) / 1e6);
+    std::string line = counts + step_;
+    line.resize(std::min(line.size(), terminalColumns() - 1));
+    if (shown_ && line == drawn_)
+        return;
+    std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
     std::fflush(stderr);
+    drawn_ = std::move(line);
     shown_ = true;
 }
 

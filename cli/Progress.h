@@ -14,8 +14,8 @@ namespace measure {
 
 // While enabled (standard error is a terminal), a thread redraws one line in place with the
 // files done, the bytes read and the current step, starting a second after construction so
-// that quick runs show nothing. Error lines go through report(), which clears the progress
-// line first. The line is erased when the object is destroyed.
+// that quick runs show nothing. Error lines and results are written through report() and
+// clearedFor(), which clear the progress line first.
 class TProgress {
 public:
     TProgress(bool enabled, std::size_t files);
@@ -28,6 +28,15 @@ public:
     std::atomic<std::uint64_t>& bytesRead() { return bytesRead_; }
     // Writes one line to standard error.
     void report(const std::string& line);
+    // Runs `write`, which writes to standard output, with the progress line cleared, since
+    // both streams usually go to the same terminal.
+    template <class Write> void clearedFor(Write write) {
+        std::lock_guard lock(mutex_);
+        erase();
+        write();
+    }
+    // Ends the progress line for good; the destructor does the same.
+    void stop();
 
 private:
     void run(std::stop_token stop);
@@ -41,6 +50,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::string step_;
+    std::string drawn_;
     bool shown_ = false;
     std::jthread thread_;
 };

@@ -148,7 +148,7 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
         population.individuals, options.columns.perPair, options.threads);
     if (!options.matrix.empty())
         writeMatrix(population, options, progress);
-    writer.add(name, measurement);
+    progress.clearedFor([&] { writer.add(name, measurement); });
 }
 
 // Measures every file; returns whether all of them gave a result.
@@ -178,6 +178,7 @@ bool measureAll(const TOptions& options) {
         }
         progress.fileDone();
     }
+    progress.stop();
     writer->finish();
     return allMeasured;
 }

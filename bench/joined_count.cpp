@@ -1,0 +1,37 @@
+// Times the core's count of a population's joined text alone: the individuals of a file read
+// as parvex-measure reads them, joined by the separator byte, then counted once. Prints the
+// count and the seconds it took, for bench/measure_scale.sh to set beside a full run.
+
+#include "PopulationReader.h"
+#include "diversity/diversity.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: joined_count FILE\n");
+        return 2;
+    }
+    try {
+        diversity::Individual joined;
+        {
+            const auto population = measure::readPopulation(argv[1], {}).individuals;
+            for (const diversity::Individual& individual : population) {
+                if (!joined.empty())
+                    joined.push_back(diversity::SEPARATOR_BYTE);
+                joined.insert(joined.end(), individual.begin(), individual.end());
+            }
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const long double count =
+            diversity::countDistinctSubstrings(joined, diversity::SEPARATOR_BYTE);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        std::printf("%.0Lf distinct substrings of %zu bytes in %.3f s\n", count, joined.size(),
+                    seconds.count());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "joined_count: %s: %s\n", argv[1], error.what());
+        return 2;
+    }
+}
