@@ -488,11 +488,11 @@ TEST_F(MeasureProgram, BadInputGivesOneLineAndNoRow) {
 TEST_F(MeasureProgram, PopulationTooLargeForMemoryIsAnError) {
     if (PARVEX_SANITIZED)
         GTEST_SKIP() << "the sanitizers need more address space than the test allows";
-    const std::string huge(300'000'000, 'A');
+    const std::string huge(150'000'000, 'A');
     for (const auto& [name, content] :
          {std::pair{"huge.txt.gz", huge + "\n"}, std::pair{"huge.fa.gz", ">x\n" + huge + "\n"}}) {
         const std::string file = writeGzip(name, content);
-        const TRun result = run("'" + file + "'", "/dev/null", "ulimit -v 400000; ");
+        const TRun result = run("'" + file + "'", "/dev/null", "ulimit -v 200000; ");
         EXPECT_EQ(result.status, 2) << name;
         EXPECT_EQ(result.err, "parvex-measure: " + file + ": too large for memory\n") << name;
         EXPECT_EQ(result.out, "");
