@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 
 int main(int argc, char* argv[]) {
@@ -25,11 +26,15 @@ int main(int argc, char* argv[]) {
             }
         }
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t processorStart = std::clock();
         const long double count =
             diversity::countDistinctSubstrings(joined, diversity::SEPARATOR_BYTE);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        std::printf("%.0Lf distinct substrings of %zu bytes in %.3f s\n", count, joined.size(),
-                    seconds.count());
+        // Processor time as well: on a busy machine it shows how much of a core the count had.
+        const double processorSeconds =
+            static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
+        std::printf("%.0Lf distinct substrings of %zu bytes in %.3f s (%.3f s of processor time)\n",
+                    count, joined.size(), seconds.count(), processorSeconds);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "joined_count: %s: %s\n", argv[1], error.what());
         return 2;

@@ -4,8 +4,8 @@
 #   bench/measure_scale.sh [BUILD_DIR]        (default build/release, built beforehand)
 # Environment: SCALE_INDIVIDUALS, SCALE_LENGTH, SCALE_MUTATION (a rate per byte from one
 # ancestor instead of unrelated individuals), SCALE_REPEATS (default 1; the fastest counts).
-# Prints the seconds of each, their ratio, and the peak resident memory of the full run per
-# byte of input.
+# Prints the seconds of each (elapsed, and processor time: on a busy machine the two differ),
+# their ratio, and the peak resident memory of the full run per byte of input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,12 +33,13 @@ best_full=""
 best_count=""
 best_rss=""
 for ((run = 1; run <= repeats; ++run)); do
-    # Elapsed seconds and peak resident kilobytes of the whole program.
-    read -r full rss < <(/usr/bin/time -f "%e %M" "$measure" --pi --counts "$input" \
-        2>&1 >"build/scale/result.txt" | tail -n 1)
+    # Elapsed seconds, processor seconds and peak resident kilobytes of the whole program.
+    read -r full user system rss < <(/usr/bin/time -f "%e %U %S %M" "$measure" --pi --counts \
+        "$input" 2>&1 >"build/scale/result.txt" | tail -n 1)
     counted=$("$count" "$input")
-    seconds=$(sed -E 's/.* in ([0-9.]+) s$/\1/' <<<"$counted")
-    echo "run $run: full result ${full} s, joined count alone ${seconds} s (${counted})"
+    seconds=$(sed -E 's/.* in ([0-9.]+) s .*/\1/' <<<"$counted")
+    echo "run $run: full result ${full} s ($(awk "BEGIN { print $user + $system }") s of" \
+        "processor time), joined count alone ${seconds} s; ${counted}"
     if [ -z "$best_full" ] || awk "BEGIN { exit !($full < $best_full) }"; then best_full=$full; fi
     if [ -z "$best_count" ] || awk "BEGIN { exit !($seconds < $best_count) }"; then
         best_count=$seconds
