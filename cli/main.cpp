@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -92,8 +93,9 @@ void addOptions(CLI::App& app, TOptions& options) {
         ->transform(CLI::CheckedTransformer(distances, CLI::ignore_case))
         ->option_text("hamming|substring")
         ->needs(matrix);
-    app.add_option("--threads", options.threads, "Threads to use; 0, the default, uses all cores")
-        ->check(CLI::NonNegativeNumber)
+    app.add_option("--threads", options.threads,
+                   "Threads to use, up to 1024; 0, the default, uses all cores")
+        ->check(CLI::Range(0u, 1024u))
         ->option_text("N");
 }
 
@@ -123,8 +125,14 @@ void writeMatrix(const measure::TPopulationFile& population, const TOptions& opt
                                                       std::to_string(rows) + " of " +
                                                       std::to_string(n));
                                  });
-    if (!out)
+    out.close();
+    if (!out) {
+        // A partial matrix would look like a whole one; a device or pipe is left alone.
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(options.matrix, ignored))
+            std::filesystem::remove(options.matrix, ignored);
         throw measure::TInputError("cannot write " + options.matrix);
+    }
 }
 
 // Reads and measures one file and hands its row to `writer`; throws whatever stops it.
@@ -204,5 +212,10 @@ int main(int argc, char* argv[]) {
                      "distances it writes\n";
         return FAILED;
     }
-    return measureAll(options) ? 0 : FAILED;
+    const bool allMeasured = measureAll(options);
+    if (!std::cout.flush()) {
+        std::cerr << "parvex-measure: cannot write the results to standard output\n";
+        return FAILED;
+    }
+    return allMeasured ? 0 : FAILED;
 }

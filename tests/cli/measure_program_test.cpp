@@ -441,6 +441,13 @@ TEST_F(MeasureProgram, RefusedMatricesGiveAnErrorAndNoRow) {
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(fs::exists(path("m.csv")));
     }
+
+    const std::string population = write("population.txt", "ab\nba\n");
+    const std::string nowhere = path("no-such-directory/m.csv");
+    const TRun result = run("--matrix '" + nowhere + "' '" + population + "'");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "parvex-measure: " + population + ": cannot write " + nowhere + "\n");
+    EXPECT_EQ(result.out, "");
 }
 
 TEST_F(MeasureProgram, BadInputGivesOneLineAndNoRow) {
@@ -509,9 +516,10 @@ TEST_F(MeasureProgram, HelpVersionAndUsageErrors) {
     EXPECT_EQ(version.out, "parvex-measure 1.0\n");
 
     const std::string file = write("p", "ab\n");
-    for (const std::string& arguments : std::vector<std::string>{
-             "--tsv --json", "--format-in fasto", "--distance substring", "--threads -1",
-             "--no-such-option", "--matrix m.csv '" + file + "' '" + file + "'"}) {
+    for (const std::string& arguments :
+         std::vector<std::string>{"--tsv --json", "--format-in fasto", "--distance substring",
+                                  "--threads -1", "--threads 1025", "--no-such-option",
+                                  "--matrix m.csv '" + file + "' '" + file + "'"}) {
         const TRun result = run(arguments + " '" + file + "'");
         EXPECT_EQ(result.status, 2) << arguments;
         EXPECT_EQ(result.out, "") << arguments;
