@@ -33,6 +33,9 @@ struct TInputSource {
     std::uint64_t total = 0;
     std::atomic<std::uint64_t>* bytesRead = nullptr;
     std::string failure;
+    // A CR at the end of the last read, left out until the next byte shows whether it ends a
+    // line.
+    bool carriedCr = false;
 };
 
 std::string streamFailure(gzFile file, int result) {
@@ -89,6 +92,35 @@ static int readSource(measure::TInputSource* source, void* buffer, int size) {
     return count;
 }
 
+// The FASTA reader's read function for files with CR LF line ends: the same bytes with every
+// CR that comes before an LF left out. kseq drops such a CR itself only from a line that holds
+// more than the CR, so a blank CR LF line would otherwise put a CR into a sequence.
+static int readSourceWithoutCrLf(measure::TInputSource* source, void* buffer, int size) {
+    auto* bytes = static_cast<char*>(buffer);
+    for (;;) {
+        int count = 0;
+        if (source->carriedCr) {
+            bytes[count++] = '\r';
+            source->carriedCr = false;
+        }
+        const int read = readSource(source, bytes + count, size - count);
+        count += read;
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            if (bytes[i] == '\r' && i + 1 < count && bytes[i + 1] == '\n')
+                continue;
+            if (bytes[i] == '\r' && i + 1 == count && read > 0) {
+                source->carriedCr = true;
+                continue;
+            }
+            bytes[kept++] = bytes[i];
+        }
+        // 0 would mean the end of the data to kseq.
+        if (kept > 0 || read == 0)
+            return kept;
+    }
+}
+
 // kseq grows its buffers without checking the allocation. These versions throw instead, so
 // that a record too large for memory ends in an error message rather than a write through a
 // null pointer; the buffers kseq holds stay valid for kseq_destroy.
@@ -128,7 +160,7 @@ static void* checkedRealloc(void* old, std::size_t size) {
 #define calloc checkedCalloc
 #define realloc checkedRealloc
 #include <htslib/kseq.h>
-KSEQ_INIT(measure::TInputSource*, readSource)
+KSEQ_INIT(measure::TInputSource*, readSourceWithoutCrLf)
 #undef malloc
 #undef calloc
 #undef realloc

@@ -86,6 +86,22 @@ std::string lines(const Population& population) {
     return out;
 }
 
+std::string withCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+// CR LF line ends and a blank line after each header.
+std::string windowsFasta(const Population& population) {
+    std::string out = withCrLf(fasta(population));
+    for (std::size_t at = out.find(" a comment\r\n"); at != std::string::npos;
+         at = out.find(" a comment\r\n", at + 1))
+        out.insert(at + 12, "\r\n");
+    return out;
+}
+
 // CR LF line ends, and blank lines before, between and after the individuals.
 std::string windowsLines(const Population& population) {
     std::string out = "\r\n  \r\n";
@@ -197,7 +213,12 @@ TEST_F(MeasureProgram, WorkedExamplesInEveryFormatAndCompression) {
         population({"A", "C", "G", "T"}),
     };
     const std::pair<const char*, std::function<std::string(const Population&)>> formats[] = {
-        {"fasta", fasta}, {"fastq", fastq}, {"lines", lines}, {"crlf", windowsLines}};
+        {"fasta", fasta},
+        {"fastq", fastq},
+        {"lines", lines},
+        {"crlf-fasta", windowsFasta},
+        {"crlf-fastq", [](const Population& p) { return withCrLf(fastq(p)); }},
+        {"crlf-lines", windowsLines}};
     for (const auto& [format, encode] : formats) {
         std::string files;
         for (std::size_t i = 0; i < std::size(examples); ++i) {
