@@ -134,7 +134,8 @@ TSubstringCounts countPopulationSubstrings(const Population& population, unsigne
     TSubstringCounts counts;
     if (threads == 1) {
         TCountScratch scratch;
-        counts.sumOfIndividuals = sumOfIndividualCounts(population, 1);
+        for (const Individual& individual : population)
+            counts.sumOfIndividuals += detail::countDistinct(individual, SEPARATOR_BYTE, scratch);
         counts.ofPopulation = detail::countDistinct(joined, SEPARATOR_BYTE, scratch);
         return counts;
     }
