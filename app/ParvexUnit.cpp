@@ -303,8 +303,7 @@ void TparvexForm::showValues(const diversity::Population& population) {
 
 void TparvexForm::populationStringGridDrawCell(QPainter* canvas, int column, int row,
                                                const QStyleOptionViewItem& cell) {
-    trimToFirstCharacter(column, row);
-    closeUpLoneBlank(column, row);
+    normaliseCell(column, row);
 
     const bool isFixed = column < fixedColumnCount;
     const bool isSelected = cell.state.testFlag(QStyle::State_Selected);
@@ -324,6 +323,36 @@ void TparvexForm::populationStringGridDrawCell(QPainter* canvas, int column, int
                                           : QColor(0, 0, 0));
     canvas->setClipRect(cell.rect);
     canvas->drawText(cell.rect, 0, text);
+}
+
+// Trimming and closing up leave what a row reads as unchanged, except for a text that starts
+// with a blank: it reads as a blank character until it is trimmed to a lone blank and taken
+// out. The values then follow once this paint pass is over, as they follow a change under the
+// editor; a pass that leaves every individual as it was recomputes nothing.
+void TparvexForm::normaliseCell(int column, int row) {
+    const QString text = cellText(column, row);
+    const bool trims = column >= fixedColumnCount && text.size() > firstCharacterLength(text);
+    if (!trims && text != loneBlank)
+        return;
+    const diversity::Individual before = readIndividual(row);
+    trimToFirstCharacter(column, row);
+    closeUpLoneBlank(column, row);
+    if (readIndividual(row) != before)
+        queueRecompute();
+}
+
+// One recompute, after the paint pass, however many cells of the pass changed the population.
+void TparvexForm::queueRecompute() {
+    if (recomputeQueued)
+        return;
+    recomputeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            recomputeQueued = false;
+            populationStringGridSetEditText(0, 0, QString());
+        },
+        Qt::QueuedConnection);
 }
 
 void TparvexForm::trimToFirstCharacter(int column, int row) {
