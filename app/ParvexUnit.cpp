@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int fixedColumnCount = 1;
+// Cell sizes as the user sees them, inside the grid lines.
+constexpr int cellSize = 18;
 constexpr int widenedFixedColumnExtra = 5;
 // Lines of the instruction text above the row that gets the current cell after it is written.
 constexpr int linesBelowCurrentCell = 7;
@@ -162,6 +164,8 @@ void TparvexForm::setUpGrid() {
     QTableWidget* grid = ui->populationStringGrid;
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setDefaultSectionSize(cellSize + gridLineWidth());
+    grid->verticalHeader()->setDefaultSectionSize(cellSize + gridLineWidth());
     for (int row = 0; row < grid->rowCount(); ++row) {
         for (int column = 0; column < grid->columnCount(); ++column) {
             auto* item = new QTableWidgetItem(QString());
@@ -231,6 +235,19 @@ QString TparvexForm::cellText(int column, int row) const {
 void TparvexForm::setCellText(int column, int row, const QString& text) {
     if (QTableWidgetItem* item = ui->populationStringGrid->item(row, column))
         item->setText(text);
+}
+
+// A section of the grid includes the line drawn at its right or bottom edge.
+int TparvexForm::gridLineWidth() const {
+    return ui->populationStringGrid->showGrid() ? 1 : 0;
+}
+
+int TparvexForm::visibleColumnWidth(int column) const {
+    return ui->populationStringGrid->columnWidth(column) - gridLineWidth();
+}
+
+void TparvexForm::setVisibleColumnWidth(int column, int width) {
+    ui->populationStringGrid->setColumnWidth(column, width + gridLineWidth());
 }
 
 int TparvexForm::lastColumn() const {
@@ -429,8 +446,8 @@ void TparvexForm::popupMenuPasteRowItemClick() {
 
 void TparvexForm::FormCreate() {
     QTableWidget* grid = ui->populationStringGrid;
-    if (grid->columnWidth(0) == grid->columnWidth(1))
-        grid->setColumnWidth(0, grid->columnWidth(1) + widenedFixedColumnExtra);
+    if (visibleColumnWidth(0) == visibleColumnWidth(1))
+        setVisibleColumnWidth(0, visibleColumnWidth(1) + widenedFixedColumnExtra);
 
     QStringList lines;
     for (std::string_view line : instructionLines)

@@ -53,6 +53,9 @@ private:
 
     [[nodiscard]] QString cellText(int column, int row) const;
     void setCellText(int column, int row, const QString& text);
+    [[nodiscard]] int gridLineWidth() const;
+    [[nodiscard]] int visibleColumnWidth(int column) const;
+    void setVisibleColumnWidth(int column, int width);
     [[nodiscard]] int lastColumn() const;
     [[nodiscard]] int rowCount() const;
     [[nodiscard]] int currentRow() const;

@@ -95,6 +95,11 @@ GridSnapshot snapshot(const FormDriver& driver) {
     return shot;
 }
 
+// A cell's rectangle on screen, inside its grid lines.
+QRect visibleCell(const QTableWidget* grid, int column, int row) {
+    return grid->visualRect(grid->model()->index(row, column));
+}
+
 const std::set<int> emptyRows = {1, 9, 10, 14, 16, 19, 20, 21};
 
 // Formats with a comma as decimal point, as many European locales do.
@@ -113,6 +118,8 @@ private slots:
     void missingFontFamiliesFallBack();
     void focusStartsOnClearAllAndFollowsTabOrder();
     void gridShowsEveryCellWithoutScrolling();
+    void fixedColumnWidensOnlyWhenAsWideAsColumnOne_data();
+    void fixedColumnWidensOnlyWhenAsWideAsColumnOne();
     void contextMenuListsCommandsWithShortcuts();
     void startupShowsInstructionTextAndItsValues();
     void instructionTextTurnsBlanksIntoTabCells_data();
@@ -211,18 +218,49 @@ void WindowTest::gridShowsEveryCellWithoutScrolling() {
     QCOMPARE(grid->geometry(), QRect(4, 4, 655, 498));
     QCOMPARE(grid->columnCount(), 34);
     QCOMPARE(grid->rowCount(), 26);
-    QCOMPARE(grid->columnWidth(0), 23);
-    QCOMPARE(grid->columnWidth(1), 18);
-    QCOMPARE(grid->columnWidth(33), 18);
-    QCOMPARE(grid->rowHeight(25), 18);
+    // Every cell as the user sees it, inside its grid lines.
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QSize expected(column == 0 ? 23 : 18, 18);
+            QVERIFY2(visibleCell(grid, column, row).size() == expected,
+                     qPrintable(QStringLiteral("cell %1,%2").arg(column).arg(row)));
+        }
+    }
     QVERIFY(!grid->horizontalScrollBar()->isVisible());
     QVERIFY(!grid->verticalScrollBar()->isVisible());
-    const QRect lastCell = grid->visualRect(grid->model()->index(25, 33));
+    // The cells fill the grid: what is left past the last cell's grid lines is a thin band.
+    const QRect lastCell = visibleCell(grid, 33, 25);
     QVERIFY(grid->viewport()->rect().contains(lastCell));
+    const QPoint lastLine = grid->viewport()->mapTo(grid, lastCell.bottomRight() + QPoint(1, 1));
+    QVERIFY2(grid->width() - 1 - lastLine.x() <= 4, qPrintable(QString::number(lastLine.x())));
+    QVERIFY2(grid->height() - 1 - lastLine.y() <= 4, qPrintable(QString::number(lastLine.y())));
     QCOMPARE(grid->horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
     QCOMPARE(grid->verticalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
     QVERIFY(!grid->horizontalHeader()->sectionsMovable());
     QVERIFY(!(grid->item(3, 0)->flags() & Qt::ItemIsEditable));
+}
+
+// The fixed column is widened when, as the user sees them, it is as wide as column 1.
+void WindowTest::fixedColumnWidensOnlyWhenAsWideAsColumnOne_data() {
+    QTest::addColumn<int>("startWidth"); // of column 0, inside its grid lines
+    QTest::addColumn<int>("widened");
+    QTest::newRow("as wide as column 1") << 18 << 23;
+    QTest::newRow("narrower") << 17 << 17;
+    QTest::newRow("already widened") << 23 << 23;
+}
+
+void WindowTest::fixedColumnWidensOnlyWhenAsWideAsColumnOne() {
+    QFETCH(int, startWidth);
+    QFETCH(int, widened);
+    FormDriver driver;
+    QVERIFY(driver.showAndActivate());
+    QTableWidget* grid = driver.grid();
+    const int gridLine = grid->columnWidth(1) - visibleCell(grid, 1, 0).width();
+    grid->setColumnWidth(0, startWidth + gridLine);
+    QCOMPARE(visibleCell(grid, 0, 0).width(), startWidth);
+    driver.window().FormCreate();
+    QCOMPARE(visibleCell(grid, 0, 0).width(), widened);
+    QCOMPARE(visibleCell(grid, 1, 0).width(), 18);
 }
 
 void WindowTest::contextMenuListsCommandsWithShortcuts() {
@@ -301,7 +339,7 @@ void WindowTest::aboutRestoresStartupStateAndWidensOnce() {
         driver.control<QPushButton>("aboutButton")->click();
         driver.settle();
         QVERIFY(snapshot(driver) == startup);
-        QCOMPARE(driver.grid()->columnWidth(0), 23);
+        QCOMPARE(visibleCell(driver.grid(), 0, 0).width(), 23);
     }
     // The row buffer outlives About: pasting still gives the row copied before.
     driver.makeCurrent(1, 20);
