@@ -1,6 +1,7 @@
 #include "ParvexUnit.h"
 
 #include "CellDelegate.h"
+#include "FontFallback.h"
 #include "ValueText.h"
 #include "ui_ParvexUnit.h"
 
@@ -99,14 +100,19 @@ std::uint8_t cellByte(const QString& text) {
     return static_cast<std::uint8_t>(text.at(0).unicode() & 0xFFu);
 }
 
-// The design names families that may be missing; they then fall back to the usual sans and
-// monospace families rather than to whatever the font matcher picks first.
+// The design names families that may be missing. Captions then fall back to the system's
+// sans family, and the grid to a family whose characters line up in columns, whatever the
+// font matcher would pick first.
 void registerFontSubstitutes() {
-    // Resolved through QFontInfo: the system fonts may name an alias such as "monospace",
+    // Resolved through QFontInfo: the system font may name an alias such as "sans-serif",
     // which the font matcher does not accept as a substitute.
     const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
-    const QString mono = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
     QFont::insertSubstitution(QStringLiteral("MS Shell Dlg"), sans);
+
+    QFont gridFont;
+    gridFont.setPixelSize(11);
+    gridFont.setBold(true);
+    static const QString mono = monospacedFamily(gridFont);
     QFont::insertSubstitution(QStringLiteral("Courier ial Unicode "), mono);
     QFont::insertSubstitution(QStringLiteral("Courier ial Unicode"), mono);
 }

@@ -1,10 +1,13 @@
 // The window as it opens: frame, controls, focus order, the instruction text with its values,
 // About, and the text of the values.
 
+#include "FontFallback.h"
 #include "FormDriver.h"
 #include "ValueText.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -116,6 +119,7 @@ private slots:
     void frameIsFixedAndCentred();
     void controlsHaveTheirCaptionsAndColours();
     void missingFontFamiliesFallBack();
+    void gridFallbackSkipsFamiliesWithUnequalAdvances();
     void focusStartsOnClearAllAndFollowsTabOrder();
     void gridShowsEveryCellWithoutScrolling();
     void fixedColumnWidensOnlyWhenAsWideAsColumnOne_data();
@@ -183,13 +187,49 @@ void WindowTest::controlsHaveTheirCaptionsAndColours() {
 void WindowTest::missingFontFamiliesFallBack() {
     FormDriver driver;
     QVERIFY(driver.showAndActivate());
-    const QFontInfo gridFont(driver.grid()->font());
-    QVERIFY2(gridFont.fixedPitch(), qPrintable(gridFont.family()));
-    QCOMPARE(gridFont.pixelSize(), 11);
-    const QFontInfo buttonFont(driver.control<QPushButton>("Button1")->font());
-    QVERIFY(!buttonFont.fixedPitch());
-    QCOMPARE(buttonFont.pixelSize(), 13);
-    QVERIFY(buttonFont.bold());
+    // The grid's characters line up in columns, in the grid's font and as its cells paint it.
+    QFont gridFont = driver.grid()->font();
+    QCOMPARE(QFontInfo(gridFont).pixelSize(), 11);
+    for (int pointSize : {0, 10}) {
+        if (pointSize > 0)
+            gridFont.setPointSize(pointSize);
+        const QFontMetricsF metrics(gridFont);
+        const qreal narrow = metrics.horizontalAdvance(QStringLiteral("iiiiiiii"));
+        for (const QString& run : {QStringLiteral("WWWWWWWW"), QStringLiteral("00000000")})
+            QVERIFY2(std::abs(metrics.horizontalAdvance(run) - narrow) < 0.1,
+                     qPrintable(QFontInfo(gridFont).family() + ": " + run));
+    }
+
+    // Captions and buttons are in the system's sans family, and show their whole text.
+    const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    for (const char* name : {"populationDiversityLabel", "nucleotideDiversityLabel"}) {
+        const QLabel* caption = driver.control<QLabel>(name);
+        QCOMPARE(QFontInfo(caption->font()).family(), sans);
+        const int textEnd =
+            caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+        QVERIFY2(textEnd <= caption->geometry().right(), name);
+        QVERIFY2(textEnd < driver.control<QLabel>("populationDiversityDisplayLabel")->x(), name);
+    }
+    for (const QPushButton* button : driver.window().findChildren<QPushButton*>()) {
+        QCOMPARE(QFontInfo(button->font()).family(), sans);
+        QCOMPARE(QFontInfo(button->font()).pixelSize(), 13);
+        QVERIFY(QFontInfo(button->font()).bold());
+        // Inside the two-pixel border that shows the focus.
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width() - 4,
+                 qPrintable(button->text()));
+    }
+}
+
+// A family whose glyphs differ in width is passed over for the next one.
+void WindowTest::gridFallbackSkipsFamiliesWithUnequalAdvances() {
+    FormDriver driver;
+    const QFont gridFont = driver.grid()->font();
+    const QString mono = QFontInfo(gridFont).family();
+    const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    QVERIFY(!hasEqualAdvances(QFont(sans)));
+    QCOMPARE(firstEqualAdvanceFamily({QStringLiteral("No Such Family"), sans, mono}, gridFont),
+             mono);
+    QCOMPARE(firstEqualAdvanceFamily({sans}, gridFont), QString());
 }
 
 void WindowTest::focusStartsOnClearAllAndFollowsTabOrder() {
