@@ -5,10 +5,12 @@
 #include "ValueText.h"
 #include "ui_ParvexUnit.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -117,6 +119,15 @@ void registerFontSubstitutes() {
     QFont::insertSubstitution(QStringLiteral("Courier ial Unicode"), mono);
 }
 
+// The program's icon in every size it is drawn in.
+QIcon programIcon() {
+    QIcon icon;
+    const QDir renditions(QStringLiteral(":/icons"));
+    for (const QString& name : renditions.entryList(QDir::Files))
+        icon.addFile(renditions.filePath(name));
+    return icon;
+}
+
 // The value labels size themselves to their text.
 void setValueCaption(QLabel* label, const QString& text) {
     label->setText(text);
@@ -147,6 +158,7 @@ TparvexForm::TparvexForm(QWidget* parent)
     registerFontSubstitutes();
     ui->setupUi(this);
     setFixedSize(size());
+    setWindowIcon(programIcon());
     fitCaptions();
     setUpGrid();
     setUpContextMenu();

@@ -118,6 +118,7 @@ class WindowTest : public QObject {
 private slots:
     void frameIsFixedAndCentred();
     void controlsHaveTheirCaptionsAndColours();
+    void windowShowsTheProgramIcon();
     void missingFontFamiliesFallBack();
     void gridFallbackSkipsFamiliesWithUnequalAdvances();
     void focusStartsOnClearAllAndFollowsTabOrder();
@@ -182,6 +183,20 @@ void WindowTest::controlsHaveTheirCaptionsAndColours() {
     }
     QCOMPARE(driver.label("populationDiversityLabel"), QStringLiteral("Population diversity ="));
     QCOMPARE(driver.label("nucleotideDiversityLabel"), QStringLiteral("Nucleotide diversity ="));
+}
+
+void WindowTest::windowShowsTheProgramIcon() {
+    FormDriver driver;
+    const QIcon icon = driver.window().windowIcon();
+    QVERIFY(!icon.isNull());
+    // Sharp in a title bar and in a task switcher alike, not scaled from one size.
+    const QList<QSize> sizes = icon.availableSizes();
+    QVERIFY(sizes.contains(QSize(16, 16)));
+    QVERIFY(sizes.contains(QSize(256, 256)));
+    // Its red frame, as the installed SVG draws it.
+    QCOMPARE(icon.pixmap(QSize(64, 64)).toImage().pixelColor(32, 4), QColor(0xd3, 0x2f, 0x2f));
+    // Wayland desktops show the icon and name of the desktop entry the program names.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("parvex"));
 }
 
 void WindowTest::missingFontFamiliesFallBack() {
