@@ -29,16 +29,14 @@ QString firstEqualAdvanceFamily(const QStringList& families, const QFont& font) 
     return {};
 }
 
-QString monospacedFamily(const QFont& font) {
-    // Resolved through QFontInfo: the system font may name an alias such as "monospace".
-    const QString systemFixed =
-        QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+QString monospacedFamily(const QString& preferred, const QFont& font) {
+    if (!firstEqualAdvanceFamily({preferred}, font).isEmpty())
+        return preferred;
     QStringList flaggedFixed;
     QStringList others;
     for (const QString& family : QFontDatabase::families())
         (QFontDatabase::isFixedPitch(family) ? flaggedFixed : others).append(family);
     // Families flagged fixed-pitch are likelier to pass; the others are tried all the same.
-    const QString found =
-        firstEqualAdvanceFamily(QStringList{systemFixed} + flaggedFixed + others, font);
-    return found.isEmpty() ? systemFixed : found;
+    const QString found = firstEqualAdvanceFamily(flaggedFixed + others, font);
+    return found.isEmpty() ? preferred : found;
 }

@@ -15,6 +15,6 @@ class QFont;
 [[nodiscard]] QString firstEqualAdvanceFamily(const QStringList& families, const QFont& font);
 
 // A family for text that must line up in columns, at the size and weight of `font`: the
-// system's fixed-pitch family when its glyphs have equal advances, else the first installed
-// family whose glyphs do. Falls back to the system's fixed-pitch family when none does.
-[[nodiscard]] QString monospacedFamily(const QFont& font);
+// preferred family when its glyphs have equal advances, else the first installed family whose
+// glyphs do, else the preferred family all the same.
+[[nodiscard]] QString monospacedFamily(const QString& preferred, const QFont& font);

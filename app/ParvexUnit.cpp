@@ -106,7 +106,7 @@ std::uint8_t cellByte(const QString& text) {
 // sans family, and the grid to a family whose characters line up in columns, whatever the
 // font matcher would pick first.
 void registerFontSubstitutes() {
-    // Resolved through QFontInfo: the system font may name an alias such as "sans-serif",
+    // Resolved through QFontInfo: the system fonts may name an alias such as "monospace",
     // which the font matcher does not accept as a substitute.
     const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
     QFont::insertSubstitution(QStringLiteral("MS Shell Dlg"), sans);
@@ -114,7 +114,8 @@ void registerFontSubstitutes() {
     QFont gridFont;
     gridFont.setPixelSize(11);
     gridFont.setBold(true);
-    static const QString mono = monospacedFamily(gridFont);
+    static const QString mono = monospacedFamily(
+        QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(), gridFont);
     QFont::insertSubstitution(QStringLiteral("Courier ial Unicode "), mono);
     QFont::insertSubstitution(QStringLiteral("Courier ial Unicode"), mono);
 }

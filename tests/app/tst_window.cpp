@@ -235,7 +235,7 @@ void WindowTest::missingFontFamiliesFallBack() {
     }
 }
 
-// A family whose glyphs differ in width is passed over for the next one.
+// A preferred family whose glyphs differ in width, or that is missing, is passed over.
 void WindowTest::gridFallbackSkipsFamiliesWithUnequalAdvances() {
     FormDriver driver;
     const QFont gridFont = driver.grid()->font();
@@ -244,7 +244,13 @@ void WindowTest::gridFallbackSkipsFamiliesWithUnequalAdvances() {
     QVERIFY(!hasEqualAdvances(QFont(sans)));
     QCOMPARE(firstEqualAdvanceFamily({QStringLiteral("No Such Family"), sans, mono}, gridFont),
              mono);
-    QCOMPARE(firstEqualAdvanceFamily({sans}, gridFont), QString());
+    for (const QString& preferred : {sans, QStringLiteral("No Such Family")}) {
+        QFont fallback(gridFont);
+        fallback.setFamilies({monospacedFamily(preferred, gridFont)});
+        QVERIFY2(hasEqualAdvances(fallback), qPrintable(QFontInfo(fallback).family()));
+        QVERIFY(QFontInfo(fallback).family() != sans);
+    }
+    QCOMPARE(monospacedFamily(mono, gridFont), mono);
 }
 
 void WindowTest::focusStartsOnClearAllAndFollowsTabOrder() {
