@@ -1,26 +1,31 @@
+#include "diversity/count_engines.h"
 #include "diversity/diversity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace diversity {
 
 namespace {
 
-// The count is a whole number well inside 64 bits, so the conversion is exact.
-std::int64_t distinctSubstrings(std::span<const std::uint8_t> text) {
-    return static_cast<std::int64_t>(countDistinctSubstrings(text, SEPARATOR_BYTE));
-}
+using detail::TCountScratch;
 
 Individual joinWithSeparators(const Population& population) {
+    std::size_t length = population.empty() ? 0 : population.size() - 1;
+    for (const Individual& individual : population)
+        length += individual.size();
     Individual joined;
+    joined.reserve(length);
     for (const Individual& individual : population) {
+        if (!joined.empty() || &individual != &population.front())
+            joined.push_back(SEPARATOR_BYTE);
         joined.insert(joined.end(), individual.begin(), individual.end());
-        joined.push_back(SEPARATOR_BYTE);
     }
-    if (!joined.empty())
-        joined.pop_back();
     return joined;
 }
 
@@ -31,6 +36,91 @@ bool allOfOneLength(const Population& population) {
                               }) == population.end();
 }
 
+unsigned threadsToUse(unsigned threads) {
+    if (threads != ALL_HARDWARE_THREADS)
+        return threads;
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+// Runs work(worker) on `workers` threads, this one among them, and rethrows the first
+// exception any of them threw once all have ended.
+template <class Work> void onThreads(unsigned workers, Work work) {
+    std::vector<std::exception_ptr> failures(workers);
+    const auto guarded = [&](unsigned worker) {
+        try {
+            work(worker);
+        } catch (...) {
+            failures[worker] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (unsigned worker = 1; worker < workers; ++worker)
+            others.emplace_back(guarded, worker);
+        guarded(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// The sum of the individuals' own counts, taken by `workers` threads that share the
+// individuals out in small batches. Integer sums: the result is the same for any split.
+std::int64_t sumOfIndividualCounts(const Population& population, unsigned workers) {
+    constexpr std::size_t batch = 64;
+    std::atomic<std::size_t> nextBatch{0};
+    std::vector<std::int64_t> sums(workers, 0);
+    onThreads(workers, [&](unsigned worker) {
+        TCountScratch scratch;
+        for (std::size_t first = nextBatch.fetch_add(batch); first < population.size();
+             first = nextBatch.fetch_add(batch)) {
+            const std::size_t last = std::min(first + batch, population.size());
+            for (std::size_t i = first; i < last; ++i)
+                sums[worker] += detail::countDistinct(population[i], SEPARATOR_BYTE, scratch);
+        }
+    });
+    std::int64_t sum = 0;
+    for (std::int64_t part : sums)
+        sum += part;
+    return sum;
+}
+
+// N(N - 1) / 2 pairs less those that agree at each column, where two individuals agree when
+// both hold the same byte there or both end before it. The bytes of a block of columns are
+// counted in a table, so that the work is one pass over the population.
+std::int64_t sumOfDifferences(const Population& population) {
+    constexpr std::size_t blockColumns = 2048;
+    const std::int64_t individuals = static_cast<std::int64_t>(population.size());
+    std::size_t longest = 0;
+    for (const Individual& individual : population)
+        longest = std::max(longest, individual.size());
+
+    std::vector<std::uint32_t> byteCounts(std::min(longest, blockColumns) * 256);
+    std::vector<std::uint32_t> present(std::min(longest, blockColumns));
+    std::int64_t differences = 0;
+    for (std::size_t first = 0; first < longest; first += blockColumns) {
+        const std::size_t columns = std::min(blockColumns, longest - first);
+        std::fill_n(byteCounts.begin(), columns * 256, 0);
+        std::fill_n(present.begin(), columns, 0);
+        std::int64_t agreeing = 0;
+        for (const Individual& individual : population) {
+            const std::size_t end = std::min(individual.size(), first + columns);
+            for (std::size_t column = first; column < end; ++column)
+                // Each earlier individual with this byte here agrees with this one.
+                agreeing += byteCounts[(column - first) * 256 + individual[column]]++;
+            for (std::size_t column = first; column < end; ++column)
+                ++present[column - first];
+        }
+        for (std::size_t column = 0; column < columns; ++column) {
+            const std::int64_t absent = individuals - present[column];
+            agreeing += absent * (absent - 1) / 2;
+        }
+        differences +=
+            static_cast<std::int64_t>(columns) * individuals * (individuals - 1) / 2 - agreeing;
+    }
+    return differences;
+}
+
 // S x (1 / divisor), the reciprocal and the product in extended precision, rounded once.
 double perPosition(double sum, long double divisor) {
     return static_cast<double>(static_cast<long double>(sum) * (1.0L / divisor));
@@ -38,11 +128,27 @@ double perPosition(double sum, long double divisor) {
 
 } // namespace
 
-TSubstringCounts countPopulationSubstrings(const Population& population, unsigned /*threads*/) {
+TSubstringCounts countPopulationSubstrings(const Population& population, unsigned threads) {
+    threads = threadsToUse(threads);
+    const Individual joined = joinWithSeparators(population);
     TSubstringCounts counts;
-    for (const Individual& individual : population)
-        counts.sumOfIndividuals += distinctSubstrings(individual);
-    counts.ofPopulation = distinctSubstrings(joinWithSeparators(population));
+    if (threads == 1) {
+        TCountScratch scratch;
+        for (const Individual& individual : population)
+            counts.sumOfIndividuals += detail::countDistinct(individual, SEPARATOR_BYTE, scratch);
+        counts.ofPopulation = detail::countDistinct(joined, SEPARATOR_BYTE, scratch);
+        return counts;
+    }
+    // The joined text takes the longest by far: one thread counts it while the others count
+    // the individuals.
+    onThreads(2, [&](unsigned worker) {
+        if (worker == 1) {
+            TCountScratch scratch;
+            counts.ofPopulation = detail::countDistinct(joined, SEPARATOR_BYTE, scratch);
+        } else {
+            counts.sumOfIndividuals = sumOfIndividualCounts(population, threads - 1);
+        }
+    });
     return counts;
 }
 
@@ -63,10 +169,13 @@ double substringDiversity(const Population& population) {
 }
 
 double substringDistance(const Individual& a, const Individual& b) {
-    const std::int64_t ofUnion = distinctSubstrings(joinWithSeparators({a, b}));
+    TCountScratch scratch;
+    const std::int64_t ofUnion =
+        detail::countDistinct(joinWithSeparators({a, b}), SEPARATOR_BYTE, scratch);
     if (ofUnion == 0)
         return 0;
-    const std::int64_t ofIntersection = distinctSubstrings(a) + distinctSubstrings(b) - ofUnion;
+    const std::int64_t ofIntersection = detail::countDistinct(a, SEPARATOR_BYTE, scratch) +
+                                        detail::countDistinct(b, SEPARATOR_BYTE, scratch) - ofUnion;
     return 1.0 - static_cast<double>(ofIntersection) / static_cast<double>(ofUnion);
 }
 
@@ -79,11 +188,7 @@ double hammingDistance(const Individual& a, const Individual& b) {
 }
 
 double sumPairwiseDistances(const Population& population) {
-    double sum = 0;
-    for (std::size_t i = 0; i < population.size(); ++i)
-        for (std::size_t j = i + 1; j < population.size(); ++j)
-            sum += hammingDistance(population[i], population[j]);
-    return sum;
+    return static_cast<double>(sumOfDifferences(population));
 }
 
 std::optional<double> nucleotideDiversity(const Population& population) {

@@ -28,8 +28,8 @@ struct TSuffixTreeNode {
 // The nodes of one tree, the root at index 0. Nodes are only ever appended.
 using TSuffixTree = std::vector<TSuffixTreeNode>;
 
-// The longest text a tree can be built for: it may need 2 x length nodes, and node indices
-// and text positions are signed 32-bit.
+// The longest text a TSuffixTree can be built for: it may need 2 x length nodes, and node
+// indices and text positions are signed 32-bit. (countDistinctSubstrings has no such limit.)
 inline constexpr std::size_t MAX_TEXT_LENGTH = std::numeric_limits<std::int32_t>::max() / 2;
 
 struct TSuffixTreeBuild {

@@ -1,3 +1,4 @@
+#include "diversity/count_engines.h"
 #include "diversity/diversity.h"
 #include "support/reference.h"
 
@@ -50,31 +51,102 @@ TEST(SubstringDiversity, IsNaNWhenNoIndividualHasASubstring) {
     EXPECT_TRUE(std::isnan(diversity::substringDiversity({{sep}, {sep, sep}})));
 }
 
-// Both measures on random populations, of one length in every other round.
-TEST(Measures, MatchTheirDefinitionsOnRandomPopulations) {
-    std::mt19937 random(42);
-    for (int round = 0; round < 2000; ++round) {
-        const int alphabet = 1 + static_cast<int>(random() % 5);
-        const std::size_t commonLength = 1 + random() % 12;
-        Population individuals(1 + random() % 6);
-        for (Individual& individual : individuals) {
-            individual.resize(round % 2 == 0 ? commonLength : 1 + random() % 12);
-            for (std::uint8_t& byte : individual)
-                byte =
-                    random() % 20 == 0 ? sep : static_cast<std::uint8_t>('a' + random() % alphabet);
-        }
-        EXPECT_EQ(diversity::sumPairwiseDistances(individuals),
-                  reference::sumPairwiseDistances(individuals));
-        EXPECT_TRUE(
-            reference::sameNucleotideDiversity(diversity::nucleotideDiversity(individuals),
-                                               reference::nucleotideDiversity(individuals)));
-        const double expected = reference::substringDiversity(individuals);
-        if (std::isnan(expected))
-            EXPECT_TRUE(std::isnan(diversity::substringDiversity(individuals)));
-        else
-            ASSERT_DOUBLE_EQ(diversity::substringDiversity(individuals), expected)
-                << "round " << round;
+// Moves the length from which texts are counted on the suffix array, for one test.
+class SuffixArrayThreshold {
+public:
+    explicit SuffixArrayThreshold(std::size_t bytes)
+        : saved_(diversity::detail::suffixArrayThreshold()) {
+        diversity::detail::setSuffixArrayThreshold(bytes);
     }
+    ~SuffixArrayThreshold() { diversity::detail::setSuffixArrayThreshold(saved_); }
+    SuffixArrayThreshold(const SuffixArrayThreshold&) = delete;
+    SuffixArrayThreshold& operator=(const SuffixArrayThreshold&) = delete;
+
+private:
+    std::size_t saved_;
+};
+
+// `count` individuals of up to `longest` bytes drawn from the first `alphabet` byte values
+// after 'a' (all 256 values for 256), the separator byte now and then; one length for all
+// when `equalLengths`.
+Population randomPopulation(std::mt19937& random, std::size_t count, std::size_t longest,
+                            int alphabet, bool equalLengths) {
+    const std::size_t commonLength = 1 + random() % longest;
+    Population individuals(count);
+    for (Individual& individual : individuals) {
+        individual.resize(equalLengths ? commonLength : 1 + random() % longest);
+        for (std::uint8_t& byte : individual)
+            byte = random() % 20 == 0 ? sep
+                   : alphabet == 256  ? static_cast<std::uint8_t>(random())
+                                      : static_cast<std::uint8_t>('a' + random() % alphabet);
+    }
+    return individuals;
+}
+
+// Both measures on random populations, of one length in every other round, with either
+// engine counting the substrings.
+TEST(Measures, MatchTheirDefinitionsOnRandomPopulations) {
+    for (std::size_t threshold : {std::size_t{0}, SIZE_MAX}) {
+        SCOPED_TRACE(threshold == 0 ? "suffix array" : "suffix tree");
+        const SuffixArrayThreshold engine(threshold);
+        std::mt19937 random(42);
+        for (int round = 0; round < 2000; ++round) {
+            const int alphabet = round % 100 == 0 ? 256 : 1 + static_cast<int>(random() % 5);
+            const Population individuals =
+                randomPopulation(random, 1 + random() % 6, 12, alphabet, round % 2 == 0);
+            ASSERT_EQ(diversity::sumPairwiseDistances(individuals),
+                      reference::sumPairwiseDistances(individuals))
+                << "round " << round;
+            EXPECT_TRUE(
+                reference::sameNucleotideDiversity(diversity::nucleotideDiversity(individuals),
+                                                   reference::nucleotideDiversity(individuals)));
+            const double expected = reference::substringDiversity(individuals);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(diversity::substringDiversity(individuals)));
+            else
+                ASSERT_DOUBLE_EQ(diversity::substringDiversity(individuals), expected)
+                    << "round " << round;
+        }
+    }
+}
+
+// The sum by column counts against the sum over pairs, where the table of counts is the
+// point: many individuals, one or all 256 byte values, columns past a block of the table.
+TEST(SumPairwiseDistances, EqualsThePairwiseSumOnLargePopulations) {
+    std::mt19937 random(8);
+    struct Case {
+        std::size_t count, longest;
+        int alphabet;
+        bool equalLengths;
+    };
+    for (const Case& c : {Case{300, 40, 1, true}, Case{300, 40, 256, true}, Case{200, 60, 3, false},
+                          Case{5, 5000, 4, true}, Case{5, 5000, 256, false}}) {
+        const Population individuals =
+            randomPopulation(random, c.count, c.longest, c.alphabet, c.equalLengths);
+        EXPECT_EQ(diversity::sumPairwiseDistances(individuals),
+                  reference::sumPairwiseDistances(individuals))
+            << c.count << " individuals of up to " << c.longest << " over " << c.alphabet;
+    }
+}
+
+// The threads share out the individuals and count the joined text beside them; the counts
+// are integers, so any split gives the same result.
+TEST(CountPopulationSubstrings, GivesTheSameCountsOnAnyNumberOfThreads) {
+    std::mt19937 random(99);
+    for (std::size_t threshold : {std::size_t{0}, std::size_t{4096}, SIZE_MAX}) {
+        const SuffixArrayThreshold engine(threshold);
+        for (int round = 0; round < 20; ++round) {
+            const Population individuals =
+                randomPopulation(random, 1 + random() % 400, 1 + random() % 50, 4, round % 2);
+            const auto single = diversity::countPopulationSubstrings(individuals, 1);
+            for (unsigned threads : {2U, 3U, 5U, diversity::ALL_HARDWARE_THREADS})
+                ASSERT_EQ(diversity::countPopulationSubstrings(individuals, threads), single)
+                    << "round " << round << ", " << threads << " threads";
+            EXPECT_EQ(diversity::substringDiversity(individuals, 2),
+                      diversity::substringDiversity(individuals));
+        }
+    }
+    EXPECT_EQ(diversity::countPopulationSubstrings({}, 2), diversity::TSubstringCounts{});
 }
 
 TEST(HammingDistance, CountsDifferingPositions) {
@@ -122,6 +194,16 @@ TEST(NucleotideDiversity, Examples) {
         EXPECT_EQ(diversity::nucleotideDiversity(example.population), example.diversity)
             << example.why;
     }
+}
+
+TEST(NucleotideDiversityPerPair, DividesByTheNumberOfPairs) {
+    EXPECT_EQ(diversity::nucleotideDiversityPerPair(population({"ACGT", "TGCA"})), 1.0);
+    EXPECT_EQ(diversity::nucleotideDiversityPerPair(population({"AAAA", "AAAT", "AATT"})),
+              4.0 / 12.0);
+    EXPECT_EQ(diversity::nucleotideDiversityPerPair(population({"ACGT"})), std::nullopt)
+        << "no pair";
+    EXPECT_EQ(diversity::nucleotideDiversityPerPair(population({"abc", "abcd"})), std::nullopt);
+    EXPECT_EQ(diversity::nucleotideDiversityPerPair({{}, {}}), std::nullopt);
 }
 
 TEST(NucleotideDiversity, IsUndefinedForUnequalLengthsOrNothingToCompare) {

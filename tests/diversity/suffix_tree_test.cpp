@@ -1,6 +1,8 @@
+#include "diversity/count_engines.h"
 #include "diversity/diversity.h"
 #include "support/reference.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,11 +45,22 @@ std::string printable(const Bytes& text) {
     return out;
 }
 
+// Every way the library can count: the inspectable tree, the counting tree, and the suffix
+// array with 32-bit and with 64-bit indices.
+void expectEveryEngineCounts(const Bytes& text, std::uint8_t separator, std::int64_t expected) {
+    namespace detail = diversity::detail;
+    const auto build = buildSuffixTree(text, separator);
+    ASSERT_EQ(build.distinctSubstrings, expected) << "tree";
+    ASSERT_EQ(reference::treeShapeProblem(build.tree, text, separator), "");
+    detail::TCountScratch scratch;
+    ASSERT_EQ(detail::countWithSuffixTree(text, separator, scratch), expected) << "counting tree";
+    ASSERT_EQ(detail::countWithSuffixArray(text, separator), expected) << "suffix array";
+    ASSERT_EQ(detail::countWithSuffixArray64(text, separator), expected) << "64-bit suffix array";
+}
+
 void expectCountsLikeTheDefinition(const Bytes& text, std::uint8_t separator) {
     SCOPED_TRACE("text: " + printable(text) + " separator " + std::to_string(separator));
-    const auto build = buildSuffixTree(text, separator);
-    ASSERT_EQ(build.distinctSubstrings, reference::countDistinctSubstrings(text, separator));
-    ASSERT_EQ(reference::treeShapeProblem(build.tree, text, separator), "");
+    expectEveryEngineCounts(text, separator, reference::countDistinctSubstrings(text, separator));
 }
 
 struct Example {
@@ -76,6 +89,8 @@ TEST(CountDistinctSubstrings, WorkedExamples) {
     };
     for (const Example& example : examples) {
         EXPECT_EQ(countDistinctSubstrings(example.text, sep), example.count) << example.why;
+        SCOPED_TRACE(example.why);
+        expectEveryEngineCounts(example.text, sep, static_cast<std::int64_t>(example.count));
     }
 }
 
@@ -190,9 +205,7 @@ TEST(CountDistinctSubstrings, LongRandomTextIsCountedExactly) {
     Bytes text(200'000);
     for (std::uint8_t& byte : text)
         byte = random() % 5000 == 0 ? sep : static_cast<std::uint8_t>("ACGT"[random() % 4]);
-    const auto build = buildSuffixTree(text, sep);
-    EXPECT_EQ(build.distinctSubstrings, countBySortedSuffixes(text, sep));
-    EXPECT_EQ(reference::treeShapeProblem(build.tree, text, sep), "");
+    expectEveryEngineCounts(text, sep, countBySortedSuffixes(text, sep));
 }
 
 // A text of period p with p different bytes has min(p, n - length + 1) substrings of each
@@ -206,26 +219,57 @@ TEST(CountDistinctSubstrings, LongPeriodicTextIsCountedExactly) {
         std::int64_t expected = 0;
         for (std::int64_t length = 1; length <= n; ++length)
             expected += std::min(period, n - length + 1);
-        EXPECT_EQ(countDistinctSubstrings(text, sep), static_cast<long double>(expected))
-            << "period " << period;
+        SCOPED_TRACE("period " + std::to_string(period));
+        expectEveryEngineCounts(text, sep, expected);
     }
 }
 
-TEST(CountDistinctSubstrings, RefusesTextsTooLongForItsIndices) {
-    const std::size_t length = diversity::MAX_TEXT_LENGTH + 1;
-    // Untouched anonymous pages cost no memory; the count must refuse before reading any.
-    void* pages =
-        mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    ASSERT_NE(pages, MAP_FAILED);
-    const std::span<const std::uint8_t> text(static_cast<const std::uint8_t*>(pages), length);
+// A read-only view of `length` bytes that costs no memory: untouched anonymous pages.
+class UnreadPages {
+public:
+    explicit UnreadPages(std::size_t length)
+        : length_(length), pages_(mmap(nullptr, length, PROT_READ,
+                                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
+    ~UnreadPages() {
+        if (pages_ != MAP_FAILED)
+            munmap(pages_, length_);
+    }
+    UnreadPages(const UnreadPages&) = delete;
+    UnreadPages& operator=(const UnreadPages&) = delete;
+
+    bool mapped() const { return pages_ != MAP_FAILED; }
+    std::span<const std::uint8_t> text() const {
+        return {static_cast<const std::uint8_t*>(pages_), length_};
+    }
+
+private:
+    std::size_t length_;
+    void* pages_;
+};
+
+TEST(SuffixTree, RefusesTextsTooLongForItsIndices) {
+    const UnreadPages pages(diversity::MAX_TEXT_LENGTH + 1);
+    ASSERT_TRUE(pages.mapped());
     try {
-        (void)countDistinctSubstrings(text, sep);
+        (void)buildSuffixTree(pages.text(), sep);
         ADD_FAILURE() << "no exception";
     } catch (const std::length_error& error) {
-        EXPECT_STREQ(error.what(),
-                     "countDistinctSubstrings: the text is longer than 1073741823 bytes");
+        EXPECT_STREQ(error.what(), "buildSuffixTree: the text is longer than 1073741823 bytes");
     }
-    munmap(pages, length);
+}
+
+// The count itself has no length limit but memory: a text whose count could never fit is
+// refused before anything is allocated or read.
+TEST(CountDistinctSubstrings, RefusesTextsTooLargeForMemory) {
+    const UnreadPages pages(std::size_t{1} << 40);
+    ASSERT_TRUE(pages.mapped());
+    try {
+        (void)countDistinctSubstrings(pages.text(), sep);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::length_error& error) {
+        EXPECT_THAT(error.what(), testing::StartsWith("countDistinctSubstrings: counting a text "
+                                                      "of 1099511627776 bytes needs about"));
+    }
 }
 
 } // namespace

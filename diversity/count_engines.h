@@ -1,0 +1,65 @@
+#pragma once
+
+// The two engines behind countDistinctSubstrings, for the measures and the tests. Short texts
+// are counted on a suffix tree held in storage that can be reused from count to count; long
+// ones on a suffix array, whose sequential passes are far kinder to memory than the tree's
+// pointer chasing.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace diversity::detail {
+
+// A suffix tree node of the counting engine. Its children hang in one row of a table with a
+// column per byte value that occurs in the text, allocated when the first child comes.
+struct TCountNode {
+    std::int32_t suffixLink = -1;
+    std::int32_t parent = -1;
+    std::int32_t edgeStart = -1;
+    std::int32_t edgeLength = -1;
+    // Offset of the node's row in the child table, or -1 while it has no child.
+    std::int32_t row = -1;
+};
+
+// Everything a suffix tree count allocates. One scratch serves any number of counts, one at a
+// time, so that the counts of one measure allocate once; it holds nothing a count reads.
+class TCountScratch {
+public:
+    // The text with its bytes renumbered 0, 1, ... and the separator 255, so that a row needs
+    // only a column per byte that occurs.
+    std::vector<std::uint8_t> codes;
+    std::vector<TCountNode> nodes;
+    // The rows of children, rowWidth entries each; those of this count end at rowsEnd.
+    std::vector<std::int32_t> children;
+    std::size_t rowsEnd = 0;
+    std::int32_t rowWidth = 0;
+};
+
+// Counts on the suffix tree, for texts of at most MAX_TREE_TEXT_LENGTH bytes.
+[[nodiscard]] std::int64_t countWithSuffixTree(std::span<const std::uint8_t> text,
+                                               std::uint8_t separator, TCountScratch& scratch);
+
+// The longest text the tree can count: 2 x length nodes need signed 32-bit indices.
+inline constexpr std::size_t MAX_TREE_TEXT_LENGTH = (std::size_t{1} << 30) - 1;
+
+// Counts on a suffix array with the common prefixes of neighbouring suffixes: 32-bit indices
+// when the text allows them, else 64-bit. Throws std::length_error for a text that would need
+// more than the machine's memory, std::bad_alloc when the memory runs out anyway.
+[[nodiscard]] std::int64_t countWithSuffixArray(std::span<const std::uint8_t> text,
+                                                std::uint8_t separator);
+// Always with 64-bit indices.
+[[nodiscard]] std::int64_t countWithSuffixArray64(std::span<const std::uint8_t> text,
+                                                  std::uint8_t separator);
+
+// The engine for a text of this length: the tree below the threshold, the suffix array from it.
+[[nodiscard]] std::int64_t countDistinct(std::span<const std::uint8_t> text, std::uint8_t separator,
+                                         TCountScratch& scratch);
+
+// Texts of at least this many bytes are counted on the suffix array (but every text longer
+// than MAX_TREE_TEXT_LENGTH). Tests move it to run either engine on any input.
+[[nodiscard]] std::size_t suffixArrayThreshold() noexcept;
+void setSuffixArrayThreshold(std::size_t bytes) noexcept;
+
+} // namespace diversity::detail

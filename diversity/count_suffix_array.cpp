@@ -1,0 +1,134 @@
+// Distinct substrings from a suffix array. The array is built over the whole text, separators
+// included as ordinary bytes. With d(i) the distance from position i to the end of its segment
+// (0 on a separator), the distinct substrings are the distinct non-empty prefixes of the
+// suffixes cut at their segment ends, text[i, i + d(i)). The suffixes that start with any
+// separator-free string stand together in suffix-array order, whatever the separator's value,
+// so each cut suffix adds d(i) less its common prefix with the suffix before it in that order,
+// the prefix stopping at the segment's end. The common prefixes come from the predecessor of
+// each position (the Phi array) in text order, where each is at least the previous one less 1.
+
+#include "diversity/count_engines.h"
+
+#include <divsufsort.h>
+#include <divsufsort64.h>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+// The 64-bit sort comes from a library of its own, needed only for texts of 2^31 bytes and
+// more. Binding it weakly lets programs that never count such texts link without it; where it
+// is missing, those texts are refused.
+extern "C" saint_t divsufsort64(const sauchar_t* text, saidx64_t* suffixArray, saidx64_t length)
+    __attribute__((weak));
+
+namespace diversity::detail {
+namespace {
+
+using SuffixSort = saint_t (*)(const sauchar_t*, saidx_t*, saidx_t);
+
+// Bytes of memory a count takes per byte of text, besides the text: the suffix array and the
+// Phi array, one index each.
+template <class Index> constexpr std::size_t workingBytesPerByte = 2 * sizeof(Index);
+
+std::size_t physicalMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0
+               ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize)
+               : SIZE_MAX;
+}
+
+template <class Index> void refuseTextsBeyondMemory(std::size_t length) {
+    const std::size_t memory = physicalMemoryBytes();
+    if (length > memory / workingBytesPerByte<Index>)
+        throw std::length_error("countDistinctSubstrings: counting a text of " +
+                                std::to_string(length) + " bytes needs about " +
+                                std::to_string(length / (1 << 20) * workingBytesPerByte<Index>) +
+                                " MiB, more than this machine's " + std::to_string(memory >> 20) +
+                                " MiB of memory");
+}
+
+template <class Index> Index sortSuffixes(const std::uint8_t* text, Index* suffixArray, Index n);
+
+template <>
+saidx_t sortSuffixes<saidx_t>(const std::uint8_t* text, saidx_t* suffixArray, saidx_t n) {
+    return divsufsort(text, suffixArray, n);
+}
+
+template <>
+saidx64_t sortSuffixes<saidx64_t>(const std::uint8_t* text, saidx64_t* suffixArray, saidx64_t n) {
+    if (divsufsort64 == nullptr)
+        throw std::length_error("countDistinctSubstrings: this build cannot count texts of "
+                                "2^31 bytes or more");
+    return static_cast<saidx64_t>(divsufsort64(text, suffixArray, n));
+}
+
+// Phi[i] is the position of the suffix just before suffix i in sorted order, -1 for the
+// first. The suffix array is freed before it returns, so only one of the two is ever held
+// beside the other for the length of the scatter.
+template <class Index> std::unique_ptr<Index[]> predecessors(std::span<const std::uint8_t> text) {
+    const auto n = static_cast<Index>(text.size());
+    auto phi = std::make_unique_for_overwrite<Index[]>(text.size());
+    auto suffixArray = std::make_unique_for_overwrite<Index[]>(text.size());
+    if (sortSuffixes<Index>(text.data(), suffixArray.get(), n) != 0)
+        throw std::bad_alloc(); // the sort fails only when it cannot get its working memory
+    phi[suffixArray[0]] = -1;
+    for (Index rank = 1; rank < n; ++rank)
+        phi[suffixArray[rank]] = suffixArray[rank - 1];
+    return phi;
+}
+
+template <class Index>
+std::int64_t countWithIndices(std::span<const std::uint8_t> text, std::uint8_t separator) {
+    refuseTextsBeyondMemory<Index>(text.size());
+    const auto n = static_cast<Index>(text.size());
+    if (n == 0)
+        return 0;
+    const std::unique_ptr<Index[]> phi = predecessors<Index>(text);
+    const std::uint8_t* bytes = text.data();
+    std::int64_t count = 0;
+    Index common = 0; // of the cut suffix at i and its predecessor
+    Index segmentEnd = 0;
+    for (Index i = 0; i < n; ++i) {
+        if (bytes[i] == separator) {
+            common = 0;
+            continue;
+        }
+        if (segmentEnd <= i) {
+            segmentEnd = i;
+            while (segmentEnd < n && bytes[segmentEnd] != separator)
+                ++segmentEnd;
+        }
+        count += segmentEnd - i;
+        const Index previous = phi[i];
+        if (previous < 0) {
+            common = 0;
+            continue;
+        }
+        // Equal bytes up to i's segment end keep the predecessor inside its own segment too.
+        while (i + common < segmentEnd && previous + common < n &&
+               bytes[i + common] == bytes[previous + common])
+            ++common;
+        count -= common;
+        if (common > 0)
+            --common;
+    }
+    return count;
+}
+
+} // namespace
+
+std::int64_t countWithSuffixArray(std::span<const std::uint8_t> text, std::uint8_t separator) {
+    if (text.size() <= static_cast<std::size_t>(std::numeric_limits<saidx_t>::max()))
+        return countWithIndices<saidx_t>(text, separator);
+    return countWithIndices<saidx64_t>(text, separator);
+}
+
+std::int64_t countWithSuffixArray64(std::span<const std::uint8_t> text, std::uint8_t separator) {
+    return countWithIndices<saidx64_t>(text, separator);
+}
+
+} // namespace diversity::detail
