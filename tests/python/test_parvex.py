@@ -172,7 +172,9 @@ POPULATION_FORMS = {
     "sequence": Rows,
     "mixed": lambda rows: [form(row) for form, row in zip(INDIVIDUAL_FORMS.values(), rows)],
     "2-d array": lambda rows: np.array([list(row) for row in rows], dtype=np.uint8),
-    "2-d array, column order": lambda rows: np.asfortranarray([list(row) for row in rows], np.uint8),
+    "2-d array, column order": lambda rows: np.asfortranarray(
+        [list(row) for row in rows], dtype=np.uint8
+    ),
 }
 
 
@@ -200,11 +202,10 @@ def test_constants():
 def random_population(generator):
     alphabet = generator.choice([b"ab", b"ab\xff", b"ACGT", bytes(range(256))])
     count = generator.randint(1, 6)
+    # Half of them of one length, so that the nucleotide diversities are defined.
     fixed = generator.randint(0, 6) if generator.random() < 0.5 else None
-    return [
-        bytes(generator.choices(alphabet, k=fixed if fixed is not None else generator.randint(0, 7)))
-        for _ in range(count)
-    ]
+    lengths = [fixed if fixed is not None else generator.randint(0, 7) for _ in range(count)]
+    return [bytes(generator.choices(alphabet, k=length)) for length in lengths]
 
 
 @pytest.mark.parametrize("seed", range(4))
