@@ -35,10 +35,11 @@ def test_large_population_same_from_bytes_and_numpy_rows(evolved_rows):
     as_bytes = [row.tobytes() for row in evolved_rows]
     count, length = evolved_rows.shape
     pairwise = column_pair_differences(evolved_rows)
-    for population in (as_bytes, evolved_rows):
+    for population in (as_bytes, evolved_rows, list(evolved_rows)):
         assert parvex.sum_pairwise_distances(population) == pairwise
         assert parvex.nucleotide_diversity(population) == close_to(pairwise / (length * count**2))
         assert parvex.pi(population) == close_to(pairwise / (length * count * (count - 1) / 2))
-    assert parvex.substring_diversity(evolved_rows, threads=2) == parvex.substring_diversity(
-        as_bytes
-    )
+    diversity = parvex.substring_diversity(as_bytes)
+    assert 1 < diversity < count
+    assert parvex.substring_diversity(evolved_rows, threads=2) == diversity
+    assert parvex.substring_diversity(list(evolved_rows)) == diversity
