@@ -50,6 +50,8 @@ std::string codePoint(Py_UCS4 character) {
 diversity::Individual fromLatin1(py::handle text, const std::string& name) {
     const auto encoded = py::reinterpret_steal<py::object>(PyUnicode_AsLatin1String(text.ptr()));
     if (!encoded) {
+        if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+            throw py::error_already_set();
         PyErr_Clear();
         throwBeyondLatin1(text, name);
     }
