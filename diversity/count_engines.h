@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -32,7 +33,8 @@ public:
     std::vector<std::uint8_t> codes;
     std::vector<TCountNode> nodes;
     // The rows of children, rowWidth entries each; those of this count end at rowsEnd.
-    std::vector<std::int32_t> children;
+    std::unique_ptr<std::int32_t[]> children;
+    std::size_t childrenCapacity = 0;
     std::size_t rowsEnd = 0;
     std::int32_t rowWidth = 0;
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <memory>
 
 namespace diversity {
 namespace detail {
@@ -16,6 +17,17 @@ namespace {
 constexpr std::size_t measuredSuffixArrayThreshold = 32 * 1024;
 
 std::atomic<std::size_t> threshold{measuredSuffixArrayThreshold};
+
+// Makes room for `capacity` entries in the table of children, keeping the rows made so far.
+// The table is kept from count to count and only grows; new entries are filled row by row.
+void growChildren(TCountScratch& scratch, std::size_t capacity) {
+    if (capacity <= scratch.childrenCapacity)
+        return;
+    auto larger = std::make_unique_for_overwrite<std::int32_t[]>(capacity);
+    std::copy_n(scratch.children.get(), scratch.rowsEnd, larger.get());
+    scratch.children = std::move(larger);
+    scratch.childrenCapacity = capacity;
+}
 
 // The scratch seen as the node storage that the construction works on.
 class CountNodes {
@@ -43,14 +55,13 @@ public:
     }
 
 private:
-    // A row of no children at the end of the table. The table only grows, and is kept from
-    // count to count, so that most rows cost only their filling.
+    // A row of no children at the end of the table.
     std::int32_t appendRow() {
         const auto width = static_cast<std::size_t>(scratch_.rowWidth);
-        std::vector<std::int32_t>& table = scratch_.children;
-        if (scratch_.rowsEnd + width > table.size())
-            table.resize(std::max(2 * table.size(), scratch_.rowsEnd + width));
-        std::fill_n(table.begin() + static_cast<std::ptrdiff_t>(scratch_.rowsEnd), width, -1);
+        if (scratch_.rowsEnd + width > scratch_.childrenCapacity)
+            growChildren(scratch_,
+                         std::max(2 * scratch_.childrenCapacity, scratch_.rowsEnd + width));
+        std::fill_n(&scratch_.children[scratch_.rowsEnd], width, -1);
         const auto row = static_cast<std::int32_t>(scratch_.rowsEnd);
         scratch_.rowsEnd += width;
         return row;
@@ -90,6 +101,8 @@ std::int64_t countWithSuffixTree(std::span<const std::uint8_t> text, std::uint8_
     scratch.nodes.clear();
     scratch.nodes.reserve(2 * text.size() + 1);
     scratch.rowsEnd = 0;
+    // Room for a row at about every other position, which most texts stay within.
+    growChildren(scratch, (text.size() / 2 + 2) * static_cast<std::size_t>(scratch.rowWidth));
     CountNodes nodes(scratch);
     return McCreight<CountNodes>(scratch.codes, codedSeparator, nodes).run();
 }
