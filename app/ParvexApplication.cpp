@@ -4,7 +4,10 @@
 
 #include <exception>
 
-TparvexApplication::TparvexApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TparvexApplication::TparvexApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Names the installed desktop entry, from which Wayland desktops take the icon and name.
+    setDesktopFileName(QStringLiteral("parvex"));
+}
 
 bool TparvexApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -1,13 +1,16 @@
 #include "ParvexUnit.h"
 
 #include "CellDelegate.h"
+#include "FontFallback.h"
 #include "ValueText.h"
 #include "ui_ParvexUnit.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -22,6 +25,8 @@
 namespace {
 
 constexpr int fixedColumnCount = 1;
+// Cell sizes as the user sees them, inside the grid lines.
+constexpr int cellSize = 18;
 constexpr int widenedFixedColumnExtra = 5;
 // Lines of the instruction text above the row that gets the current cell after it is written.
 constexpr int linesBelowCurrentCell = 7;
@@ -97,16 +102,31 @@ std::uint8_t cellByte(const QString& text) {
     return static_cast<std::uint8_t>(text.at(0).unicode() & 0xFFu);
 }
 
-// The design names families that may be missing; they then fall back to the usual sans and
-// monospace families rather than to whatever the font matcher picks first.
+// The design names families that may be missing. Captions then fall back to the system's
+// sans family, and the grid to a family whose characters line up in columns, whatever the
+// font matcher would pick first.
 void registerFontSubstitutes() {
     // Resolved through QFontInfo: the system fonts may name an alias such as "monospace",
     // which the font matcher does not accept as a substitute.
     const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
-    const QString mono = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
     QFont::insertSubstitution(QStringLiteral("MS Shell Dlg"), sans);
+
+    QFont gridFont;
+    gridFont.setPixelSize(11);
+    gridFont.setBold(true);
+    static const QString mono = monospacedFamily(
+        QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(), gridFont);
     QFont::insertSubstitution(QStringLiteral("Courier ial Unicode "), mono);
     QFont::insertSubstitution(QStringLiteral("Courier ial Unicode"), mono);
+}
+
+// The program's icon in every size it is drawn in.
+QIcon programIcon() {
+    QIcon icon;
+    const QDir renditions(QStringLiteral(":/icons"));
+    for (const QString& name : renditions.entryList(QDir::Files))
+        icon.addFile(renditions.filePath(name));
+    return icon;
 }
 
 // The value labels size themselves to their text.
@@ -139,6 +159,7 @@ TparvexForm::TparvexForm(QWidget* parent)
     registerFontSubstitutes();
     ui->setupUi(this);
     setFixedSize(size());
+    setWindowIcon(programIcon());
     fitCaptions();
     setUpGrid();
     setUpContextMenu();
@@ -162,6 +183,8 @@ void TparvexForm::setUpGrid() {
     QTableWidget* grid = ui->populationStringGrid;
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setDefaultSectionSize(cellSize + gridLineWidth());
+    grid->verticalHeader()->setDefaultSectionSize(cellSize + gridLineWidth());
     for (int row = 0; row < grid->rowCount(); ++row) {
         for (int column = 0; column < grid->columnCount(); ++column) {
             auto* item = new QTableWidgetItem(QString());
@@ -231,6 +254,19 @@ QString TparvexForm::cellText(int column, int row) const {
 void TparvexForm::setCellText(int column, int row, const QString& text) {
     if (QTableWidgetItem* item = ui->populationStringGrid->item(row, column))
         item->setText(text);
+}
+
+// A section of the grid includes the line drawn at its right or bottom edge.
+int TparvexForm::gridLineWidth() const {
+    return ui->populationStringGrid->showGrid() ? 1 : 0;
+}
+
+int TparvexForm::visibleColumnWidth(int column) const {
+    return ui->populationStringGrid->columnWidth(column) - gridLineWidth();
+}
+
+void TparvexForm::setVisibleColumnWidth(int column, int width) {
+    ui->populationStringGrid->setColumnWidth(column, width + gridLineWidth());
 }
 
 int TparvexForm::lastColumn() const {
@@ -303,8 +339,7 @@ void TparvexForm::showValues(const diversity::Population& population) {
 
 void TparvexForm::populationStringGridDrawCell(QPainter* canvas, int column, int row,
                                                const QStyleOptionViewItem& cell) {
-    trimToFirstCharacter(column, row);
-    closeUpLoneBlank(column, row);
+    normaliseCell(column, row);
 
     const bool isFixed = column < fixedColumnCount;
     const bool isSelected = cell.state.testFlag(QStyle::State_Selected);
@@ -324,6 +359,36 @@ void TparvexForm::populationStringGridDrawCell(QPainter* canvas, int column, int
                                           : QColor(0, 0, 0));
     canvas->setClipRect(cell.rect);
     canvas->drawText(cell.rect, 0, text);
+}
+
+// Trimming and closing up leave what a row reads as unchanged, except for a text that starts
+// with a blank: it reads as a blank character until it is trimmed to a lone blank and taken
+// out. The values then follow once this paint pass is over, as they follow a change under the
+// editor; a pass that leaves every individual as it was recomputes nothing.
+void TparvexForm::normaliseCell(int column, int row) {
+    const QString text = cellText(column, row);
+    const bool trims = column >= fixedColumnCount && text.size() > firstCharacterLength(text);
+    if (!trims && text != loneBlank)
+        return;
+    const diversity::Individual before = readIndividual(row);
+    trimToFirstCharacter(column, row);
+    closeUpLoneBlank(column, row);
+    if (readIndividual(row) != before)
+        queueRecompute();
+}
+
+// One recompute, after the paint pass, however many cells of the pass changed the population.
+void TparvexForm::queueRecompute() {
+    if (recomputeQueued)
+        return;
+    recomputeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            recomputeQueued = false;
+            populationStringGridSetEditText(0, 0, QString());
+        },
+        Qt::QueuedConnection);
 }
 
 void TparvexForm::trimToFirstCharacter(int column, int row) {
@@ -400,8 +465,8 @@ void TparvexForm::popupMenuPasteRowItemClick() {
 
 void TparvexForm::FormCreate() {
     QTableWidget* grid = ui->populationStringGrid;
-    if (grid->columnWidth(0) == grid->columnWidth(1))
-        grid->setColumnWidth(0, grid->columnWidth(1) + widenedFixedColumnExtra);
+    if (visibleColumnWidth(0) == visibleColumnWidth(1))
+        setVisibleColumnWidth(0, visibleColumnWidth(1) + widenedFixedColumnExtra);
 
     QStringList lines;
     for (std::string_view line : instructionLines)

@@ -21,7 +21,8 @@ class TparvexForm;
 // The main window: the population grid, the two values under it, and the row and grid
 // commands. The grid's cells are the only store of the population. Every edit and every row
 // command ends in populationStringGridSetEditText, which rebuilds the population and the
-// values; Clear All blanks the values itself, and painting only tidies cells.
+// values; Clear All blanks the values itself. Painting tidies cells, and when that changes the
+// population it has the values recomputed once its pass is over.
 class TparvexForm : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TparvexForm)
@@ -52,6 +53,9 @@ private:
 
     [[nodiscard]] QString cellText(int column, int row) const;
     void setCellText(int column, int row, const QString& text);
+    [[nodiscard]] int gridLineWidth() const;
+    [[nodiscard]] int visibleColumnWidth(int column) const;
+    void setVisibleColumnWidth(int column, int width);
     [[nodiscard]] int lastColumn() const;
     [[nodiscard]] int rowCount() const;
     [[nodiscard]] int currentRow() const;
@@ -61,6 +65,8 @@ private:
     [[nodiscard]] diversity::Population readPopulationNumberingRows();
     void showValues(const diversity::Population& population);
 
+    void normaliseCell(int column, int row);
+    void queueRecompute();
     void trimToFirstCharacter(int column, int row);
     void closeUpLoneBlank(int column, int row);
     void showContextMenu(const QPoint& position);
@@ -68,6 +74,7 @@ private:
     std::unique_ptr<Ui::TparvexForm> ui;
     QMenu* parvexPopupMenu = nullptr;
     TCellDelegate* cellDelegate = nullptr;
+    bool recomputeQueued = false;
     // The row last copied, one character per copied cell. Characters up to U+00FF are their
     // Latin-1 byte; any other character is kept whole, so a paste gives back what was copied.
     std::u32string copiedRow;

@@ -1,8 +1,10 @@
-// Counting the distinct substrings of long texts, beside a suffix array with an LCP array.
+// Counting the distinct substrings of long texts with the library's count (on a suffix array at
+// these sizes), beside a plain suffix array with Phi-LCP and beside the suffix tree alone.
 // Counters: bytes per second, and peak memory per input byte, both as heap bytes allocated
 // (which includes reserved but untouched capacity) and as resident memory.
 
 #include "baselines.h"
+#include "diversity/count_engines.h"
 #include "inputs.h"
 #include "memory_meter.h"
 
@@ -58,13 +60,20 @@ template <typename Count> void measure(benchmark::State& state, Count count) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_LongSuffixTree(benchmark::State& state) {
+void BM_LongCount(benchmark::State& state) {
     measure(state, [](const Bytes& text) {
         return diversity::countDistinctSubstrings(text, diversity::SEPARATOR_BYTE);
     });
 }
 
-void BM_LongSuffixArray(benchmark::State& state) {
+void BM_LongSuffixTreeOnly(benchmark::State& state) {
+    measure(state, [](const Bytes& text) {
+        diversity::detail::TCountScratch scratch;
+        return diversity::detail::countWithSuffixTree(text, diversity::SEPARATOR_BYTE, scratch);
+    });
+}
+
+void BM_LongSuffixArrayBaseline(benchmark::State& state) {
     measure(state, [](const Bytes& text) {
         return bench::countWithSuffixArray(text, diversity::SEPARATOR_BYTE);
     });
@@ -78,7 +87,8 @@ void textGrid(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_LongSuffixTree)->Apply(textGrid);
-BENCHMARK(BM_LongSuffixArray)->Apply(textGrid);
+BENCHMARK(BM_LongCount)->Apply(textGrid);
+BENCHMARK(BM_LongSuffixArrayBaseline)->Apply(textGrid);
+BENCHMARK(BM_LongSuffixTreeOnly)->Apply(textGrid);
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -27,11 +28,14 @@ struct TCountNode {
 // time, so that the counts of one measure allocate once; it holds nothing a count reads.
 class TCountScratch {
 public:
-    // The text with its bytes renumbered 0, 1, ... in the order of their values and the
-    // separator made the next number, so that a row needs only a column per byte that occurs.
+    // The text with its bytes renumbered 0, 1, ... and the separator 255, so that a row needs
+    // only a column per byte that occurs.
     std::vector<std::uint8_t> codes;
     std::vector<TCountNode> nodes;
-    std::vector<std::int32_t> children;
+    // The rows of children, rowWidth entries each; those of this count end at rowsEnd.
+    std::unique_ptr<std::int32_t[]> children;
+    std::size_t childrenCapacity = 0;
+    std::size_t rowsEnd = 0;
     std::int32_t rowWidth = 0;
 };
 

@@ -36,10 +36,18 @@ bool allOfOneLength(const Population& population) {
                               }) == population.end();
 }
 
-unsigned threadsToUse(unsigned threads) {
-    if (threads != ALL_HARDWARE_THREADS)
-        return threads;
-    return std::max(1U, std::thread::hardware_concurrency());
+// Individuals that one thread takes at a time from those still to count.
+constexpr std::size_t individualsPerBatch = 64;
+
+// The threads worth starting: one for the joined text and one per batch of individuals at
+// most, and never so many more than the hardware runs at once that starting them would cost
+// more than they share (all hardware threads for ALL_HARDWARE_THREADS).
+unsigned threadsToUse(unsigned threads, std::size_t individuals) {
+    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t batches = (individuals + individualsPerBatch - 1) / individualsPerBatch;
+    const std::size_t ceiling =
+        threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
+    return static_cast<unsigned>(std::max<std::size_t>(1, std::min(ceiling, batches + 1)));
 }
 
 // Runs work(worker) on `workers` threads, this one among them, and rethrows the first
@@ -67,7 +75,7 @@ template <class Work> void onThreads(unsigned workers, Work work) {
 // The sum of the individuals' own counts, taken by `workers` threads that share the
 // individuals out in small batches. Integer sums: the result is the same for any split.
 std::int64_t sumOfIndividualCounts(const Population& population, unsigned workers) {
-    constexpr std::size_t batch = 64;
+    constexpr std::size_t batch = individualsPerBatch;
     std::atomic<std::size_t> nextBatch{0};
     std::vector<std::int64_t> sums(workers, 0);
     onThreads(workers, [&](unsigned worker) {
@@ -129,12 +137,13 @@ double perPosition(double sum, long double divisor) {
 } // namespace
 
 TSubstringCounts countPopulationSubstrings(const Population& population, unsigned threads) {
-    threads = threadsToUse(threads);
+    threads = threadsToUse(threads, population.size());
     const Individual joined = joinWithSeparators(population);
     TSubstringCounts counts;
     if (threads == 1) {
         TCountScratch scratch;
-        counts.sumOfIndividuals = sumOfIndividualCounts(population, 1);
+        for (const Individual& individual : population)
+            counts.sumOfIndividuals += detail::countDistinct(individual, SEPARATOR_BYTE, scratch);
         counts.ofPopulation = detail::countDistinct(joined, SEPARATOR_BYTE, scratch);
         return counts;
     }

@@ -29,6 +29,7 @@ private slots:
     void paintingNormalisesCells();
     void paintingUpdatesTheOpenEditor();
     void closingUpUnderTheEditorRecomputesTheFinishedRow();
+    void blankLedTextMovedAwayFromTheEditorIsRecomputed();
     void cellsArePaintedInTheirColours();
     void surrogatePairIsOneCharacter();
 
@@ -189,31 +190,36 @@ void EditingTest::recomputeIsIdempotent() {
 void EditingTest::paintingNormalisesCells_data() {
     QTest::addColumn<QStringList>("cells"); // row 3, from column 1
     QTest::addColumn<QStringList>("shown");
+    // Only a blank-led text reads differently once normalised; only then are values recomputed.
+    QTest::addColumn<bool>("recomputed");
 
     QTest::newRow("two characters are trimmed")
-        << QStringList{"", "", "", "", "xy"} << QStringList{"", "", "", "", "x"};
+        << QStringList{"", "", "", "", "xy"} << QStringList{"", "", "", "", "x"} << false;
     QTest::newRow("lone blank is closed up")
-        << QStringList{"a", "b", " ", "c", "d"} << QStringList{"a", "b", "c", "d"};
+        << QStringList{"a", "b", " ", "c", "d"} << QStringList{"a", "b", "c", "d"} << false;
     QTest::newRow("neighbouring blanks")
-        << QStringList{"a", " ", " ", "b"} << QStringList{"a", "b"};
-    QTest::newRow("a row of blanks") << QStringList(33, " ") << QStringList{};
+        << QStringList{"a", " ", " ", "b"} << QStringList{"a", "b"} << false;
+    QTest::newRow("a row of blanks") << QStringList(33, " ") << QStringList{} << false;
     QTest::newRow("blank in the last column")
-        << QStringList(32, "\t") + QStringList{" "} << QStringList(32, "\t");
+        << QStringList(32, "\t") + QStringList{" "} << QStringList(32, "\t") << false;
     QTest::newRow("blank then more is trimmed and closed up")
-        << QStringList{"a", " z", "b"} << QStringList{"a", "b"};
-    QTest::newRow("tab stays") << QStringList{"\t", "a"} << QStringList{"\t", "a"};
-    QTest::newRow("case is kept") << QStringList{"A", "a"} << QStringList{"A", "a"};
+        << QStringList{"a", " z", "b"} << QStringList{"a", "b"} << true;
+    QTest::newRow("tab stays") << QStringList{"\t", "a"} << QStringList{"\t", "a"} << false;
+    QTest::newRow("case is kept") << QStringList{"A", "a"} << QStringList{"A", "a"} << false;
 }
 
 void EditingTest::paintingNormalisesCells() {
     QFETCH(QStringList, cells);
     QFETCH(QStringList, shown);
+    QFETCH(bool, recomputed);
     PaintCounter counter(driver->grid()->viewport());
     driver->setCell(0, 3, QStringLiteral("12"));
     driver->setRowCells(3, cells);
     driver->settle();
     QCOMPARE(driver->rowCells(3), padded(shown));
-    QCOMPARE(driver->cell(0, 3), QStringLiteral("12")); // the fixed column is not trimmed
+    // Left alone, the fixed column keeps both digits; a recompute numbers the row afresh.
+    QCOMPARE(driver->cell(0, 3), recomputed ? QStringLiteral("1") : QStringLiteral("12"));
+    QCOMPARE(driver->populationValue(), recomputed ? QStringLiteral("1.000") : QString());
     QVERIFY(counter.paints > 0);
 
     // Settled: nothing asks for another paint.
@@ -252,6 +258,20 @@ void EditingTest::closingUpUnderTheEditorRecomputesTheFinishedRow() {
     driver->type(" ");
     driver->settle();
     QCOMPARE(driver->rowCells(1), padded({"a", "c", "d"}));
+    QCOMPARE(driver->populationValue(), QStringLiteral("1.000"));
+    QCOMPARE(driver->nucleotideValue(), QStringLiteral("0.000"));
+}
+
+// Typed into an open editor whose cell moved left: the blank closes up into the cell before,
+// which then receives the blank-led text from the editor's cell and is trimmed and closed up
+// away from the editor. The values must follow the row that is left on screen.
+void EditingTest::blankLedTextMovedAwayFromTheEditorIsRecomputed() {
+    driver->setRowCells(0, {"A"});
+    driver->makeCurrent(3, 1);
+    driver->type(QStringLiteral("A"));
+    driver->type(QStringLiteral("  \u03A9\u20AC"));
+    driver->settle();
+    QCOMPARE(driver->rowCells(1), padded({"A"}));
     QCOMPARE(driver->populationValue(), QStringLiteral("1.000"));
     QCOMPARE(driver->nucleotideValue(), QStringLiteral("0.000"));
 }

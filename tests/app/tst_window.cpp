@@ -1,10 +1,13 @@
 // The window as it opens: frame, controls, focus order, the instruction text with its values,
 // About, and the text of the values.
 
+#include "FontFallback.h"
 #include "FormDriver.h"
 #include "ValueText.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -95,6 +98,11 @@ GridSnapshot snapshot(const FormDriver& driver) {
     return shot;
 }
 
+// A cell's rectangle on screen, inside its grid lines.
+QRect visibleCell(const QTableWidget* grid, int column, int row) {
+    return grid->visualRect(grid->model()->index(row, column));
+}
+
 const std::set<int> emptyRows = {1, 9, 10, 14, 16, 19, 20, 21};
 
 // Formats with a comma as decimal point, as many European locales do.
@@ -110,9 +118,13 @@ class WindowTest : public QObject {
 private slots:
     void frameIsFixedAndCentred();
     void controlsHaveTheirCaptionsAndColours();
+    void windowShowsTheProgramIcon();
     void missingFontFamiliesFallBack();
+    void gridFallbackSkipsFamiliesWithUnequalAdvances();
     void focusStartsOnClearAllAndFollowsTabOrder();
     void gridShowsEveryCellWithoutScrolling();
+    void fixedColumnWidensOnlyWhenAsWideAsColumnOne_data();
+    void fixedColumnWidensOnlyWhenAsWideAsColumnOne();
     void contextMenuListsCommandsWithShortcuts();
     void startupShowsInstructionTextAndItsValues();
     void instructionTextTurnsBlanksIntoTabCells_data();
@@ -173,16 +185,72 @@ void WindowTest::controlsHaveTheirCaptionsAndColours() {
     QCOMPARE(driver.label("nucleotideDiversityLabel"), QStringLiteral("Nucleotide diversity ="));
 }
 
+void WindowTest::windowShowsTheProgramIcon() {
+    FormDriver driver;
+    const QIcon icon = driver.window().windowIcon();
+    QVERIFY(!icon.isNull());
+    // Sharp in a title bar and in a task switcher alike, not scaled from one size.
+    const QList<QSize> sizes = icon.availableSizes();
+    QVERIFY(sizes.contains(QSize(16, 16)));
+    QVERIFY(sizes.contains(QSize(256, 256)));
+    // Its red frame, as the installed SVG draws it.
+    QCOMPARE(icon.pixmap(QSize(64, 64)).toImage().pixelColor(32, 4), QColor(0xd3, 0x2f, 0x2f));
+    // Wayland desktops show the icon and name of the desktop entry the program names.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("parvex"));
+}
+
 void WindowTest::missingFontFamiliesFallBack() {
     FormDriver driver;
     QVERIFY(driver.showAndActivate());
-    const QFontInfo gridFont(driver.grid()->font());
-    QVERIFY2(gridFont.fixedPitch(), qPrintable(gridFont.family()));
-    QCOMPARE(gridFont.pixelSize(), 11);
-    const QFontInfo buttonFont(driver.control<QPushButton>("Button1")->font());
-    QVERIFY(!buttonFont.fixedPitch());
-    QCOMPARE(buttonFont.pixelSize(), 13);
-    QVERIFY(buttonFont.bold());
+    // The grid's characters line up in columns, in the grid's font and as its cells paint it.
+    QFont gridFont = driver.grid()->font();
+    QCOMPARE(QFontInfo(gridFont).pixelSize(), 11);
+    for (int pointSize : {0, 10}) {
+        if (pointSize > 0)
+            gridFont.setPointSize(pointSize);
+        const QFontMetricsF metrics(gridFont);
+        const qreal narrow = metrics.horizontalAdvance(QStringLiteral("iiiiiiii"));
+        for (const QString& run : {QStringLiteral("WWWWWWWW"), QStringLiteral("00000000")})
+            QVERIFY2(std::abs(metrics.horizontalAdvance(run) - narrow) < 0.1,
+                     qPrintable(QFontInfo(gridFont).family() + ": " + run));
+    }
+
+    // Captions and buttons are in the system's sans family, and show their whole text.
+    const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    for (const char* name : {"populationDiversityLabel", "nucleotideDiversityLabel"}) {
+        const QLabel* caption = driver.control<QLabel>(name);
+        QCOMPARE(QFontInfo(caption->font()).family(), sans);
+        const int textEnd =
+            caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+        // Ends inside the caption's label, before the value beside it.
+        QVERIFY2(textEnd < driver.control<QLabel>("populationDiversityDisplayLabel")->x(), name);
+    }
+    for (const QPushButton* button : driver.window().findChildren<QPushButton*>()) {
+        QCOMPARE(QFontInfo(button->font()).family(), sans);
+        QCOMPARE(QFontInfo(button->font()).pixelSize(), 13);
+        QVERIFY(QFontInfo(button->font()).bold());
+        // Inside the two-pixel border that shows the focus.
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width() - 4,
+                 qPrintable(button->text()));
+    }
+}
+
+// A preferred family whose glyphs differ in width, or that is missing, is passed over.
+void WindowTest::gridFallbackSkipsFamiliesWithUnequalAdvances() {
+    FormDriver driver;
+    const QFont gridFont = driver.grid()->font();
+    const QString mono = QFontInfo(gridFont).family();
+    const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    QVERIFY(!hasEqualAdvances(QFont(sans)));
+    QCOMPARE(firstEqualAdvanceFamily({QStringLiteral("No Such Family"), sans, mono}, gridFont),
+             mono);
+    for (const QString& preferred : {sans, QStringLiteral("No Such Family")}) {
+        QFont fallback(gridFont);
+        fallback.setFamilies({monospacedFamily(preferred, gridFont)});
+        QVERIFY2(hasEqualAdvances(fallback), qPrintable(QFontInfo(fallback).family()));
+        QVERIFY(QFontInfo(fallback).family() != sans);
+    }
+    QCOMPARE(monospacedFamily(mono, gridFont), mono);
 }
 
 void WindowTest::focusStartsOnClearAllAndFollowsTabOrder() {
@@ -211,18 +279,49 @@ void WindowTest::gridShowsEveryCellWithoutScrolling() {
     QCOMPARE(grid->geometry(), QRect(4, 4, 655, 498));
     QCOMPARE(grid->columnCount(), 34);
     QCOMPARE(grid->rowCount(), 26);
-    QCOMPARE(grid->columnWidth(0), 23);
-    QCOMPARE(grid->columnWidth(1), 18);
-    QCOMPARE(grid->columnWidth(33), 18);
-    QCOMPARE(grid->rowHeight(25), 18);
+    // Every cell as the user sees it, inside its grid lines.
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QSize expected(column == 0 ? 23 : 18, 18);
+            QVERIFY2(visibleCell(grid, column, row).size() == expected,
+                     qPrintable(QStringLiteral("cell %1,%2").arg(column).arg(row)));
+        }
+    }
     QVERIFY(!grid->horizontalScrollBar()->isVisible());
     QVERIFY(!grid->verticalScrollBar()->isVisible());
-    const QRect lastCell = grid->visualRect(grid->model()->index(25, 33));
+    // The cells fill the grid: what is left past the last cell's grid lines is a thin band.
+    const QRect lastCell = visibleCell(grid, 33, 25);
     QVERIFY(grid->viewport()->rect().contains(lastCell));
+    const QPoint lastLine = grid->viewport()->mapTo(grid, lastCell.bottomRight() + QPoint(1, 1));
+    QVERIFY2(grid->width() - 1 - lastLine.x() <= 4, qPrintable(QString::number(lastLine.x())));
+    QVERIFY2(grid->height() - 1 - lastLine.y() <= 4, qPrintable(QString::number(lastLine.y())));
     QCOMPARE(grid->horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
     QCOMPARE(grid->verticalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
     QVERIFY(!grid->horizontalHeader()->sectionsMovable());
     QVERIFY(!(grid->item(3, 0)->flags() & Qt::ItemIsEditable));
+}
+
+// The fixed column is widened when, as the user sees them, it is as wide as column 1.
+void WindowTest::fixedColumnWidensOnlyWhenAsWideAsColumnOne_data() {
+    QTest::addColumn<int>("startWidth"); // of column 0, inside its grid lines
+    QTest::addColumn<int>("widened");
+    QTest::newRow("as wide as column 1") << 18 << 23;
+    QTest::newRow("narrower") << 17 << 17;
+    QTest::newRow("already widened") << 23 << 23;
+}
+
+void WindowTest::fixedColumnWidensOnlyWhenAsWideAsColumnOne() {
+    QFETCH(int, startWidth);
+    QFETCH(int, widened);
+    FormDriver driver;
+    QVERIFY(driver.showAndActivate());
+    QTableWidget* grid = driver.grid();
+    const int gridLine = grid->columnWidth(1) - visibleCell(grid, 1, 0).width();
+    grid->setColumnWidth(0, startWidth + gridLine);
+    QCOMPARE(visibleCell(grid, 0, 0).width(), startWidth);
+    driver.window().FormCreate();
+    QCOMPARE(visibleCell(grid, 0, 0).width(), widened);
+    QCOMPARE(visibleCell(grid, 1, 0).width(), 18);
 }
 
 void WindowTest::contextMenuListsCommandsWithShortcuts() {
@@ -301,7 +400,7 @@ void WindowTest::aboutRestoresStartupStateAndWidensOnce() {
         driver.control<QPushButton>("aboutButton")->click();
         driver.settle();
         QVERIFY(snapshot(driver) == startup);
-        QCOMPARE(driver.grid()->columnWidth(0), 23);
+        QCOMPARE(visibleCell(driver.grid(), 0, 0).width(), 23);
     }
     // The row buffer outlives About: pasting still gives the row copied before.
     driver.makeCurrent(1, 20);

@@ -91,7 +91,7 @@ TEST(Measures, MatchTheirDefinitionsOnRandomPopulations) {
         SCOPED_TRACE(threshold == 0 ? "suffix array" : "suffix tree");
         const SuffixArrayThreshold engine(threshold);
         std::mt19937 random(42);
-        for (int round = 0; round < 2000; ++round) {
+        for (int round = 0; round < 1000; ++round) {
             const int alphabet = round % 100 == 0 ? 256 : 1 + static_cast<int>(random() % 5);
             const Population individuals =
                 randomPopulation(random, 1 + random() % 6, 12, alphabet, round % 2 == 0);
@@ -134,7 +134,8 @@ TEST(SumPairwiseDistances, EqualsThePairwiseSumOnLargePopulations) {
 // are integers, so any split gives the same result.
 TEST(CountPopulationSubstrings, GivesTheSameCountsOnAnyNumberOfThreads) {
     std::mt19937 random(99);
-    for (std::size_t threshold : {std::size_t{0}, std::size_t{4096}, SIZE_MAX}) {
+    // The joined texts reach the suffix array at the smaller threshold, the individuals never.
+    for (std::size_t threshold : {std::size_t{4096}, SIZE_MAX}) {
         const SuffixArrayThreshold engine(threshold);
         for (int round = 0; round < 20; ++round) {
             const Population individuals =

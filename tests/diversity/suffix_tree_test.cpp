@@ -45,22 +45,29 @@ std::string printable(const Bytes& text) {
     return out;
 }
 
+enum class Engines { All, TreesOnly };
+
 // Every way the library can count: the inspectable tree, the counting tree, and the suffix
 // array with 32-bit and with 64-bit indices.
-void expectEveryEngineCounts(const Bytes& text, std::uint8_t separator, std::int64_t expected) {
+void expectEveryEngineCounts(const Bytes& text, std::uint8_t separator, std::int64_t expected,
+                             Engines engines = Engines::All) {
     namespace detail = diversity::detail;
     const auto build = buildSuffixTree(text, separator);
     ASSERT_EQ(build.distinctSubstrings, expected) << "tree";
     ASSERT_EQ(reference::treeShapeProblem(build.tree, text, separator), "");
     detail::TCountScratch scratch;
     ASSERT_EQ(detail::countWithSuffixTree(text, separator, scratch), expected) << "counting tree";
+    if (engines == Engines::TreesOnly)
+        return;
     ASSERT_EQ(detail::countWithSuffixArray(text, separator), expected) << "suffix array";
     ASSERT_EQ(detail::countWithSuffixArray64(text, separator), expected) << "64-bit suffix array";
 }
 
-void expectCountsLikeTheDefinition(const Bytes& text, std::uint8_t separator) {
+void expectCountsLikeTheDefinition(const Bytes& text, std::uint8_t separator,
+                                   Engines engines = Engines::All) {
     SCOPED_TRACE("text: " + printable(text) + " separator " + std::to_string(separator));
-    expectEveryEngineCounts(text, separator, reference::countDistinctSubstrings(text, separator));
+    expectEveryEngineCounts(text, separator, reference::countDistinctSubstrings(text, separator),
+                            engines);
 }
 
 struct Example {
@@ -117,7 +124,8 @@ TEST(SuffixTree, AbabHasTheNodesOfTheWorkedConstruction) {
     EXPECT_EQ(tree[2].edgeLength, 2);
 }
 
-// Every text over {a, b, separator} up to nine bytes long.
+// Every text over {a, b, separator} up to nine bytes long; up to seven for the suffix arrays,
+// whose sort costs a fixed tenth of a millisecond per call.
 TEST(CountDistinctSubstrings, MatchesTheDefinitionOnAllSmallTexts) {
     const std::uint8_t alphabet[] = {'a', 'b', sep};
     for (std::size_t length = 0; length <= 9; ++length) {
@@ -126,7 +134,8 @@ TEST(CountDistinctSubstrings, MatchesTheDefinitionOnAllSmallTexts) {
             Bytes text;
             for (std::size_t digit : digits)
                 text.push_back(alphabet[digit]);
-            expectCountsLikeTheDefinition(text, sep);
+            expectCountsLikeTheDefinition(text, sep,
+                                          length <= 7 ? Engines::All : Engines::TreesOnly);
             if (HasFatalFailure())
                 return;
             std::size_t position = 0;

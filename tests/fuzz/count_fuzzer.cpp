@@ -1,6 +1,8 @@
 // Fuzzes the distinct-substring count: the first byte is the separator, the rest the text.
-// The count must equal the definition's and the tree must keep its shape and node bound.
+// Every engine's count must equal the definition's, and the tree must keep its shape and node
+// bound.
 
+#include "diversity/count_engines.h"
 #include "diversity/diversity.h"
 #include "support/reference.h"
 
@@ -14,11 +16,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> text(data + 1, size - 1);
     const auto build = diversity::buildSuffixTree(text, separator);
     const std::int64_t expected = reference::countDistinctSubstrings(text, separator);
-    if (build.distinctSubstrings != expected) {
-        std::fprintf(stderr, "counted %lld distinct substrings, the definition gives %lld\n",
-                     static_cast<long long>(build.distinctSubstrings),
-                     static_cast<long long>(expected));
-        std::abort();
+    diversity::detail::TCountScratch scratch;
+    const struct {
+        const char* engine;
+        std::int64_t count;
+    } counts[] = {
+        {"the tree", build.distinctSubstrings},
+        {"the counting tree", diversity::detail::countWithSuffixTree(text, separator, scratch)},
+        {"the suffix array", diversity::detail::countWithSuffixArray(text, separator)},
+        {"the 64-bit suffix array", diversity::detail::countWithSuffixArray64(text, separator)},
+    };
+    for (const auto& [engine, count] : counts) {
+        if (count != expected) {
+            std::fprintf(stderr, "%s counted %lld distinct substrings, the definition gives %lld\n",
+                         engine, static_cast<long long>(count), static_cast<long long>(expected));
+            std::abort();
+        }
     }
     const std::string problem = reference::treeShapeProblem(build.tree, text, separator);
     if (!problem.empty()) {

@@ -1,0 +1,140 @@
+#include "convert.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace py = pybind11;
+
+namespace parvex {
+
+namespace {
+
+constexpr const char* ACCEPTED_INDIVIDUALS = "bytes, bytearray, str or a buffer of unsigned bytes";
+
+std::string typeName(py::handle object) {
+    return Py_TYPE(object.ptr())->tp_name;
+}
+
+// 'B', with or without a byte-order mark, which means nothing for one-byte items.
+bool holdsUnsignedBytes(const py::buffer_info& info) {
+    std::string_view format = info.format;
+    if (!format.empty() && std::string_view("@=<>!").find(format.front()) != std::string_view::npos)
+        format.remove_prefix(1);
+    return format == "B" && info.itemsize == 1;
+}
+
+std::string codePoint(Py_UCS4 character) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
+    return text;
+}
+
+// The first character above U+00FF, named as Python shows it, its code point and its position.
+[[noreturn]] void throwBeyondLatin1(py::handle text, const std::string& name) {
+    const Py_ssize_t length = PyUnicode_GetLength(text.ptr());
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        const Py_UCS4 character = PyUnicode_ReadChar(text.ptr(), i);
+        if (character <= 0xFF)
+            continue;
+        const py::object shown =
+            py::repr(py::reinterpret_steal<py::object>(PyUnicode_FromOrdinal(character)));
+        throw py::value_error(name + " holds the character " + shown.cast<std::string>() + " (" +
+                              codePoint(character) + ") at position " + std::to_string(i) +
+                              "; a str individual is read as Latin-1, one byte per character up "
+                              "to U+00FF: pass bytes for other text");
+    }
+    throw py::value_error(name + " cannot be read as Latin-1");
+}
+
+diversity::Individual fromLatin1(py::handle text, const std::string& name) {
+    const auto encoded = py::reinterpret_steal<py::object>(PyUnicode_AsLatin1String(text.ptr()));
+    if (!encoded) {
+        if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+            throw py::error_already_set();
+        PyErr_Clear();
+        throwBeyondLatin1(text, name);
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(encoded.ptr()));
+    return {bytes, bytes + PyBytes_GET_SIZE(encoded.ptr())};
+}
+
+void requireOneDimensionOfBytes(const py::buffer_info& info, const std::string& name) {
+    if (!holdsUnsignedBytes(info))
+        throw py::type_error(name + " is a buffer of format '" + info.format + "' with " +
+                             std::to_string(info.itemsize) +
+                             "-byte items; expected unsigned bytes (format 'B', for example a "
+                             "NumPy uint8 array)");
+    if (info.ndim != 1)
+        throw py::value_error(name + " is a " + std::to_string(info.ndim) +
+                              "-dimensional buffer; expected one dimension (each row of a "
+                              "2-dimensional array is one individual)");
+}
+
+// Strides may be negative or larger than one byte (a reversed or column slice of an array).
+diversity::Individual copyBytes(const py::buffer_info& info) {
+    const auto* first = static_cast<const std::uint8_t*>(info.ptr);
+    const auto length = static_cast<std::size_t>(info.shape[0]);
+    const py::ssize_t stride = info.strides[0];
+    if (stride == 1)
+        return {first, first + length};
+    diversity::Individual individual(length);
+    for (std::size_t i = 0; i < length; ++i)
+        individual[i] = first[static_cast<py::ssize_t>(i) * stride];
+    return individual;
+}
+
+diversity::Individual fromBuffer(py::handle object, const std::string& name) {
+    const py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
+    requireOneDimensionOfBytes(info, name);
+    return copyBytes(info);
+}
+
+bool isOneIndividual(py::handle object) {
+    if (PyUnicode_Check(object.ptr()) || PyBytes_Check(object.ptr()) ||
+        PyByteArray_Check(object.ptr()))
+        return true;
+    if (!PyObject_CheckBuffer(object.ptr()))
+        return false;
+    const py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
+    return info.ndim == 1 && holdsUnsignedBytes(info);
+}
+
+} // namespace
+
+diversity::Individual toIndividual(py::handle object, const std::string& name) {
+    if (PyUnicode_Check(object.ptr()))
+        return fromLatin1(object, name);
+    if (PyObject_CheckBuffer(object.ptr()))
+        return fromBuffer(object, name);
+    throw py::type_error(name + " has type " + typeName(object) + "; expected " +
+                         ACCEPTED_INDIVIDUALS);
+}
+
+diversity::Population toPopulation(py::handle object) {
+    // A str or bytes is itself a sequence (of characters or of ints), so it would otherwise
+    // fail one item at a time, or worse, a str would pass as a population of 1-byte individuals.
+    if (isOneIndividual(object))
+        throw py::type_error("population must be a sequence of individuals, not a single " +
+                             typeName(object) + "; for one individual pass [individual]");
+    if (!PySequence_Check(object.ptr()))
+        throw py::type_error(
+            "population must be a sequence of individuals (" + std::string(ACCEPTED_INDIVIDUALS) +
+            "), such as a list or a 2-dimensional NumPy uint8 array; got " + typeName(object));
+    const Py_ssize_t size = PySequence_Size(object.ptr());
+    if (size < 0)
+        throw py::error_already_set();
+    if (size == 0)
+        throw py::value_error("population is empty; expected at least one individual");
+    diversity::Population population;
+    population.reserve(static_cast<std::size_t>(size));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        const auto item = py::reinterpret_steal<py::object>(PySequence_GetItem(object.ptr(), i));
+        if (!item)
+            throw py::error_already_set();
+        population.push_back(toIndividual(item, "individual " + std::to_string(i)));
+    }
+    return population;
+}
+
+} // namespace parvex

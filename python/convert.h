@@ -1,0 +1,26 @@
+#pragma once
+
+// Turns the Python objects the module accepts into the library's byte strings. Everything here
+// runs with the GIL held; the results are plain C++ values that the measures can read without
+// it.
+
+#include "diversity/diversity.h"
+
+#include <pybind11/pybind11.h>
+#include <string>
+
+namespace parvex {
+
+// An individual from bytes, bytearray, a str of characters up to U+00FF (one byte each, as
+// Latin-1) or a one-dimensional buffer of unsigned bytes, strided or not. `name` is how error
+// messages call the argument ("a", "text", "individual 3"). Throws TypeError for any other
+// kind of object or buffer and ValueError for a character above U+00FF or a buffer of another
+// shape.
+diversity::Individual toIndividual(pybind11::handle object, const std::string& name);
+
+// A population from a non-empty sequence of individuals, read with toIndividual. Throws
+// TypeError for a single individual or anything that is not a sequence, ValueError when the
+// sequence is empty.
+diversity::Population toPopulation(pybind11::handle object);
+
+} // namespace parvex

@@ -1,0 +1,226 @@
+// The module parvex: the diversity measures for populations held in Python.
+//
+// Each function converts its arguments to C++ first, with the GIL held, then releases the GIL
+// for the computation, so that other Python threads run meanwhile.
+
+#include "convert.h"
+#include "diversity/diversity.h"
+
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+namespace py = pybind11;
+
+namespace {
+
+unsigned threadCount(long long threads) {
+    if (threads < 0 || threads > static_cast<long long>(UINT_MAX))
+        throw py::value_error("threads must be 0 (one per hardware thread) or a positive count; "
+                              "got " +
+                              std::to_string(threads));
+    return static_cast<unsigned>(threads);
+}
+
+std::uint8_t separatorByte(int separator) {
+    if (separator < 0 || separator > 0xFF)
+        throw py::value_error("separator must be a byte value from 0 to 255; got " +
+                              std::to_string(separator));
+    return static_cast<std::uint8_t>(separator);
+}
+
+double substringDiversity(py::handle population, long long threads) {
+    const diversity::Population individuals = parvex::toPopulation(population);
+    const unsigned count = threadCount(threads);
+    py::gil_scoped_release unlocked;
+    return diversity::substringDiversity(individuals, count);
+}
+
+std::optional<double> nucleotideDiversity(py::handle population) {
+    const diversity::Population individuals = parvex::toPopulation(population);
+    py::gil_scoped_release unlocked;
+    return diversity::nucleotideDiversity(individuals);
+}
+
+std::optional<double> pi(py::handle population) {
+    const diversity::Population individuals = parvex::toPopulation(population);
+    py::gil_scoped_release unlocked;
+    return diversity::nucleotideDiversityPerPair(individuals);
+}
+
+double sumPairwiseDistances(py::handle population) {
+    const diversity::Population individuals = parvex::toPopulation(population);
+    py::gil_scoped_release unlocked;
+    return diversity::sumPairwiseDistances(individuals);
+}
+
+// The count is a whole number below 2^63, so the int is exact.
+std::int64_t countDistinctSubstrings(py::handle text, int separator) {
+    const diversity::Individual bytes = parvex::toIndividual(text, "text");
+    const std::uint8_t cut = separatorByte(separator);
+    py::gil_scoped_release unlocked;
+    return static_cast<std::int64_t>(diversity::countDistinctSubstrings(bytes, cut));
+}
+
+double hammingDistance(py::handle a, py::handle b) {
+    const diversity::Individual first = parvex::toIndividual(a, "a");
+    const diversity::Individual second = parvex::toIndividual(b, "b");
+    py::gil_scoped_release unlocked;
+    return diversity::hammingDistance(first, second);
+}
+
+double substringDistance(py::handle a, py::handle b) {
+    const diversity::Individual first = parvex::toIndividual(a, "a");
+    const diversity::Individual second = parvex::toIndividual(b, "b");
+    py::gil_scoped_release unlocked;
+    return diversity::substringDistance(first, second);
+}
+
+constexpr const char* MODULE_DOC = R"(Diversity of a population of byte strings.
+
+A population is a sequence of individuals: a list or tuple of them, or a
+2-dimensional NumPy uint8 array whose rows are the individuals. An individual
+is a byte string given as bytes, bytearray, a one-dimensional buffer of
+unsigned bytes (a memoryview, array.array('B'), a NumPy uint8 array or one of
+its rows) or a str, which is read as Latin-1: each character up to U+00FF
+becomes the byte of the same value, and any other character is an error.
+Bytes are compared as they are, with no case folding.
+
+    >>> import parvex
+    >>> population = [b"ACGT", b"ACGA", "TGCA"]
+    >>> round(parvex.substring_diversity(population), 3)
+    1.966
+    >>> parvex.pi(population)
+    0.6666666666666666
+
+Every function converts its arguments first and releases the GIL while it
+computes, so other Python threads run meanwhile. The results do not depend on
+the number of threads.
+
+Constants:
+    SEPARATOR_BYTE        0xFF, the byte that joins the individuals when the
+                          substrings of a population are counted.
+    ALL_HARDWARE_THREADS  0: as threads=, one thread per hardware thread.
+)";
+
+constexpr const char* SUBSTRING_DIVERSITY_DOC =
+    R"(substring_diversity(population, *, threads=1) -> float
+
+N * D(all) / (D(individual 1) + ... + D(individual N)), where D counts distinct
+non-empty substrings and D(all) counts each substring found in any individual
+once. 1.0 when all N individuals are equal, N when no two share a byte. A
+SEPARATOR_BYTE inside an individual cuts it there. math.nan when no individual
+has a substring (all are empty or hold only SEPARATOR_BYTE).
+
+threads: how many threads count the substrings; 0 is one per hardware thread.
+The default of 1 suits callers that already run populations in parallel.
+
+    >>> parvex.substring_diversity([b"ab", b"ba"])
+    1.3333333333333333
+    >>> parvex.substring_diversity(["ACGT", "TGCA"], threads=0)
+    1.6
+)";
+
+constexpr const char* NUCLEOTIDE_DIVERSITY_DOC =
+    R"(nucleotide_diversity(population) -> float | None
+
+sum_pairwise_distances(population) / (L * N**2) for N individuals of the
+common length L: 0.0 when all are equal, at most (N - 1) / (2 * N). None when
+the individuals differ in length or are empty. See pi() for the estimator
+that divides by the number of pairs.
+
+    >>> parvex.nucleotide_diversity([b"ACGT", b"TGCA"])
+    0.25
+    >>> print(parvex.nucleotide_diversity([b"ACGT", b"TGC"]))
+    None
+)";
+
+constexpr const char* PI_DOC = R"(pi(population) -> float | None
+
+The nucleotide diversity per pair, sum_pairwise_distances(population) /
+(L * N * (N - 1) / 2) for N individuals of the common length L: the mean
+proportion of positions at which two individuals differ. None when the
+individuals differ in length or are empty, and for a single individual.
+
+    >>> parvex.pi([b"ACGT", b"TGCA"])
+    1.0
+    >>> parvex.pi(["AAAA", "AAAT", "AATT"])
+    0.3333333333333333
+)";
+
+constexpr const char* SUM_PAIRWISE_DISTANCES_DOC =
+    R"(sum_pairwise_distances(population) -> float
+
+The sum of hamming_distance over all unordered pairs of individuals; 0.0 for a
+single individual. Individuals may differ in length.
+
+    >>> parvex.sum_pairwise_distances([b"AAAA", b"AAAT", b"AATT"])
+    4.0
+)";
+
+constexpr const char* COUNT_DISTINCT_SUBSTRINGS_DOC =
+    R"(count_distinct_substrings(text, separator=SEPARATOR_BYTE) -> int
+
+The number of distinct non-empty substrings of text that contain no separator
+byte (0 to 255), exactly. text is an individual: bytes, bytearray, a buffer of
+unsigned bytes or a str of characters up to U+00FF.
+
+    >>> parvex.count_distinct_substrings(b"abab")  # a, b, ab, ba, aba, bab, abab
+    7
+    >>> parvex.count_distinct_substrings(b"ab\xffab")  # a, b, ab
+    3
+    >>> parvex.count_distinct_substrings("a-b-ab", separator=ord("-"))
+    3
+)";
+
+constexpr const char* HAMMING_DISTANCE_DOC = R"(hamming_distance(a, b) -> float
+
+The number of positions at which the individuals a and b differ; each
+position past the end of the shorter one counts as a difference.
+
+    >>> parvex.hamming_distance(b"ACGT", b"TGCA")
+    4.0
+    >>> parvex.hamming_distance("ab", "abcd")
+    2.0
+)";
+
+constexpr const char* SUBSTRING_DISTANCE_DOC = R"(substring_distance(a, b) -> float
+
+1 - |S(a) & S(b)| / |S(a) | S(b)|, the Jaccard distance between the sets of
+distinct substrings of the individuals a and b: 0.0 for equal individuals,
+1.0 when they share no byte, and 0.0 when neither has a substring.
+
+    >>> parvex.substring_distance(b"ab", b"ba")  # {a, b} shared of {a, b, ab, ba}
+    0.5
+    >>> parvex.substring_distance(b"ab", b"cd")
+    1.0
+)";
+
+} // namespace
+
+PYBIND11_MODULE(parvex, module) {
+    // Each docstring starts with its own signature, which names the accepted types in words.
+    py::options options;
+    options.disable_function_signatures();
+
+    module.doc() = MODULE_DOC;
+    module.attr("__version__") = PARVEX_VERSION;
+    module.attr("SEPARATOR_BYTE") = diversity::SEPARATOR_BYTE;
+    module.attr("ALL_HARDWARE_THREADS") = diversity::ALL_HARDWARE_THREADS;
+
+    module.def("substring_diversity", &substringDiversity, py::arg("population"), py::kw_only(),
+               py::arg("threads") = 1, SUBSTRING_DIVERSITY_DOC);
+    module.def("nucleotide_diversity", &nucleotideDiversity, py::arg("population"),
+               NUCLEOTIDE_DIVERSITY_DOC);
+    module.def("pi", &pi, py::arg("population"), PI_DOC);
+    module.def("sum_pairwise_distances", &sumPairwiseDistances, py::arg("population"),
+               SUM_PAIRWISE_DISTANCES_DOC);
+    module.def("count_distinct_substrings", &countDistinctSubstrings, py::arg("text"),
+               py::arg("separator") = diversity::SEPARATOR_BYTE, COUNT_DISTINCT_SUBSTRINGS_DOC);
+    module.def("hamming_distance", &hammingDistance, py::arg("a"), py::arg("b"),
+               HAMMING_DISTANCE_DOC);
+    module.def("substring_distance", &substringDistance, py::arg("a"), py::arg("b"),
+               SUBSTRING_DISTANCE_DOC);
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Python module as `cmake --install` does for a system install, into a scratch
+# directory through DESTDIR, and imports the installed copy.
+# Usage: install_test.sh CMAKE BUILD_DIR MODULE_DIR PYTHON
+# MODULE_DIR is where the module goes, relative to the install prefix.
+set -euo pipefail
+cmake=$1
+build=$2
+moduleDir=$3
+python=$4
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The interpreter's own prefix, as for a distribution package or `sudo cmake --install`: the
+# module must land where this interpreter looks without PYTHONPATH.
+prefix=$("$python" -c 'import sys; print(sys.prefix)')
+DESTDIR=$scratch "$cmake" --install "$build" --prefix "$prefix" --component python >/dev/null
+installed=$prefix/$moduleDir
+
+cd "$scratch"
+PYTHONPATH=$scratch$installed "$python" - "$installed" "$scratch$installed" <<'PYTHON'
+import os
+import sys
+
+import parvex
+
+system_dir, scratch_dir = sys.argv[1:]
+assert os.path.normpath(system_dir) in map(os.path.normpath, sys.path), (
+    f"{system_dir} is not among the directories this Python searches: {sys.path}")
+assert os.path.dirname(parvex.__file__) == os.path.normpath(scratch_dir), parvex.__file__
+assert parvex.substring_diversity([b"ab", "ba"]) == 4 / 3
+print(f"imported {parvex.__file__}")
+PYTHON
