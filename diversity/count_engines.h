@@ -5,38 +5,56 @@
 // ones on a suffix array, whose sequential passes are far kinder to memory than the tree's
 // pointer chasing.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
 
 namespace diversity::detail {
 
 // A suffix tree node of the counting engine. Its children hang in one row of a table with a
 // column per byte value that occurs in the text, allocated when the first child comes.
+// Plain, so that room for nodes costs nothing until they are made.
 struct TCountNode {
-    std::int32_t suffixLink = -1;
-    std::int32_t parent = -1;
-    std::int32_t edgeStart = -1;
-    std::int32_t edgeLength = -1;
+    std::int32_t suffixLink;
+    std::int32_t parent;
+    std::int32_t edgeStart;
+    std::int32_t edgeLength;
     // Offset of the node's row in the child table, or -1 while it has no child.
-    std::int32_t row = -1;
+    std::int32_t row;
+};
+
+// A buffer that only grows and whose new elements are not initialised.
+template <class T> class TGrowingBuffer {
+public:
+    T* data() noexcept { return elements_.get(); }
+    std::size_t capacity() const noexcept { return capacity_; }
+
+    // Makes room for `capacity` elements, keeping the first `kept`.
+    void reserve(std::size_t capacity, std::size_t kept = 0) {
+        if (capacity <= capacity_)
+            return;
+        auto larger = std::make_unique_for_overwrite<T[]>(capacity);
+        std::copy_n(elements_.get(), kept, larger.get());
+        elements_ = std::move(larger);
+        capacity_ = capacity;
+    }
+
+private:
+    std::unique_ptr<T[]> elements_;
+    std::size_t capacity_ = 0;
 };
 
 // Everything a suffix tree count allocates. One scratch serves any number of counts, one at a
 // time, so that the counts of one measure allocate once; it holds nothing a count reads.
-class TCountScratch {
-public:
+struct TCountScratch {
     // The text with its bytes renumbered 0, 1, ... and the separator 255, so that a row needs
     // only a column per byte that occurs.
-    std::vector<std::uint8_t> codes;
-    std::vector<TCountNode> nodes;
-    // The rows of children, rowWidth entries each; those of this count end at rowsEnd.
-    std::unique_ptr<std::int32_t[]> children;
-    std::size_t childrenCapacity = 0;
-    std::size_t rowsEnd = 0;
-    std::int32_t rowWidth = 0;
+    TGrowingBuffer<std::uint8_t> codes;
+    TGrowingBuffer<TCountNode> nodes;
+    // The rows of children, one column per byte that occurs.
+    TGrowingBuffer<std::int32_t> children;
 };
 
 // Counts on the suffix tree, for texts of at most MAX_TREE_TEXT_LENGTH bytes.

@@ -18,56 +18,61 @@ constexpr std::size_t measuredSuffixArrayThreshold = 32 * 1024;
 
 std::atomic<std::size_t> threshold{measuredSuffixArrayThreshold};
 
-// Makes room for `capacity` entries in the table of children, keeping the rows made so far.
-// The table is kept from count to count and only grows; new entries are filled row by row.
-void growChildren(TCountScratch& scratch, std::size_t capacity) {
-    if (capacity <= scratch.childrenCapacity)
-        return;
-    auto larger = std::make_unique_for_overwrite<std::int32_t[]>(capacity);
-    std::copy_n(scratch.children.get(), scratch.rowsEnd, larger.get());
-    scratch.children = std::move(larger);
-    scratch.childrenCapacity = capacity;
-}
-
-// The scratch seen as the node storage that the construction works on.
+// The scratch seen as the node storage that the construction works on. Nodes go into room
+// for every node the construction can make; rows of children are added as nodes get their
+// first child, and the table grows when a text needs more rows than most do.
 class CountNodes {
 public:
-    explicit CountNodes(TCountScratch& scratch) : scratch_(scratch) {}
+    CountNodes(TCountScratch& scratch, std::size_t textLength, std::int32_t rowWidth)
+        : scratch_(scratch), rowWidth_(rowWidth) {
+        scratch.nodes.reserve(2 * textLength + 1);
+        nodes_ = scratch.nodes.data();
+        // Room for a row at about every other position, which most texts stay within.
+        scratch.children.reserve((textLength / 2 + 2) * static_cast<std::size_t>(rowWidth));
+        children_ = scratch.children.data();
+    }
 
     std::int32_t appendNode() {
-        scratch_.nodes.emplace_back();
-        return static_cast<std::int32_t>(scratch_.nodes.size() - 1);
+        nodes_[nodeCount_] = TCountNode{-1, -1, -1, -1, -1};
+        return nodeCount_++;
     }
-    TCountNode& node(std::int32_t index) { return scratch_.nodes[static_cast<std::size_t>(index)]; }
+    TCountNode& node(std::int32_t index) { return nodes_[index]; }
     std::int32_t child(std::int32_t index, std::uint8_t code) const {
-        const std::int32_t row = scratch_.nodes[static_cast<std::size_t>(index)].row;
-        return row < 0 ? -1 : scratch_.children[static_cast<std::size_t>(row + code)];
+        const std::int32_t row = nodes_[index].row;
+        return row < 0 ? -1 : children_[row + code];
     }
     void addChild(std::int32_t index, std::uint8_t code, std::int32_t child) {
-        std::int32_t& row = node(index).row;
+        std::int32_t& row = nodes_[index].row;
         if (row < 0)
             row = appendRow();
-        scratch_.children[static_cast<std::size_t>(row + code)] = child;
+        children_[row + code] = child;
     }
     void replaceChild(std::int32_t index, std::uint8_t code, std::int32_t child) {
         assert(this->child(index, code) != -1);
-        scratch_.children[static_cast<std::size_t>(node(index).row + code)] = child;
+        children_[nodes_[index].row + code] = child;
     }
 
 private:
     // A row of no children at the end of the table.
     std::int32_t appendRow() {
-        const auto width = static_cast<std::size_t>(scratch_.rowWidth);
-        if (scratch_.rowsEnd + width > scratch_.childrenCapacity)
-            growChildren(scratch_,
-                         std::max(2 * scratch_.childrenCapacity, scratch_.rowsEnd + width));
-        std::fill_n(&scratch_.children[scratch_.rowsEnd], width, -1);
-        const auto row = static_cast<std::int32_t>(scratch_.rowsEnd);
-        scratch_.rowsEnd += width;
+        const auto width = static_cast<std::size_t>(rowWidth_);
+        const std::size_t capacity = scratch_.children.capacity();
+        if (rowsEnd_ + width > capacity) {
+            scratch_.children.reserve(std::max(2 * capacity, rowsEnd_ + width), rowsEnd_);
+            children_ = scratch_.children.data();
+        }
+        std::fill_n(children_ + rowsEnd_, width, -1);
+        const auto row = static_cast<std::int32_t>(rowsEnd_);
+        rowsEnd_ += width;
         return row;
     }
 
     TCountScratch& scratch_;
+    std::int32_t rowWidth_;
+    TCountNode* nodes_;
+    std::int32_t nodeCount_ = 0;
+    std::int32_t* children_;
+    std::size_t rowsEnd_ = 0;
 };
 
 // The separator's number: above every byte's, as a text holds at most 255 other byte values.
@@ -82,12 +87,13 @@ std::int32_t compactAlphabet(std::span<const std::uint8_t> text, std::uint8_t se
     code.fill(unseen);
     code[separator] = codedSeparator;
     std::uint16_t next = 0;
-    scratch.codes.resize(text.size());
+    scratch.codes.reserve(text.size());
+    std::uint8_t* codes = scratch.codes.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::uint16_t& byteCode = code[text[i]];
         if (byteCode == unseen)
             byteCode = next++;
-        scratch.codes[i] = static_cast<std::uint8_t>(byteCode);
+        codes[i] = static_cast<std::uint8_t>(byteCode);
     }
     return next;
 }
@@ -97,14 +103,10 @@ std::int32_t compactAlphabet(std::span<const std::uint8_t> text, std::uint8_t se
 std::int64_t countWithSuffixTree(std::span<const std::uint8_t> text, std::uint8_t separator,
                                  TCountScratch& scratch) {
     assert(text.size() <= MAX_TREE_TEXT_LENGTH);
-    scratch.rowWidth = compactAlphabet(text, separator, scratch);
-    scratch.nodes.clear();
-    scratch.nodes.reserve(2 * text.size() + 1);
-    scratch.rowsEnd = 0;
-    // Room for a row at about every other position, which most texts stay within.
-    growChildren(scratch, (text.size() / 2 + 2) * static_cast<std::size_t>(scratch.rowWidth));
-    CountNodes nodes(scratch);
-    return McCreight<CountNodes>(scratch.codes, codedSeparator, nodes).run();
+    const std::int32_t alphabetSize = compactAlphabet(text, separator, scratch);
+    CountNodes nodes(scratch, text.size(), alphabetSize);
+    const std::span<const std::uint8_t> codes(scratch.codes.data(), text.size());
+    return McCreight<CountNodes>(codes, codedSeparator, nodes).run();
 }
 
 std::size_t suffixArrayThreshold() noexcept {

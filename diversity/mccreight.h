@@ -11,8 +11,10 @@
 // leaves are added, each at its leftmost occurrence.
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace diversity::detail {
@@ -103,17 +105,46 @@ private:
             if (child == -1)
                 return {node, matchedEnd};
             const std::int32_t edgeStart = nodes_.node(child).edgeStart;
-            const std::int32_t edgeEnd = edgeStart + nodes_.node(child).edgeLength;
-            std::int32_t k = edgeStart;
-            do {
-                ++k;
-                ++matchedEnd;
-            } while (k < edgeEnd && matchedEnd < segmentEnd && at(k) == at(matchedEnd));
-            if (k < edgeEnd)
-                return {splitEdge(node, child, k - edgeStart, edgeStart), matchedEnd};
+            const std::int32_t edgeLength = nodes_.node(child).edgeLength;
+            // The first bytes agree, as the child is found under it; the match runs on until
+            // the edge or the segment is used up, or a byte differs.
+            const std::int32_t matched =
+                1 + commonPrefix(edgeStart + 1, matchedEnd + 1,
+                                 std::min(edgeLength, segmentEnd - matchedEnd) - 1);
+            matchedEnd += matched;
+            if (matched < edgeLength)
+                return {splitEdge(node, child, matched, edgeStart), matchedEnd};
             node = child;
         }
         return {node, matchedEnd};
+    }
+
+    // How many bytes from positions a and b agree, up to `limit`. Eight at a time while both
+    // places have eight bytes left in the text, so that the usual short match costs one
+    // comparison instead of a branch per byte.
+    std::int32_t commonPrefix(std::int32_t a, std::int32_t b, std::int32_t limit) const {
+        std::int32_t agreed = 0;
+        while (agreed < limit) {
+            if constexpr (std::endian::native == std::endian::little) {
+                if (std::max(a, b) + agreed + 8 <= length_) {
+                    const std::uint64_t differing = word(a + agreed) ^ word(b + agreed);
+                    if (differing != 0)
+                        return std::min(limit, agreed + std::countr_zero(differing) / 8);
+                    agreed += 8;
+                    continue;
+                }
+            }
+            if (at(a + agreed) != at(b + agreed))
+                return agreed;
+            ++agreed;
+        }
+        return limit;
+    }
+
+    std::uint64_t word(std::int32_t position) const {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text_ + position, sizeof bytes);
+        return bytes;
     }
 
     // Follows text[from, to) down from `node`, skipping whole edges by their lengths: the

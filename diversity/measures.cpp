@@ -43,6 +43,8 @@ constexpr std::size_t individualsPerBatch = 64;
 // most, and never so many more than the hardware runs at once that starting them would cost
 // more than they share (all hardware threads for ALL_HARDWARE_THREADS).
 unsigned threadsToUse(unsigned threads, std::size_t individuals) {
+    if (threads == 1)
+        return 1; // without asking the system how many threads it runs, which takes a call
     const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
     const std::size_t batches = (individuals + individualsPerBatch - 1) / individualsPerBatch;
     const std::size_t ceiling =
