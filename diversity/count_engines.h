@@ -6,6 +6,7 @@
 // pointer chasing.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,36 +26,46 @@ struct TCountNode {
     std::int32_t row;
 };
 
-// A buffer that only grows and whose new elements are not initialised.
-template <class T> class TGrowingBuffer {
+// A buffer that only grows and whose new elements are not initialised. The first
+// `inlineCapacity` elements live inside the object, so that short texts allocate nothing.
+template <class T, std::size_t inlineCapacity> class TGrowingBuffer {
 public:
-    T* data() noexcept { return elements_.get(); }
-    std::size_t capacity() const noexcept { return capacity_; }
+    TGrowingBuffer() = default;
+    TGrowingBuffer(const TGrowingBuffer&) = delete;
+    TGrowingBuffer& operator=(const TGrowingBuffer&) = delete;
+
+    T* data() noexcept { return onHeap_ ? onHeap_.get() : inline_.data(); }
+    std::size_t capacity() const noexcept { return onHeap_ ? capacity_ : inlineCapacity; }
 
     // Makes room for `capacity` elements, keeping the first `kept`.
     void reserve(std::size_t capacity, std::size_t kept = 0) {
-        if (capacity <= capacity_)
+        if (capacity <= this->capacity())
             return;
         auto larger = std::make_unique_for_overwrite<T[]>(capacity);
-        std::copy_n(elements_.get(), kept, larger.get());
-        elements_ = std::move(larger);
+        std::copy_n(data(), kept, larger.get());
+        onHeap_ = std::move(larger);
         capacity_ = capacity;
     }
 
 private:
-    std::unique_ptr<T[]> elements_;
+    std::array<T, inlineCapacity> inline_;
+    std::unique_ptr<T[]> onHeap_;
     std::size_t capacity_ = 0;
 };
 
 // Everything a suffix tree count allocates. One scratch serves any number of counts, one at a
-// time, so that the counts of one measure allocate once; it holds nothing a count reads.
+// time, so that the counts of one measure allocate once; it holds nothing a count reads. Its
+// own room fits the window's individuals, which it counts without touching the heap.
 struct TCountScratch {
+    static constexpr std::size_t inlineTextLength = 64;
+    static constexpr std::size_t inlineNodes = 2 * inlineTextLength + 1;
+
     // The text with its bytes renumbered 0, 1, ... and the separator 255, so that a row needs
     // only a column per byte that occurs.
-    TGrowingBuffer<std::uint8_t> codes;
-    TGrowingBuffer<TCountNode> nodes;
+    TGrowingBuffer<std::uint8_t, inlineTextLength> codes;
+    TGrowingBuffer<TCountNode, inlineNodes> nodes;
     // The rows of children, one column per byte that occurs.
-    TGrowingBuffer<std::int32_t> children;
+    TGrowingBuffer<std::int32_t, 8 * inlineNodes> children;
 };
 
 // Counts on the suffix tree, for texts of at most MAX_TREE_TEXT_LENGTH bytes.

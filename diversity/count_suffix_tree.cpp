@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <cstring>
 #include <memory>
 
 namespace diversity {
@@ -18,30 +19,45 @@ constexpr std::size_t measuredSuffixArrayThreshold = 32 * 1024;
 
 std::atomic<std::size_t> threshold{measuredSuffixArrayThreshold};
 
+// Up to this many byte values, every node gets a row of children when it is made, found from
+// its index alone; with more, rows go only to nodes that get children.
+constexpr std::int32_t smallAlphabet = 8;
+
 // The scratch seen as the node storage that the construction works on. Nodes go into room
-// for every node the construction can make; rows of children are added as nodes get their
-// first child, and the table grows when a text needs more rows than most do.
-class CountNodes {
+// for every node the construction can make. Rows of children come with each node
+// (`rowPerNode`) or as a node gets its first child, and then the table grows when a text
+// needs more rows than most do.
+template <bool rowPerNode> class CountNodes {
 public:
     CountNodes(TCountScratch& scratch, std::size_t textLength, std::int32_t rowWidth)
         : scratch_(scratch), rowWidth_(rowWidth) {
-        scratch.nodes.reserve(2 * textLength + 1);
+        const std::size_t most = 2 * textLength + 1;
+        scratch.nodes.reserve(most);
         nodes_ = scratch.nodes.data();
         // Room for a row at about every other position, which most texts stay within.
-        scratch.children.reserve((textLength / 2 + 2) * static_cast<std::size_t>(rowWidth));
+        scratch.children.reserve((rowPerNode ? most : textLength / 2 + 2) *
+                                 static_cast<std::size_t>(stride()));
         children_ = scratch.children.data();
     }
 
     std::int32_t appendNode() {
         nodes_[nodeCount_] = TCountNode{-1, -1, -1, -1, -1};
+        if constexpr (rowPerNode)
+            std::fill_n(children_ + nodeCount_ * stride(), stride(), -1);
         return nodeCount_++;
     }
     TCountNode& node(std::int32_t index) { return nodes_[index]; }
     std::int32_t child(std::int32_t index, std::uint8_t code) const {
+        if constexpr (rowPerNode)
+            return children_[index * stride() + code];
         const std::int32_t row = nodes_[index].row;
         return row < 0 ? -1 : children_[row + code];
     }
     void addChild(std::int32_t index, std::uint8_t code, std::int32_t child) {
+        if constexpr (rowPerNode) {
+            children_[index * stride() + code] = child;
+            return;
+        }
         std::int32_t& row = nodes_[index].row;
         if (row < 0)
             row = appendRow();
@@ -49,10 +65,17 @@ public:
     }
     void replaceChild(std::int32_t index, std::uint8_t code, std::int32_t child) {
         assert(this->child(index, code) != -1);
-        children_[nodes_[index].row + code] = child;
+        children_[(rowPerNode ? index * stride() : nodes_[index].row) + code] = child;
     }
 
 private:
+    // Small alphabets get rows of a fixed width, which are filled with a few stores.
+    std::int32_t stride() const {
+        if constexpr (rowPerNode)
+            return smallAlphabet;
+        return rowWidth_;
+    }
+
     // A row of no children at the end of the table.
     std::int32_t appendRow() {
         const auto width = static_cast<std::size_t>(rowWidth_);
@@ -84,7 +107,7 @@ std::int32_t compactAlphabet(std::span<const std::uint8_t> text, std::uint8_t se
                              TCountScratch& scratch) {
     constexpr std::uint16_t unseen = 0xFFFF;
     std::array<std::uint16_t, 256> code;
-    code.fill(unseen);
+    std::memset(code.data(), 0xFF, sizeof code); // every entry `unseen`, at memset's speed
     code[separator] = codedSeparator;
     std::uint16_t next = 0;
     scratch.codes.reserve(text.size());
@@ -104,9 +127,13 @@ std::int64_t countWithSuffixTree(std::span<const std::uint8_t> text, std::uint8_
                                  TCountScratch& scratch) {
     assert(text.size() <= MAX_TREE_TEXT_LENGTH);
     const std::int32_t alphabetSize = compactAlphabet(text, separator, scratch);
-    CountNodes nodes(scratch, text.size(), alphabetSize);
     const std::span<const std::uint8_t> codes(scratch.codes.data(), text.size());
-    return McCreight<CountNodes>(codes, codedSeparator, nodes).run();
+    if (alphabetSize <= smallAlphabet) {
+        CountNodes<true> nodes(scratch, text.size(), alphabetSize);
+        return McCreight<CountNodes<true>>(codes, codedSeparator, nodes).run();
+    }
+    CountNodes<false> nodes(scratch, text.size(), alphabetSize);
+    return McCreight<CountNodes<false>>(codes, codedSeparator, nodes).run();
 }
 
 std::size_t suffixArrayThreshold() noexcept {
