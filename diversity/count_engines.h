@@ -14,15 +14,16 @@
 
 namespace diversity::detail {
 
-// A suffix tree node of the counting engine. Its children hang in one row of a table with a
-// column per byte value that occurs in the text, allocated when the first child comes.
-// Plain, so that room for nodes costs nothing until they are made.
+// A suffix tree node of the counting engine. Its children hang in a row of a table with a
+// column per byte value that occurs in the text. Plain, so that room for nodes costs nothing
+// until they are made.
 struct TCountNode {
     std::int32_t suffixLink;
     std::int32_t parent;
     std::int32_t edgeStart;
     std::int32_t edgeLength;
-    // Offset of the node's row in the child table, or -1 while it has no child.
+    // Offset of the node's row in the child table, or -1 while it has none. (Over a small
+    // alphabet every node has a row, found from its index alone.)
     std::int32_t row;
 };
 
@@ -64,7 +65,7 @@ struct TCountScratch {
     // only a column per byte that occurs.
     TGrowingBuffer<std::uint8_t, inlineTextLength> codes;
     TGrowingBuffer<TCountNode, inlineNodes> nodes;
-    // The rows of children, one column per byte that occurs.
+    // The rows of children: a column per byte that occurs (8 for alphabets of up to 8).
     TGrowingBuffer<std::int32_t, 8 * inlineNodes> children;
 };
 
