@@ -26,15 +26,11 @@ Population gridFor(Grid grid) {
 }
 
 double automatonDiversity(const Population& population) {
-    bench::Bytes joined;
     std::int64_t sumOfIndividuals = 0;
-    for (const auto& individual : population) {
+    for (const auto& individual : population)
         sumOfIndividuals += bench::countWithSuffixAutomaton(individual, diversity::SEPARATOR_BYTE);
-        joined.insert(joined.end(), individual.begin(), individual.end());
-        joined.push_back(diversity::SEPARATOR_BYTE);
-    }
-    joined.pop_back();
-    const auto ofPopulation = bench::countWithSuffixAutomaton(joined, diversity::SEPARATOR_BYTE);
+    const auto ofPopulation = bench::countWithSuffixAutomaton(
+        diversity::joinWithSeparators(population), diversity::SEPARATOR_BYTE);
     return static_cast<double>(population.size()) * static_cast<double>(ofPopulation) /
            static_cast<double>(sumOfIndividuals);
 }

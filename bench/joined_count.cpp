@@ -16,15 +16,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     try {
-        diversity::Individual joined;
-        {
-            const auto population = measure::readPopulation(argv[1], {}).individuals;
-            for (const diversity::Individual& individual : population) {
-                if (!joined.empty())
-                    joined.push_back(diversity::SEPARATOR_BYTE);
-                joined.insert(joined.end(), individual.begin(), individual.end());
-            }
-        }
+        // The population is freed once joined, as the count alone would hold only the text.
+        const diversity::Individual joined =
+            diversity::joinWithSeparators(measure::readPopulation(argv[1], {}).individuals);
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t processorStart = std::clock();
         const long double count =

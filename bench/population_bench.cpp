@@ -26,17 +26,6 @@ const Population& largePopulation() {
     return population;
 }
 
-bench::Bytes joined(const Population& population) {
-    bench::Bytes text;
-    text.reserve(population.size() * (length + 1));
-    for (const auto& individual : population) {
-        if (!text.empty())
-            text.push_back(diversity::SEPARATOR_BYTE);
-        text.insert(text.end(), individual.begin(), individual.end());
-    }
-    return text;
-}
-
 void BM_PopulationDiversity(benchmark::State& state) {
     const Population& population = largePopulation();
     const auto threads = static_cast<unsigned>(state.range(0));
@@ -46,7 +35,7 @@ void BM_PopulationDiversity(benchmark::State& state) {
 }
 
 void BM_JoinedTextSuffixArrayOnly(benchmark::State& state) {
-    const bench::Bytes text = joined(largePopulation());
+    const bench::Bytes text = diversity::joinWithSeparators(largePopulation());
     for (auto _ : state)
         benchmark::DoNotOptimize(
             diversity::detail::countWithSuffixArray(text, diversity::SEPARATOR_BYTE));

@@ -15,9 +15,10 @@ TMeasurement measurePopulation(const diversity::Population& population, bool per
     result.longest = longest->size();
     result.counts = diversity::countPopulationSubstrings(population, threads);
     result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
-    result.nucleotideDiversity = diversity::nucleotideDiversity(population);
+    const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversities(population);
+    result.nucleotideDiversity = nucleotide.perSquare;
     if (perPair)
-        result.nucleotideDiversityPerPair = diversity::nucleotideDiversityPerPair(population);
+        result.nucleotideDiversityPerPair = nucleotide.perPair;
     return result;
 }
 

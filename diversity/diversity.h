@@ -27,6 +27,10 @@ inline constexpr std::uint8_t SEPARATOR_BYTE = 0xFF;
 [[nodiscard]] long double countDistinctSubstrings(std::span<const std::uint8_t> text,
                                                   std::uint8_t separator);
 
+// The individuals joined into one text, SEPARATOR_BYTE between each two: the text whose
+// distinct substrings are those of the whole population.
+[[nodiscard]] Individual joinWithSeparators(const Population& population);
+
 // The two counts behind the substring diversity.
 struct TSubstringCounts {
     // Distinct substrings of the whole population: each found in any individual counts once.
@@ -81,5 +85,12 @@ inline constexpr unsigned ALL_HARDWARE_THREADS = 0;
 // the mean proportion of differing positions over the pairs. Nothing where
 // nucleotideDiversity gives nothing, and for fewer than two individuals.
 [[nodiscard]] std::optional<double> nucleotideDiversityPerPair(const Population& population);
+
+// Both nucleotide values from one pairwise sum.
+struct TNucleotideDiversity {
+    std::optional<double> perSquare; // nucleotideDiversity
+    std::optional<double> perPair;   // nucleotideDiversityPerPair
+};
+[[nodiscard]] TNucleotideDiversity nucleotideDiversities(const Population& population);
 
 } // namespace diversity

@@ -15,20 +15,6 @@ namespace {
 
 using detail::TCountScratch;
 
-Individual joinWithSeparators(const Population& population) {
-    std::size_t length = population.empty() ? 0 : population.size() - 1;
-    for (const Individual& individual : population)
-        length += individual.size();
-    Individual joined;
-    joined.reserve(length);
-    for (const Individual& individual : population) {
-        if (!joined.empty() || &individual != &population.front())
-            joined.push_back(SEPARATOR_BYTE);
-        joined.insert(joined.end(), individual.begin(), individual.end());
-    }
-    return joined;
-}
-
 bool allOfOneLength(const Population& population) {
     return std::adjacent_find(population.begin(), population.end(),
                               [](const Individual& a, const Individual& b) {
@@ -201,21 +187,40 @@ double sumPairwiseDistances(const Population& population) {
     return static_cast<double>(sumOfDifferences(population));
 }
 
-std::optional<double> nucleotideDiversity(const Population& population) {
+Individual joinWithSeparators(const Population& population) {
+    std::size_t length = population.empty() ? 0 : population.size() - 1;
+    for (const Individual& individual : population)
+        length += individual.size();
+    Individual joined;
+    joined.reserve(length);
+    for (const Individual& individual : population) {
+        if (&individual != &population.front())
+            joined.push_back(SEPARATOR_BYTE);
+        joined.insert(joined.end(), individual.begin(), individual.end());
+    }
+    return joined;
+}
+
+TNucleotideDiversity nucleotideDiversities(const Population& population) {
     // Empty individuals have no position to compare: 0 differences over 0 positions.
     if (population.empty() || population.front().empty() || !allOfOneLength(population))
-        return std::nullopt;
+        return {};
+    const double sum = sumPairwiseDistances(population);
     const long double length = static_cast<long double>(population.front().size());
     const long double count = static_cast<long double>(population.size());
-    return perPosition(sumPairwiseDistances(population), length * count * count);
+    TNucleotideDiversity values;
+    values.perSquare = perPosition(sum, length * count * count);
+    if (population.size() >= 2)
+        values.perPair = perPosition(sum, length * count * (count - 1) / 2);
+    return values;
+}
+
+std::optional<double> nucleotideDiversity(const Population& population) {
+    return nucleotideDiversities(population).perSquare;
 }
 
 std::optional<double> nucleotideDiversityPerPair(const Population& population) {
-    if (population.size() < 2 || population.front().empty() || !allOfOneLength(population))
-        return std::nullopt;
-    const long double length = static_cast<long double>(population.front().size());
-    const long double count = static_cast<long double>(population.size());
-    return perPosition(sumPairwiseDistances(population), length * count * (count - 1) / 2);
+    return nucleotideDiversities(population).perPair;
 }
 
 } // namespace diversity
