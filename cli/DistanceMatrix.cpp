@@ -3,13 +3,16 @@
 #include "ResultWriter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <thread>
 
 namespace measure {
 
 namespace {
 
-using TDistanceFunction = double (*)(const diversity::Individual&, const diversity::Individual&);
+// The distance between individuals i and j of the population.
+using TDistanceFunction = std::function<double(std::size_t, std::size_t)>;
 
 unsigned threadCount(unsigned threads) {
     return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
@@ -17,20 +20,36 @@ unsigned threadCount(unsigned threads) {
 
 // Rows first..first + count of the matrix, each computed whole, so that rows can be written
 // in order without keeping the N x N matrix.
-std::vector<double> computeRows(const diversity::Population& population, TDistanceFunction distance,
-                                std::size_t first, std::size_t count, unsigned threads) {
-    const std::size_t n = population.size();
+std::vector<double> computeRows(std::size_t n, const TDistanceFunction& distance, std::size_t first,
+                                std::size_t count, unsigned threads) {
     std::vector<double> rows(count * n);
     const auto work = [&](unsigned worker) {
         for (std::size_t r = worker; r < count; r += threads)
             for (std::size_t j = 0; j < n; ++j)
-                rows[r * n + j] = distance(population[first + r], population[j]);
+                rows[r * n + j] = distance(first + r, j);
     };
     std::vector<std::jthread> workers;
     for (unsigned worker = 1; worker < threads; ++worker)
         workers.emplace_back(work, worker);
     work(0);
     return rows;
+}
+
+// Substring distances need each individual's own count, which is taken once here rather than
+// again for every pair.
+TDistanceFunction distanceFunction(const diversity::Population& population, TDistance distance) {
+    if (distance == TDistance::Hamming)
+        return [&population](std::size_t i, std::size_t j) {
+            return diversity::hammingDistance(population[i], population[j]);
+        };
+    std::vector<std::int64_t> counts;
+    counts.reserve(population.size());
+    for (const diversity::Individual& individual : population)
+        counts.push_back(static_cast<std::int64_t>(
+            diversity::countDistinctSubstrings(individual, diversity::SEPARATOR_BYTE)));
+    return [&population, counts = std::move(counts)](std::size_t i, std::size_t j) {
+        return diversity::substringDistance(population[i], counts[i], population[j], counts[j]);
+    };
 }
 
 } // namespace
@@ -72,8 +91,7 @@ std::string matrixRefusal(const diversity::Population& population,
 void writeDistanceMatrix(std::ostream& out, const diversity::Population& population,
                          const std::vector<std::string>& names, TDistance distance,
                          unsigned threads, const std::function<void(std::size_t)>& rowsDone) {
-    const TDistanceFunction function =
-        distance == TDistance::Hamming ? diversity::hammingDistance : diversity::substringDistance;
+    const TDistanceFunction function = distanceFunction(population, distance);
     const std::size_t n = population.size();
     for (std::size_t j = 0; j < n; ++j)
         out << (j == 0 ? "" : ",") << csvField(names[j]);
@@ -83,7 +101,7 @@ void writeDistanceMatrix(std::ostream& out, const diversity::Population& populat
     const std::size_t block = std::max<std::size_t>(1, 4 * workers);
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
-        const std::vector<double> rows = computeRows(population, function, first, count, workers);
+        const std::vector<double> rows = computeRows(n, function, first, count, workers);
         for (std::size_t r = 0; r < count; ++r) {
             std::string line;
             for (std::size_t j = 0; j < n; ++j) {

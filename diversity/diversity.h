@@ -66,6 +66,10 @@ inline constexpr unsigned ALL_HARDWARE_THREADS = 0;
 // substrings of a and b: 0 for equal individuals, 1 when they share no byte, 0 for two that
 // have no substring at all. |S(a) or S(b)| is the count of a and b joined by SEPARATOR_BYTE.
 [[nodiscard]] double substringDistance(const Individual& a, const Individual& b);
+// The same from the individuals' own counts, ofA and ofB, already taken (by
+// countDistinctSubstrings with SEPARATOR_BYTE): a matrix counts each individual once.
+[[nodiscard]] double substringDistance(const Individual& a, std::int64_t ofA, const Individual& b,
+                                       std::int64_t ofB);
 
 // Number of positions at which a and b differ; positions past the end of the shorter one all
 // count as differences, so the distance is defined for any two individuals and symmetric.

@@ -164,15 +164,21 @@ double substringDiversity(const Population& population) {
     return substringDiversity(population, 1);
 }
 
-double substringDistance(const Individual& a, const Individual& b) {
+double substringDistance(const Individual& a, std::int64_t ofA, const Individual& b,
+                         std::int64_t ofB) {
     TCountScratch scratch;
     const std::int64_t ofUnion =
         detail::countDistinct(joinWithSeparators({a, b}), SEPARATOR_BYTE, scratch);
     if (ofUnion == 0)
         return 0;
-    const std::int64_t ofIntersection = detail::countDistinct(a, SEPARATOR_BYTE, scratch) +
-                                        detail::countDistinct(b, SEPARATOR_BYTE, scratch) - ofUnion;
+    const std::int64_t ofIntersection = ofA + ofB - ofUnion;
     return 1.0 - static_cast<double>(ofIntersection) / static_cast<double>(ofUnion);
+}
+
+double substringDistance(const Individual& a, const Individual& b) {
+    TCountScratch scratch;
+    return substringDistance(a, detail::countDistinct(a, SEPARATOR_BYTE, scratch), b,
+                             detail::countDistinct(b, SEPARATOR_BYTE, scratch));
 }
 
 double hammingDistance(const Individual& a, const Individual& b) {

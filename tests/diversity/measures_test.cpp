@@ -260,6 +260,11 @@ TEST(SubstringDistance, MatchesTheJaccardDistanceOfTheSubstringSets) {
             both.empty() ? 0.0 : 1.0 - shared / static_cast<double>(both.size());
         ASSERT_DOUBLE_EQ(diversity::substringDistance(pair[0], pair[1]), expected)
             << "round " << round;
+        ASSERT_DOUBLE_EQ(
+            diversity::substringDistance(pair[0], static_cast<std::int64_t>(ofA.size()), pair[1],
+                                         static_cast<std::int64_t>(ofB.size())),
+            expected)
+            << "from counts taken before, round " << round;
     }
 }
 
