@@ -2,7 +2,7 @@
 // as parvex-measure reads them, joined by the separator byte, then counted once. Prints the
 // count and the seconds it took, for bench/measure_scale.sh to set beside a full run.
 
-#include "PopulationReader.h"
+#include "readers/PopulationReader.h"
 #include "diversity/diversity.h"
 
 #include <chrono>
@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     try {
         // The population is freed once joined, as the count alone would hold only the text.
         const diversity::Individual joined =
-            diversity::joinWithSeparators(measure::readPopulation(argv[1], {}).individuals);
+            diversity::joinWithSeparators(readers::readPopulation(argv[1], {}).individuals);
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t processorStart = std::clock();
         const long double count =

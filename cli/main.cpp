@@ -2,7 +2,7 @@
 
 #include "DistanceMatrix.h"
 #include "Measurement.h"
-#include "PopulationReader.h"
+#include "readers/PopulationReader.h"
 #include "Progress.h"
 #include "ResultWriter.h"
 
@@ -24,7 +24,7 @@ constexpr int FAILED = 2;
 
 struct TOptions {
     std::vector<std::string> files;
-    measure::TInputFormat format = measure::TInputFormat::Guess;
+    readers::TInputFormat format = readers::TInputFormat::Guess;
     bool tsv = false;
     bool json = false;
     measure::TColumns columns;
@@ -61,10 +61,10 @@ const char* const EXAMPLES =
 
 void addOptions(CLI::App& app, TOptions& options) {
     app.add_option("FILE", options.files, "Population files; '-' is standard input");
-    const std::map<std::string, measure::TInputFormat> formats = {
-        {"fasta", measure::TInputFormat::Fasta},
-        {"fastq", measure::TInputFormat::Fastq},
-        {"lines", measure::TInputFormat::Lines}};
+    const std::map<std::string, readers::TInputFormat> formats = {
+        {"fasta", readers::TInputFormat::Fasta},
+        {"fastq", readers::TInputFormat::Fastq},
+        {"lines", readers::TInputFormat::Lines}};
     app.add_option("--format-in", options.format, "Read every FILE as this format")
         ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
         ->option_text("fasta|fastq|lines");
@@ -113,11 +113,11 @@ std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
 }
 
 // Computes the matrix into options.matrix; a failure to write it is an error of the file.
-void writeMatrix(const measure::TPopulationFile& population, const TOptions& options,
+void writeMatrix(const readers::TPopulationFile& population, const TOptions& options,
                  measure::TProgress& progress) {
     std::ofstream out(options.matrix, std::ios::binary | std::ios::trunc);
     if (!out)
-        throw measure::TInputError("cannot write " + options.matrix);
+        throw readers::TInputError("cannot write " + options.matrix);
     const std::size_t n = population.individuals.size();
     measure::writeDistanceMatrix(out, population.individuals, population.names, options.distance,
                                  options.threads, [&](std::size_t rows) {
@@ -131,7 +131,7 @@ void writeMatrix(const measure::TPopulationFile& population, const TOptions& opt
         std::error_code ignored;
         if (std::filesystem::is_regular_file(options.matrix, ignored))
             std::filesystem::remove(options.matrix, ignored);
-        throw measure::TInputError("cannot write " + options.matrix);
+        throw readers::TInputError("cannot write " + options.matrix);
     }
 }
 
@@ -140,16 +140,16 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
                  measure::TResultWriter& writer) {
     const std::string name = displayName(file);
     progress.setStep("reading " + name);
-    measure::TReadOptions read;
+    readers::TReadOptions read;
     read.format = options.format;
     read.keepNames = !options.matrix.empty();
     read.bytesRead = &progress.bytesRead();
-    const measure::TPopulationFile population = measure::readPopulation(file, read);
+    const readers::TPopulationFile population = readers::readPopulation(file, read);
     if (!options.matrix.empty()) {
         const std::string refusal =
             measure::matrixRefusal(population.individuals, population.names, options.distance);
         if (!refusal.empty())
-            throw measure::TInputError(refusal);
+            throw readers::TInputError(refusal);
     }
     progress.setStep("measuring " + name);
     const measure::TMeasurement measurement = measure::measurePopulation(
@@ -170,7 +170,7 @@ bool measureAll(const TOptions& options) {
     for (const std::string& file : options.files) {
         try {
             measureFile(file, options, progress, *writer);
-        } catch (const measure::TInputError& error) {
+        } catch (const readers::TInputError& error) {
             fail(file, error.what());
             allMeasured = false;
         } catch (const std::bad_alloc&) {

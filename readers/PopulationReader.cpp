@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-namespace measure {
+namespace readers {
 namespace {
 
 // Where the bytes of one file come from: first what the format guess has already read, then
@@ -65,10 +65,10 @@ int readFromStream(TInputSource& source, void* buffer, unsigned size) {
 }
 
 } // namespace
-} // namespace measure
+} // namespace readers
 
 // The FASTA reader's read function: returns 0 at the end of the data or after a failure.
-static int readSource(measure::TInputSource* source, void* buffer, int size) {
+static int readSource(readers::TInputSource* source, void* buffer, int size) {
     if (!source->failure.empty())
         return 0;
     int count = 0;
@@ -79,14 +79,14 @@ static int readSource(measure::TInputSource* source, void* buffer, int size) {
                     static_cast<std::size_t>(count));
         source->pendingAt += static_cast<std::size_t>(count);
     } else {
-        count = measure::readFromStream(*source, buffer, static_cast<unsigned>(size));
+        count = readers::readFromStream(*source, buffer, static_cast<unsigned>(size));
     }
     source->total += static_cast<std::uint64_t>(count);
     if (source->bytesRead != nullptr)
         *source->bytesRead += static_cast<std::uint64_t>(count);
-    if (source->total > measure::MAX_INPUT_BYTES) {
+    if (source->total > readers::MAX_INPUT_BYTES) {
         source->failure =
-            "too large: more than " + std::to_string(measure::MAX_INPUT_BYTES) + " bytes of input";
+            "too large: more than " + std::to_string(readers::MAX_INPUT_BYTES) + " bytes of input";
         return 0;
     }
     return count;
@@ -95,7 +95,7 @@ static int readSource(measure::TInputSource* source, void* buffer, int size) {
 // The FASTA reader's read function for files with CR LF line ends: the same bytes with every
 // CR that comes before an LF left out. kseq drops such a CR itself only from a line that holds
 // more than the CR, so a blank CR LF line would otherwise put a CR into a sequence.
-static int readSourceWithoutCrLf(measure::TInputSource* source, void* buffer, int size) {
+static int readSourceWithoutCrLf(readers::TInputSource* source, void* buffer, int size) {
     auto* bytes = static_cast<char*>(buffer);
     for (;;) {
         int count = 0;
@@ -160,12 +160,12 @@ static void* checkedRealloc(void* old, std::size_t size) {
 #define calloc checkedCalloc
 #define realloc checkedRealloc
 #include <htslib/kseq.h>
-KSEQ_INIT(measure::TInputSource*, readSourceWithoutCrLf)
+KSEQ_INIT(readers::TInputSource*, readSourceWithoutCrLf)
 #undef malloc
 #undef calloc
 #undef realloc
 
-namespace measure {
+namespace readers {
 namespace {
 
 struct TGzipClose {
@@ -332,4 +332,4 @@ TPopulationFile readPopulation(const std::string& path, const TReadOptions& opti
     return population;
 }
 
-} // namespace measure
+} // namespace readers

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace measure {
+namespace readers {
 
 enum class TInputFormat { Guess, Fasta, Fastq, Lines };
 
@@ -50,4 +50,4 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = 0x7FFF'0000;
 // no individual, and std::bad_alloc when it does not fit in memory.
 [[nodiscard]] TPopulationFile readPopulation(const std::string& path, const TReadOptions& options);
 
-} // namespace measure
+} // namespace readers
