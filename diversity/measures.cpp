@@ -1,10 +1,10 @@
 #include "diversity/count_engines.h"
 #include "diversity/diversity.h"
+#include "diversity/parallel.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <exception>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -13,6 +13,7 @@ namespace diversity {
 
 namespace {
 
+using detail::onThreads;
 using detail::TCountScratch;
 
 bool allOfOneLength(const Population& population) {
@@ -36,28 +37,6 @@ unsigned threadsToUse(unsigned threads, std::size_t individuals) {
     const std::size_t ceiling =
         threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
     return static_cast<unsigned>(std::max<std::size_t>(1, std::min(ceiling, batches + 1)));
-}
-
-// Runs work(worker) on `workers` threads, this one among them, and rethrows the first
-// exception any of them threw once all have ended.
-template <class Work> void onThreads(unsigned workers, Work work) {
-    std::vector<std::exception_ptr> failures(workers);
-    const auto guarded = [&](unsigned worker) {
-        try {
-            work(worker);
-        } catch (...) {
-            failures[worker] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> others;
-        for (unsigned worker = 1; worker < workers; ++worker)
-            others.emplace_back(guarded, worker);
-        guarded(0);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
 }
 
 // The sum of the individuals' own counts, taken by `workers` threads that share the
