@@ -85,9 +85,18 @@ template <class Value> struct TTile {
     Value* out;
     std::size_t stride;
 
+    // Column by column: what belongs to a row stays in cache while the columns stream by.
     template <class Distance> void fill(Distance distance) const {
         for (std::size_t j = columnFirst; j < columnLast; ++j)
             for (std::size_t i = rowFirst; i < std::min(rowLast, j); ++i)
+                out[(i - rowFirst) * stride + j] = distance(i, j);
+    }
+
+    // Row by row: what belongs to the columns stays in cache while the rows' larger data
+    // is taken one at a time.
+    template <class Distance> void fillByRows(Distance distance) const {
+        for (std::size_t i = rowFirst; i < rowLast; ++i)
+            for (std::size_t j = std::max(columnFirst, i + 1); j < columnLast; ++j)
                 out[(i - rowFirst) * stride + j] = distance(i, j);
     }
 };
@@ -219,7 +228,7 @@ public:
         std::int32_t last = addState(0, -1);
         for (std::uint8_t byte : text)
             last = extend(last, codes.code[byte]);
-        sortByLength();
+        numberByLength();
     }
 
     // The distinct separator-free substrings of `other` that are also substrings of the
@@ -230,17 +239,19 @@ public:
         // A state holds the suffixes of its longest substring down to just above its link's
         // length; the ones up to the longest match end in `other`, and with them every
         // substring of the states on the link path, which are shorter suffixes of them.
+        std::int32_t* const match = longestMatch.data();
+        const std::int32_t* const link = link_.data();
+        const std::int32_t* const linkLength = linkLength_.data();
         std::int64_t shared = 0;
-        for (std::int32_t state : byLength_) {
-            const std::int32_t matched = longestMatch[state];
+        for (std::size_t state = states() - 1; state > 0; --state) {
+            const std::int32_t matched = match[state];
             if (matched == 0)
                 continue;
-            longestMatch[state] = 0;
-            const std::int32_t parent = link_[state];
-            shared += matched - length_[parent];
-            longestMatch[parent] = length_[parent];
+            match[state] = 0;
+            shared += matched - linkLength[state];
+            match[link[state]] = linkLength[state];
         }
-        longestMatch[0] = 0;
+        match[0] = 0;
         return shared;
     }
 
@@ -286,19 +297,50 @@ private:
         return added;
     }
 
-    // The states but the root, longest first (a state's link is always shorter).
-    void sortByLength() {
-        byLength_.resize(length_.size() - 1);
-        std::iota(byLength_.begin(), byLength_.end(), 1);
-        std::sort(byLength_.begin(), byLength_.end(),
-                  [&](std::int32_t a, std::int32_t b) { return length_[a] > length_[b]; });
+    // Renumbers the states by length, so that a pass from the last state to the first meets
+    // every state before its link, which is shorter, and reads the arrays in order.
+    void numberByLength() {
+        const std::size_t count = length_.size();
+        const auto longest =
+            static_cast<std::size_t>(*std::max_element(length_.begin(), length_.end()));
+        std::vector<std::int32_t> firstOfLength(longest + 2, 0);
+        for (std::int32_t length : length_)
+            ++firstOfLength[static_cast<std::size_t>(length) + 1];
+        std::partial_sum(firstOfLength.begin(), firstOfLength.end(), firstOfLength.begin());
+        std::vector<std::int32_t> number(count);
+        for (std::size_t state = 0; state < count; ++state)
+            number[state] = firstOfLength[static_cast<std::size_t>(length_[state])]++;
+        std::vector<std::int32_t> next(next_.size());
+        std::vector<std::int32_t> length(count);
+        std::vector<std::int32_t> link(count);
+        for (std::size_t state = 0; state < count; ++state) {
+            const auto renumbered = static_cast<std::size_t>(number[state]);
+            length[renumbered] = length_[state];
+            link[renumbered] =
+                link_[state] < 0 ? -1 : number[static_cast<std::size_t>(link_[state])];
+            for (unsigned code = 0; code < alphabet_; ++code) {
+                const std::int32_t target = next_[state * alphabet_ + code];
+                next[renumbered * alphabet_ + code] =
+                    target < 0 ? -1 : number[static_cast<std::size_t>(target)];
+            }
+        }
+        next_ = std::move(next);
+        length_ = std::move(length);
+        link_ = std::move(link);
+        linkLength_.assign(count, 0);
+        for (std::size_t state = 1; state < count; ++state)
+            linkLength_[state] = length_[static_cast<std::size_t>(link_[state])];
     }
 
     // For each state, the longest match of `other` that ends in it while `other` is run
     // through the automaton, restarting after each separator.
     void markLongestMatches(const Individual& other, const TByteCodes& codes,
                             std::vector<std::int32_t>& longestMatch) const {
-        std::int32_t state = 0;
+        const std::int32_t* const next = next_.data();
+        const std::int32_t* const link = link_.data();
+        const std::int32_t* const length = length_.data();
+        std::int32_t* const match = longestMatch.data();
+        std::size_t state = 0;
         std::int32_t matched = 0;
         for (std::uint8_t byte : other) {
             if (byte == SEPARATOR_BYTE) {
@@ -307,16 +349,16 @@ private:
                 continue;
             }
             const unsigned code = codes.code[byte];
-            while (state != 0 && next(state, code) == -1) {
-                state = link_[state];
-                matched = length_[state];
+            while (state != 0 && next[state * alphabet_ + code] == -1) {
+                state = static_cast<std::size_t>(link[state]);
+                matched = length[state];
             }
-            const std::int32_t target = next(state, code);
+            const std::int32_t target = next[state * alphabet_ + code];
             if (target == -1)
                 continue;
-            state = target;
+            state = static_cast<std::size_t>(target);
             ++matched;
-            longestMatch[state] = std::max(longestMatch[state], matched);
+            match[state] = std::max(match[state], matched);
         }
     }
 
@@ -324,7 +366,7 @@ private:
     std::vector<std::int32_t> next_;
     std::vector<std::int32_t> length_;
     std::vector<std::int32_t> link_;
-    std::vector<std::int32_t> byLength_;
+    std::vector<std::int32_t> linkLength_; // the length of each state's link
 };
 
 // Substring distances from each individual's own count, taken once, and the shared count of
@@ -370,7 +412,7 @@ public:
     static double distance(TValue value) { return value; }
 
     void fill(const TTile<TValue>& tile, TScratch& longestMatch) const {
-        tile.fill([&](std::size_t i, std::size_t j) {
+        tile.fillByRows([&](std::size_t i, std::size_t j) {
             const std::int64_t shared =
                 automata_[i - first_]->sharedSubstrings(population_[j], codes_, longestMatch);
             const std::int64_t ofUnion = ownCounts_[i] + ownCounts_[j] - shared;
