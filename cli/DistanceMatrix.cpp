@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
+#include <future>
 #include <thread>
 
 namespace measure {
@@ -20,11 +20,12 @@ unsigned threadCount(unsigned threads) {
 // distance) as whole numbers, never in exponent form.
 void appendDistance(std::string& text, double value) {
     std::array<char, 32> buffer;
+    const bool whole = value >= 0 && value < 0x1p53 &&
+                       static_cast<double>(static_cast<std::uint64_t>(value)) == value;
     const auto [end, error] =
-        value == std::floor(value) && value >= 0 && value < 0x1p53
-            ? std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                            static_cast<std::uint64_t>(value))
-            : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        whole ? std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                              static_cast<std::uint64_t>(value))
+              : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     text.append(buffer.data(), end);
 }
 
@@ -106,24 +107,30 @@ void writeDistanceMatrix(const diversity::Population& population,
     write(header(names, format));
     const std::size_t n = population.size();
     const unsigned workers = threadCount(threads);
-    std::vector<std::string> lines;
+    // Each block's text is written on a thread of its own while the next block is computed.
+    std::future<void> writing;
     diversity::computeDistanceMatrix(
         population, distance, threads, [&](const diversity::TDistanceRows& rows) {
             // Formatting takes as long as computing: the rows are formatted in parallel too.
-            lines.resize(rows.count);
+            std::vector<std::string> lines(rows.count);
             diversity::detail::onThreads(
                 static_cast<unsigned>(std::min<std::size_t>(workers, rows.count)),
                 [&](unsigned worker) {
                     for (std::size_t r = worker; r < rows.count; r += workers) {
-                        lines[r].clear();
                         appendRow(lines[r], names[rows.first + r], rows.values.subspan(r * n, n),
                                   format);
                     }
                 });
-            for (const std::string& line : lines)
-                write(line);
+            if (writing.valid())
+                writing.get(); // rethrows what stopped the writing
+            writing = std::async(std::launch::async, [&write, lines = std::move(lines)] {
+                for (const std::string& line : lines)
+                    write(line);
+            });
             rowsDone(rows.first + rows.count);
         });
+    if (writing.valid())
+        writing.get();
 }
 
 } // namespace measure

@@ -118,14 +118,43 @@ differingPositions(const std::uint64_t* a, const std::uint64_t* b, std::size_t w
     return differences;
 }
 
+// The same for four individuals a at once against one b, whose words are then read once for
+// the four: the loads, not the arithmetic, would limit the speed.
+template <unsigned planes>
+[[gnu::always_inline]] inline void
+differingPositions4(const std::uint64_t* a, std::size_t perIndividual, const std::uint64_t* b,
+                    std::size_t words, std::uint32_t* differences, std::size_t step) {
+    std::uint32_t counts[4] = {0, 0, 0, 0};
+    for (std::size_t word = 0; word < words * planes; word += planes) {
+        std::uint64_t differing[4] = {0, 0, 0, 0};
+        for (unsigned plane = 0; plane < planes; ++plane) {
+            const std::uint64_t bWord = b[word + plane];
+            for (std::size_t k = 0; k < 4; ++k)
+                differing[k] |= a[k * perIndividual + word + plane] ^ bWord;
+        }
+        for (std::size_t k = 0; k < 4; ++k)
+            counts[k] += static_cast<std::uint32_t>(std::popcount(differing[k]));
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+        differences[k * step] = counts[k];
+}
+
 template <unsigned planes>
 [[gnu::always_inline]] inline void fillPlaneTile(const TTile<std::uint32_t>& tile,
                                                  const std::uint64_t* bits, std::size_t words) {
     const std::size_t perIndividual = words * planes;
-    tile.fill([&](std::size_t i, std::size_t j) {
-        return differingPositions<planes>(bits + i * perIndividual, bits + j * perIndividual,
-                                          words);
-    });
+    for (std::size_t j = tile.columnFirst; j < tile.columnLast; ++j) {
+        const std::uint64_t* b = bits + j * perIndividual;
+        const std::size_t rowEnd = std::min(tile.rowLast, j);
+        std::size_t i = tile.rowFirst;
+        for (; i + 4 <= rowEnd; i += 4)
+            differingPositions4<planes>(bits + i * perIndividual, perIndividual, b, words,
+                                        tile.out + (i - tile.rowFirst) * tile.stride + j,
+                                        tile.stride);
+        for (; i < rowEnd; ++i)
+            tile.out[(i - tile.rowFirst) * tile.stride + j] =
+                differingPositions<planes>(bits + i * perIndividual, b, words);
+    }
 }
 
 PARVEX_POPCOUNT_CLONES void fillPlaneTile(const TTile<std::uint32_t>& tile, unsigned planes,
@@ -486,9 +515,13 @@ void streamRows(Matrix& matrix, std::size_t n, unsigned workers,
                             return;
                         }
                         const std::size_t from = last + (task - (last - first)) * 256;
-                        for (std::size_t j = from; j < std::min(n, from + 256); ++j)
+                        for (std::size_t j = from; j < std::min(n, from + 256); ++j) {
+                            // Row j will hold one per row before its block.
+                            if (kept[j].empty())
+                                kept[j].reserve(j - j % blockRows);
                             for (std::size_t i = first; i < last; ++i)
                                 kept[j].push_back(block[(i - first) * n + j]);
+                        }
                     });
         consume(TDistanceRows{first, last - first,
                               std::span<const double>(rows.data(), (last - first) * n)});
