@@ -12,8 +12,7 @@ namespace parvex {
 namespace {
 
 constexpr const char* ACCEPTED_INDIVIDUALS =
-    "bytes, bytearray, str, a buffer of unsigned bytes, an object with __bytes__ (such as "
-    "Biopython's Seq) or a record whose seq has __bytes__ (such as a SeqRecord)";
+    "bytes, bytearray, str, a buffer of unsigned bytes or a sequence object with __bytes__";
 
 std::string typeName(py::handle object) {
     return Py_TYPE(object.ptr())->tp_name;
