@@ -38,6 +38,7 @@ constexpr int LEFT_MARGIN = 84;
 constexpr int RIGHT_MARGIN = 28;
 constexpr int PLOT_AREA_WIDTH = PLOT_WIDTH - LEFT_MARGIN - RIGHT_MARGIN;
 constexpr double MARKER_RADIUS = 3.5;
+constexpr double VALUE_INSET = 8;
 constexpr double LONGEST_X_LABEL = 160;
 
 // Colours told apart also by most colour-blind readers, one per series in turn.
@@ -48,7 +49,7 @@ const QColor GRID_COLOUR(0xE0, 0xE0, 0xE0);
 const QColor NOTE_COLOUR(0x80, 0x80, 0x80);
 
 QColor seriesColour(std::size_t index) {
-    return QColor::fromRgb(SERIES_COLOURS[index % SERIES_COLOURS.size()]);
+    return QColor::fromRgb(plotSeriesColour(index));
 }
 
 std::size_t seriesPerPanel(const TRunPlot& plot) {
@@ -194,7 +195,12 @@ private:
         return roundAxis(low, high, std::max(2, PLOT_AREA_WIDTH / 110));
     }
 
-    double xPixel(double x) const { return LEFT_MARGIN + xAxis_.fraction(x) * PLOT_AREA_WIDTH; }
+    // Numeric positions run a little inside the frame, as the values do, so that no point
+    // sits on its line; labelled positions have half a step of room at either end already.
+    double xPixel(double x) const {
+        const double inset = plot_.xLabels.empty() ? VALUE_INSET : 0;
+        return LEFT_MARGIN + inset + xAxis_.fraction(x) * (PLOT_AREA_WIDTH - 2 * inset);
+    }
 
     void drawTitle() {
         painter_.setPen(Qt::black);
@@ -234,7 +240,7 @@ private:
         const QRectF frame(LEFT_MARGIN, top + PANEL_TITLE_HEIGHT + 6, PLOT_AREA_WIDTH,
                            PLOT_AREA_HEIGHT - 6);
         // Values run a little inside the frame, so that no point sits on its line.
-        const QRectF area = frame.adjusted(0, 8, 0, -8);
+        const QRectF area = frame.adjusted(0, VALUE_INSET, 0, -VALUE_INSET);
         drawXTicks(frame);
         if (hasValues(panel)) {
             const TAxis yAxis = valueAxis(panel);
@@ -424,6 +430,10 @@ QByteArray drawPng(const TRunPlot& plot) {
 }
 
 } // namespace
+
+std::uint32_t plotSeriesColour(std::size_t index) {
+    return SERIES_COLOURS[index % SERIES_COLOURS.size()];
+}
 
 int plotHeight(const TRunPlot& plot) {
     return pictureHeight(plot);

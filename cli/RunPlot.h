@@ -4,6 +4,7 @@
 // populations in the order given or against a numeric position, drawn with Qt as SVG or PNG
 // with no display needed.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct TRunPlot {
 // in pixels, which are also the SVG's user units.
 inline constexpr int PLOT_WIDTH = 960;
 [[nodiscard]] int plotHeight(const TRunPlot& plot);
+
+// The colour of the markers of the series at `index` in every panel, as 0xRRGGBB.
+[[nodiscard]] std::uint32_t plotSeriesColour(std::size_t index);
 
 // The format a file name asks for by its extension (.svg or .png, any case), if any.
 [[nodiscard]] std::optional<TPlotFormat> plotFormatOf(const std::string& path);
