@@ -1,6 +1,7 @@
 // The picture of a run, read back as a user's viewer reads it: the PNG's pixels and the SVG's
 // elements show one marker per value that has one, at the height the value gives.
 
+#include "PictureReading.h"
 #include "RunPlot.h"
 
 #include <QByteArray>
@@ -26,6 +27,10 @@ using measure::TPlotFormat;
 using measure::TPlotPanel;
 using measure::TPlotSeries;
 using measure::TRunPlot;
+using picture_reading::areasOfColour;
+using picture_reading::parseSvg;
+using picture_reading::TCircle;
+using picture_reading::TSvg;
 
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
@@ -135,39 +140,6 @@ void PrintTo(const TCase& run, std::ostream* out) {
 
 class RunPlotPicture : public testing::TestWithParam<TCase> {};
 
-// The 4-connected areas of pixels of exactly `colour`: each marker's opaque inside is one,
-// and the paler lines never have the colour itself.
-std::size_t areasOfColour(const QImage& image, QRgb colour) {
-    std::vector<bool> seen(static_cast<std::size_t>(image.width() * image.height()), false);
-    const auto at = [&](int x, int y) { return static_cast<std::size_t>(y * image.width() + x); };
-    const auto matches = [&](int x, int y) {
-        return (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-    };
-    std::size_t areas = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            if (seen[at(x, y)] || !matches(x, y))
-                continue;
-            ++areas;
-            std::vector<std::pair<int, int>> stack = {{x, y}};
-            seen[at(x, y)] = true;
-            while (!stack.empty()) {
-                const auto [px, py] = stack.back();
-                stack.pop_back();
-                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                    const int nx = px + dx;
-                    const int ny = py + dy;
-                    if (nx >= 0 && ny >= 0 && nx < image.width() && ny < image.height() &&
-                        !seen[at(nx, ny)] && matches(nx, ny)) {
-                        seen[at(nx, ny)] = true;
-                        stack.emplace_back(nx, ny);
-                    }
-                }
-            }
-        }
-    return areas;
-}
-
 TEST_P(RunPlotPicture, PngHasItsSizeAndOneMarkerPerValue) {
     const TRunPlot& plot = GetParam().plot;
     const std::string png = measure::drawPlot(plot, TPlotFormat::Png);
@@ -178,44 +150,6 @@ TEST_P(RunPlotPicture, PngHasItsSizeAndOneMarkerPerValue) {
     const std::vector<std::size_t> markers = expectedMarkers(plot);
     for (std::size_t s = 0; s < markers.size(); ++s)
         EXPECT_EQ(areasOfColour(image, measure::plotSeriesColour(s)), markers[s]) << "series " << s;
-}
-
-struct TCircle {
-    QString fill;
-    double cx = 0;
-    double cy = 0;
-};
-
-struct TSvg {
-    QString viewBox;
-    std::vector<TCircle> circles;
-    std::vector<QString> texts;
-};
-
-// Parses the SVG as a viewer would; a parse error fails the test.
-TSvg parseSvg(const std::string& svg) {
-    TSvg parsed;
-    QXmlStreamReader reader(QByteArray::fromStdString(svg));
-    std::vector<QString> fills = {QString()};
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isStartElement()) {
-            const auto attributes = reader.attributes();
-            fills.push_back(attributes.hasAttribute("fill") ? attributes.value("fill").toString()
-                                                            : fills.back());
-            if (reader.name() == QStringLiteral("svg"))
-                parsed.viewBox = attributes.value("viewBox").toString();
-            if (reader.name() == QStringLiteral("circle"))
-                parsed.circles.push_back({fills.back(), attributes.value("cx").toDouble(),
-                                          attributes.value("cy").toDouble()});
-            if (reader.name() == QStringLiteral("text"))
-                parsed.texts.push_back(reader.readElementText());
-        }
-        if (reader.isEndElement())
-            fills.pop_back();
-    }
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    return parsed;
 }
 
 QString colourName(std::size_t series) {
