@@ -2,16 +2,11 @@
 
 #include "DistanceMatrix.h"
 #include "Measurement.h"
-<<<<<<< HEAD
-#include "Progress.h"
-#include "ResultWriter.h"
-=======
 #include "OutputFile.h"
 #include "PlotWriter.h"
 #include "Progress.h"
 #include "ResultWriter.h"
 #include "RunPlot.h"
->>>>>>> main
 #include "readers/PopulationReader.h"
 
 #include <CLI/CLI.hpp>
@@ -41,16 +36,13 @@ struct TOptions {
     std::string matrix;
     measure::TDistance distance = measure::TDistance::Hamming;
     unsigned threads = diversity::ALL_HARDWARE_THREADS;
-<<<<<<< HEAD
     std::string missing;
     bool dna = false;
     // Columns per window and columns between window starts; 0: no windows.
     std::size_t window = 0;
     std::size_t step = 0;
-=======
     std::string plot;
     std::optional<measure::TPlotFormat> plotFormat;
->>>>>>> main
 };
 
 const char* const DESCRIPTION =
@@ -97,12 +89,9 @@ const char* const EXAMPLES =
     "  parvex-measure --pi --counts --json reads.fq\n"
     "  printf 'ACGT\\nTGCA\\n' | parvex-measure\n"
     "  parvex-measure --matrix distances.csv --distance substring genomes.fa\n"
-<<<<<<< HEAD
     "  parvex-measure --dna --popgen --tsv alignment.fa\n"
     "  parvex-measure --dna --popgen --window 100 --step 25 alignment.fa\n"
-=======
     "  parvex-measure --plot run.svg gen_*.txt\n"
->>>>>>> main
     "\n"
     "A file that cannot be measured gives one line on standard error and no row; the others are\n"
     "still measured. Exit status: 0 when every file gave a result, 2 otherwise.\n";
