@@ -34,6 +34,11 @@ public:
 // One JSON object per line, values at full precision, null where a value is undefined.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns);
 
+// A file name as the table, TSV and messages show it, on one line and without tabs: a
+// backslash, tab, newline and CR become \\, \t, \n and \r, any other control byte \xHH.
+// Every other byte stays as it is.
+[[nodiscard]] std::string escapeFileName(const std::string& name);
+
 // Fixed point with three decimals, the exact binary value rounded with ties to even, "." as
 // the decimal point whatever the locale; "not defined" for NaN or nothing.
 [[nodiscard]] std::string threeDecimals(std::optional<double> value);
