@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace py = pybind11;
@@ -10,7 +11,8 @@ namespace parvex {
 
 namespace {
 
-constexpr const char* ACCEPTED_INDIVIDUALS = "bytes, bytearray, str or a buffer of unsigned bytes";
+constexpr const char* ACCEPTED_INDIVIDUALS =
+    "bytes, bytearray, str, a buffer of unsigned bytes or a sequence object with __bytes__";
 
 std::string typeName(py::handle object) {
     return Py_TYPE(object.ptr())->tp_name;
@@ -90,9 +92,37 @@ diversity::Individual fromBuffer(py::handle object, const std::string& name) {
     return copyBytes(info);
 }
 
+// Looked up on the type, as bytes() itself does, so that an instance attribute of that name does
+// not count.
+bool hasBytesMethod(py::handle object) {
+    return PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object.ptr())),
+                                  "__bytes__") != 0;
+}
+
+// A sequence object of another library (Biopython's Seq) or a record that holds one
+// (Biopython's SeqRecord, whose seq attribute is the Seq): its bytes(), so that an alignment of
+// such records is a population as it stands.
+std::optional<py::object> bytesOfSequenceObject(py::handle object) {
+    if (hasBytesMethod(object))
+        return py::reinterpret_steal<py::object>(PyObject_Bytes(object.ptr()));
+    if (!py::hasattr(object, "seq"))
+        return std::nullopt;
+    const py::object sequence = object.attr("seq");
+    if (!hasBytesMethod(sequence))
+        return std::nullopt;
+    return py::reinterpret_steal<py::object>(PyObject_Bytes(sequence.ptr()));
+}
+
+diversity::Individual fromBytesObject(const py::object& bytes) {
+    if (!bytes)
+        throw py::error_already_set();
+    const auto* first = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(bytes.ptr()));
+    return {first, first + PyBytes_GET_SIZE(bytes.ptr())};
+}
+
 bool isOneIndividual(py::handle object) {
     if (PyUnicode_Check(object.ptr()) || PyBytes_Check(object.ptr()) ||
-        PyByteArray_Check(object.ptr()))
+        PyByteArray_Check(object.ptr()) || hasBytesMethod(object))
         return true;
     if (!PyObject_CheckBuffer(object.ptr()))
         return false;
@@ -107,6 +137,8 @@ diversity::Individual toIndividual(py::handle object, const std::string& name) {
         return fromLatin1(object, name);
     if (PyObject_CheckBuffer(object.ptr()))
         return fromBuffer(object, name);
+    if (const std::optional<py::object> bytes = bytesOfSequenceObject(object))
+        return fromBytesObject(*bytes);
     throw py::type_error(name + " has type " + typeName(object) + "; expected " +
                          ACCEPTED_INDIVIDUALS);
 }

@@ -12,7 +12,9 @@
 namespace parvex {
 
 // An individual from bytes, bytearray, a str of characters up to U+00FF (one byte each, as
-// Latin-1) or a one-dimensional buffer of unsigned bytes, strided or not. `name` is how error
+// Latin-1), a one-dimensional buffer of unsigned bytes, strided or not, an object with
+// __bytes__ (Biopython's Seq) or a record whose `seq` attribute has one (Biopython's
+// SeqRecord); errors raised by such a __bytes__ pass through. `name` is how error
 // messages call the argument ("a", "text", "individual 3"). Throws TypeError for any other
 // kind of object or buffer and ValueError for a character above U+00FF or a buffer of another
 // shape.

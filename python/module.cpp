@@ -88,6 +88,10 @@ its rows) or a str, which is read as Latin-1: each character up to U+00FF
 becomes the byte of the same value, and any other character is an error.
 Bytes are compared as they are, with no case folding.
 
+An object with __bytes__ (Biopython's Seq), or a record whose seq attribute
+has one (Biopython's SeqRecord), is the individual bytes() gives, so an
+alignment read with Bio.AlignIO is a population as it stands.
+
     >>> import parvex
     >>> population = [b"ACGT", b"ACGA", "TGCA"]
     >>> round(parvex.substring_diversity(population), 3)

@@ -235,8 +235,8 @@ ERRORS = [
      "population is empty; expected at least one individual"),
     (parvex.pi, (np.zeros((0, 4), dtype=np.uint8),), ValueError, "population is empty"),
     (parvex.nucleotide_diversity, (5,), TypeError,
-     r"population must be a sequence of individuals \(bytes, bytearray, str or a buffer of "
-     r"unsigned bytes\), such as a list or a 2-dimensional NumPy uint8 array; got int"),
+     r"population must be a sequence of individuals \(bytes, bytearray, str, a buffer of "
+     r"unsigned bytes or a sequence object with __bytes__\), such as a list or a 2-dimensional NumPy uint8 array; got int"),
     (parvex.sum_pairwise_distances, ((x for x in [b"a"]),), TypeError,
      "population must be a sequence of individuals .*; got generator"),
     (parvex.substring_diversity, ({b"a", b"b"},), TypeError, "; got set"),
@@ -246,7 +246,8 @@ ERRORS = [
     (parvex.pi, ("abc",), TypeError, "not a single str"),
     (parvex.pi, (np.zeros(3, dtype=np.uint8),), TypeError, "not a single numpy.ndarray"),
     (parvex.substring_diversity, ([b"a", 3],), TypeError,
-     "individual 1 has type int; expected bytes, bytearray, str or a buffer of unsigned bytes"),
+     "individual 1 has type int; expected bytes, bytearray, str, a buffer of unsigned bytes "
+     "or a sequence object with __bytes__"),
     (parvex.substring_diversity, ([[97, 98]],), TypeError, "individual 0 has type list"),
     (parvex.substring_diversity, (["ab", "aĀb"],), ValueError,
      r"individual 1 holds the character 'Ā' \(U\+0100\) at position 1; a str individual is read "
