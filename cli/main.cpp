@@ -49,11 +49,18 @@ const char* const DESCRIPTION =
     "Measures the diversity of populations of byte strings. Each FILE is one population and\n"
     "gives one result row, in the order given; '-' or no FILE reads standard input.\n"
     "\n"
-    "Formats: FASTA ('>') and FASTQ ('@'), plain or gzip-compressed, told apart by the first\n"
-    "byte that is not white space; anything else is one individual per line (a final CR is\n"
-    "dropped, lines of white space only are skipped). Bytes are taken as they are: no case\n"
-    "folding and no alphabet check, so gaps, N and any other byte are ordinary bytes; the\n"
-    "byte 255 cuts an individual's substrings there.\n"
+    "Formats: FASTA ('>') and FASTQ ('@'), told apart by the first byte that is not white\n"
+    "space; anything else is one individual per line. Files may be compressed with gzip, bzip2,\n"
+    "xz or zstd, told apart by their first bytes; a UTF-8 byte-order mark is skipped. A file\n"
+    "that starts like an archive, an executable or an image is refused unless --format-in\n"
+    "names the format to read it as. A FASTQ record must be whole, its quality as long as its\n"
+    "sequence.\n"
+    "\n"
+    "Bytes are taken as they are: no case folding and no alphabet check, so gaps, N and any\n"
+    "other byte are ordinary bytes; the byte 255 cuts an individual's substrings there. Only\n"
+    "blanks and tabs inside FASTA sequence lines are not sequence. In lines, every byte but\n"
+    "the line end belongs to the individual, blanks and tabs included; a final CR is dropped\n"
+    "and lines of white space only are skipped.\n"
     "\n"
     "Missing data: the bytes given to --missing, and with --dna every byte that is not A, C,\n"
     "G or T once a-z are read as A-Z (N, IUPAC codes, '-', '.', '?'). --dna folds the case\n"
@@ -65,7 +72,9 @@ const char* const DESCRIPTION =
     "diversity and the nucleotide diversity S / (L x N^2) as the window shows it, where S\n"
     "sums the differing bytes over all pairs. Values are 'not defined' where they have none:\n"
     "the nucleotide values when lengths differ, the substring diversity when the individuals\n"
-    "hold nothing but the byte 255 or missing data.\n"
+    "hold nothing but the byte 255 or missing data. In the table, TSV and messages, a file\n"
+    "name's backslash, tab, newline, CR and other control bytes are written \\\\, \\t, \\n,\n"
+    "\\r and \\xHH.\n"
     "\n"
     "--popgen adds, for individuals of one length L (else all 'not defined'): sites (L);\n"
     "complete sites (columns where no individual is missing); pi, the differing pairs over\n"
@@ -76,9 +85,9 @@ const char* const DESCRIPTION =
     "S = 0 or N < 4); the haplotypes, distinct individuals over the complete columns, and\n"
     "their diversity Hd = N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2).\n"
     "\n"
-    "--window W gives one row per window of W columns instead, starting at columns 1, 1+S,\n"
-    "1+2S, ... (S from --step, W by default) and cut short at the end, with its first and\n"
-    "last column (1-based): the substring diversity of the individuals' slices and their\n"
+    "--window W gives one row per window of W columns instead, starting at columns 1,\n"
+    "1 + step, 1 + 2 step, ... (--step, W by default) and cut short at the end, with its first\n"
+    "and last column (1-based): the substring diversity of the individuals' slices, their\n"
     "nucleotide diversity S / (W x N^2), and with --popgen the statistics over the window's\n"
     "columns. Windows need individuals of one length.\n";
 
@@ -113,13 +122,15 @@ void addPlotOptions(CLI::App& app, TOptions& options) {
 
 void addOptions(CLI::App& app, TOptions& options) {
     app.add_option("FILE", options.files, "Population files; '-' is standard input");
-    const std::map<std::string, readers::TInputFormat> formats = {
-        {"fasta", readers::TInputFormat::Fasta},
-        {"fastq", readers::TInputFormat::Fastq},
-        {"lines", readers::TInputFormat::Lines}};
+    std::map<std::string, readers::TInputFormat> formats;
+    std::string formatNames;
+    for (const auto& [format, name] : readers::INPUT_FORMATS) {
+        formats.emplace(name, format);
+        formatNames += (formatNames.empty() ? "" : "|") + std::string(name);
+    }
     app.add_option("--format-in", options.format, "Read every FILE as this format")
         ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-        ->option_text("fasta|fastq|lines");
+        ->option_text(formatNames);
     auto* tsv =
         app.add_flag("--tsv", options.tsv, "Tab-separated values with a header, full precision");
     auto* json = app.add_flag("--json", options.json,
@@ -278,7 +289,8 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
 bool measureAll(const TOptions& options, measure::TResultWriter& writer) {
     measure::TProgress progress(isatty(STDERR_FILENO) == 1, options.files.size());
     const auto fail = [&](const std::string& file, const std::string& why) {
-        progress.report("parvex-measure: " + displayName(file) + ": " + why);
+        progress.report("parvex-measure: " + measure::escapeFileName(displayName(file)) + ": " +
+                        why);
     };
     bool allMeasured = true;
     for (const std::string& file : options.files) {
