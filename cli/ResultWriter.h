@@ -16,6 +16,10 @@ namespace measure {
 struct TColumns {
     bool perPair = false;
     bool counts = false;
+    // The standard statistics of an alignment.
+    bool polymorphism = false;
+    // window_start and window_end, right after the file.
+    bool windows = false;
 };
 
 class TResultWriter {
@@ -34,6 +38,11 @@ public:
 [[nodiscard]] std::unique_ptr<TResultWriter> makeTsvWriter(std::ostream& out, TColumns columns);
 // One JSON object per line, values at full precision, null where a value is undefined.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns);
+
+// A file name as the table, TSV and messages show it, on one line and without tabs: a
+// backslash, tab, newline and CR become \\, \t, \n and \r, any other control byte \xHH.
+// Every other byte stays as it is.
+[[nodiscard]] std::string escapeFileName(const std::string& name);
 
 // Hands every row to both writers, and finish() to both, in that order.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first,
