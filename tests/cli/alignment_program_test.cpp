@@ -216,6 +216,10 @@ TEST_F(AlignmentProgram, UnequalLengths) {
                                "to 5 bytes\n");
     ASSERT_EQ(windows.rows.size(), 2u) << "the aligned file's two windows";
     EXPECT_EQ(windows.rows[0].at("file"), aligned);
+
+    const TTsvRun empty = run("--window 2 '" + write("empty.fa", ">a\n>b\n") + "'");
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("windows need alignment columns"), std::string::npos) << empty.err;
 }
 
 TEST_F(AlignmentProgram, OptionErrorsAndHelp) {
