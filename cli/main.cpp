@@ -2,9 +2,9 @@
 
 #include "DistanceMatrix.h"
 #include "Measurement.h"
-#include "readers/PopulationReader.h"
 #include "Progress.h"
 #include "ResultWriter.h"
+#include "readers/PopulationReader.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -38,8 +38,12 @@ const char* const DESCRIPTION =
     "gives one result row, in the order given; '-' or no FILE reads standard input.\n"
     "\n"
     "Formats: FASTA ('>') and FASTQ ('@'), plain or gzip-compressed, told apart by the first\n"
-    "byte that is not white space; anything else is one individual per line (a final CR is\n"
-    "dropped, lines of white space only are skipped). Bytes are taken as they are: no case\n"
+    "byte that is not white space; the alignments PHYLIP (a first line of two counts;\n"
+    "sequential or interleaved, relaxed or 10-byte names), Clustal ('CLUSTAL' or another\n"
+    "aligner's banner), Stockholm ('# STOCKHOLM') and NEXUS ('#NEXUS'; the MATRIX of the DATA\n"
+    "or CHARACTERS block), told apart by their first line; anything else is one individual per\n"
+    "line (a final CR is dropped, lines of white space only are skipped). Alignment rows keep\n"
+    "their names for --matrix. Bytes are taken as they are: no case\n"
     "folding and no alphabet check, so gaps, N and any other byte are ordinary bytes; the\n"
     "byte 255 cuts an individual's substrings there.\n"
     "\n"
@@ -64,10 +68,14 @@ void addOptions(CLI::App& app, TOptions& options) {
     const std::map<std::string, readers::TInputFormat> formats = {
         {"fasta", readers::TInputFormat::Fasta},
         {"fastq", readers::TInputFormat::Fastq},
-        {"lines", readers::TInputFormat::Lines}};
+        {"lines", readers::TInputFormat::Lines},
+        {"phylip", readers::TInputFormat::Phylip},
+        {"clustal", readers::TInputFormat::Clustal},
+        {"stockholm", readers::TInputFormat::Stockholm},
+        {"nexus", readers::TInputFormat::Nexus}};
     app.add_option("--format-in", options.format, "Read every FILE as this format")
         ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-        ->option_text("fasta|fastq|lines");
+        ->option_text("fasta|fastq|lines|phylip|clustal|stockholm|nexus");
     auto* tsv =
         app.add_flag("--tsv", options.tsv, "Tab-separated values with a header, full precision");
     auto* json = app.add_flag("--json", options.json,

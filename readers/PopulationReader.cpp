@@ -1,5 +1,7 @@
 #include "PopulationReader.h"
 
+#include "AlignmentReaders.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -235,6 +237,10 @@ TInputFormat formatOf(std::optional<char> first, TInputFormat requested) {
         header('@', "FASTQ");
         return requested;
     case TInputFormat::Lines:
+    case TInputFormat::Phylip:
+    case TInputFormat::Clustal:
+    case TInputFormat::Stockholm:
+    case TInputFormat::Nexus:
         return requested;
     case TInputFormat::Guess:
         break;
@@ -313,6 +319,52 @@ void readLines(TInputSource& source, bool keepNames, TPopulationFile& population
     endLine();
 }
 
+// The line that starts at the first byte that is not white space, as far as it has been read.
+std::string_view firstLine(const std::string& pending) {
+    const std::string_view text(pending);
+    const std::size_t start = std::min(text.find_first_not_of(" \t\r\n\v\f"), text.size());
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+bool isAlignment(TInputFormat format) {
+    return format == TInputFormat::Phylip || format == TInputFormat::Clustal ||
+           format == TInputFormat::Stockholm || format == TInputFormat::Nexus;
+}
+
+std::string wholeText(TInputSource& source) {
+    std::string text;
+    char chunk[1 << 16];
+    for (;;) {
+        const int count = readSource(&source, chunk, sizeof chunk);
+        throwOnFailure(source, "");
+        if (count == 0)
+            return text;
+        text.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+TPopulationFile readAlignment(TInputFormat format, std::string_view text, bool guessed) {
+    switch (format) {
+    case TInputFormat::Phylip:
+        try {
+            return readPhylip(text);
+        } catch (const TInputError& error) {
+            if (!guessed)
+                throw;
+            // Two numbers on the first line may also start a population of one individual per
+            // line.
+            throw TInputError(std::string(error.what()) +
+                              " (read as PHYLIP, since the first line holds two counts)");
+        }
+    case TInputFormat::Clustal:
+        return readClustal(text);
+    case TInputFormat::Stockholm:
+        return readStockholm(text);
+    default:
+        return readNexus(text);
+    }
+}
+
 } // namespace
 
 TPopulationFile readPopulation(const std::string& path, const TReadOptions& options) {
@@ -320,10 +372,17 @@ TPopulationFile readPopulation(const std::string& path, const TReadOptions& opti
     TInputSource source;
     source.file = file.get();
     source.bytesRead = options.bytesRead;
-    const TInputFormat format = formatOf(firstNonBlankByte(source), options.format);
+    TInputFormat format = formatOf(firstNonBlankByte(source), options.format);
+    const bool guessed = options.format == TInputFormat::Guess;
+    if (guessed && format == TInputFormat::Lines)
+        format = alignmentFormatOf(firstLine(source.pending)).value_or(TInputFormat::Lines);
 
     TPopulationFile population;
-    if (format == TInputFormat::Lines)
+    if (isAlignment(format)) {
+        population = readAlignment(format, wholeText(source), guessed);
+        if (!options.keepNames)
+            population.names.clear();
+    } else if (format == TInputFormat::Lines)
         readLines(source, options.keepNames, population);
     else
         readRecords(source, format, options.keepNames, population);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reading one population from a file: FASTA or FASTQ records, or one individual per line,
-// plain or gzip-compressed.
+// Reading one population from a file: FASTA or FASTQ records, an alignment (PHYLIP, Clustal,
+// Stockholm, NEXUS), or one individual per line, plain or gzip-compressed.
 
 #include "diversity/diversity.h"
 
@@ -13,7 +13,7 @@
 
 namespace readers {
 
-enum class TInputFormat { Guess, Fasta, Fastq, Lines };
+enum class TInputFormat { Guess, Fasta, Fastq, Lines, Phylip, Clustal, Stockholm, Nexus };
 
 // Why a file gave no population, in one line that names the record or line where there is
 // one ("record 3 (seq7): ..."), but not the file: the caller knows which file it read.
@@ -41,10 +41,12 @@ struct TPopulationFile {
 inline constexpr std::uint64_t MAX_INPUT_BYTES = 0x7FFF'0000;
 
 // Reads the population in `path`, or in standard input for "-". The format is guessed from
-// the first byte that is not white space (after decompression): '>' FASTA, '@' FASTQ,
-// anything else one individual per line; `options.format` overrides the guess. Bytes are kept
-// as they are. Lines: a final CR is dropped, lines of only spaces, tabs and CRs are skipped,
-// and the names are the line numbers in the file.
+// the first byte that is not white space (after decompression): '>' FASTA, '@' FASTQ; else
+// from the first line: an alignment format's header (see alignmentFormatOf in
+// AlignmentReaders.h), or else one individual per line; `options.format` overrides the guess.
+// Bytes are kept as they are. Lines: a final CR is dropped, lines of only spaces, tabs and CRs
+// are skipped, and the names are the line numbers in the file. Alignments: the rows, named as
+// the file names them.
 //
 // Throws TInputError for a file that cannot be read, is not what its format says, or holds
 // no individual, and std::bad_alloc when it does not fit in memory.

@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev libx11-dev xvfb xauth desktop-file-utils dpkg-dev
     libhts-dev zlib1g-dev libcli11-dev nlohmann-json3-dev
     pybind11-dev python3-dev python3-pytest python3-numpy
-    python3-biopython python-biopython-doc
+    python3-biopython python-biopython-doc seaview clustalo probcons
 )
 
 missing=()
