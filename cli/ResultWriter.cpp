@@ -166,7 +166,35 @@ private:
     std::vector<TColumn> columns_;
 };
 
+class TTeeWriter : public TResultWriter {
+public:
+    TTeeWriter(TResultWriter& first, TResultWriter& second) : first_(first), second_(second) {}
+
+    void add(const std::string& file, const TMeasurement& measurement) override {
+        first_.add(file, measurement);
+        second_.add(file, measurement);
+    }
+    void finish() override {
+        first_.finish();
+        second_.finish();
+    }
+
+private:
+    TResultWriter& first_;
+    TResultWriter& second_;
+};
+
 } // namespace
+
+std::vector<TMeasureValue> measureValues(TColumns columns, const TMeasurement& measurement) {
+    std::vector<TMeasureValue> values;
+    for (const TColumn& column : columnsOf(columns)) {
+        const TValue value = column.value(measurement);
+        if (const auto* measure = std::get_if<std::optional<double>>(&value))
+            values.push_back({column.heading, *measure});
+    }
+    return values;
+}
 
 std::string threeDecimals(std::optional<double> value) {
     return isDefined(value) ? toChars(*value, std::chars_format::fixed, 3) : NOT_DEFINED;
@@ -186,6 +214,10 @@ std::unique_ptr<TResultWriter> makeTsvWriter(std::ostream& out, TColumns columns
 
 std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns) {
     return std::make_unique<TJsonWriter>(out, columns);
+}
+
+std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first, TResultWriter& second) {
+    return std::make_unique<TTeeWriter>(first, second);
 }
 
 } // namespace measure

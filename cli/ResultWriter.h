@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace measure {
 
@@ -33,6 +34,19 @@ public:
 [[nodiscard]] std::unique_ptr<TResultWriter> makeTsvWriter(std::ostream& out, TColumns columns);
 // One JSON object per line, values at full precision, null where a value is undefined.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns);
+
+// Hands every row to both writers, and finish() to both, in that order.
+[[nodiscard]] std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first,
+                                                           TResultWriter& second);
+
+// One measure of a row (not a count), with its heading in the table.
+struct TMeasureValue {
+    std::string heading;
+    std::optional<double> value;
+};
+// The measures among the columns of a row, in the order of the columns.
+[[nodiscard]] std::vector<TMeasureValue> measureValues(TColumns columns,
+                                                       const TMeasurement& measurement);
 
 // Fixed point with three decimals, the exact binary value rounded with ties to even, "." as
 // the decimal point whatever the locale; "not defined" for NaN or nothing.

@@ -2,8 +2,11 @@
 
 #include "DistanceMatrix.h"
 #include "Measurement.h"
+#include "OutputFile.h"
+#include "PlotWriter.h"
 #include "Progress.h"
 #include "ResultWriter.h"
+#include "RunPlot.h"
 #include "readers/PopulationReader.h"
 
 #include <CLI/CLI.hpp>
@@ -13,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -31,6 +35,8 @@ struct TOptions {
     std::string matrix;
     measure::TDistance distance = measure::TDistance::Hamming;
     unsigned threads = diversity::ALL_HARDWARE_THREADS;
+    std::string plot;
+    std::optional<measure::TPlotFormat> plotFormat;
 };
 
 const char* const DESCRIPTION =
@@ -43,9 +49,9 @@ const char* const DESCRIPTION =
     "aligner's banner), Stockholm ('# STOCKHOLM') and NEXUS ('#NEXUS'; the MATRIX of the DATA\n"
     "or CHARACTERS block), told apart by their first line; anything else is one individual per\n"
     "line (a final CR is dropped, lines of white space only are skipped). Alignment rows keep\n"
-    "their names for --matrix. Bytes are taken as they are: no case\n"
-    "folding and no alphabet check, so gaps, N and any other byte are ordinary bytes; the\n"
-    "byte 255 cuts an individual's substrings there.\n"
+    "their names for --matrix. Bytes are taken as they are: no case folding and no alphabet\n"
+    "check, so gaps, N and any other byte are ordinary bytes; the byte 255 cuts an\n"
+    "individual's substrings there.\n"
     "\n"
     "Each row: the file, N individuals, the shortest and longest length, the substring\n"
     "diversity and the nucleotide diversity S / (L x N^2) as the window shows it. Values are\n"
@@ -59,9 +65,25 @@ const char* const EXAMPLES =
     "  parvex-measure --pi --counts --json reads.fq\n"
     "  printf 'ACGT\\nTGCA\\n' | parvex-measure\n"
     "  parvex-measure --matrix distances.csv --distance substring genomes.fa\n"
+    "  parvex-measure --plot run.svg gen_*.txt\n"
     "\n"
     "A file that cannot be measured gives one line on standard error and no row; the others are\n"
     "still measured. Exit status: 0 when every file gave a result, 2 otherwise.\n";
+
+void addPlotOptions(CLI::App& app, TOptions& options) {
+    auto* plot = app.add_option("--plot", options.plot,
+                                "Also draw the rows: one panel per measure against the files in "
+                                "the order given, as SVG or PNG by the name's extension")
+                     ->option_text("FILE.svg|FILE.png");
+    const std::map<std::string, measure::TPlotFormat> formats = {
+        {"svg", measure::TPlotFormat::Svg}, {"png", measure::TPlotFormat::Png}};
+    app.add_option("--plot-format", options.plotFormat,
+                   "The picture's format whatever the name of --plot's file, such as "
+                   "/dev/stdout")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+        ->option_text("svg|png")
+        ->needs(plot);
+}
 
 void addOptions(CLI::App& app, TOptions& options) {
     app.add_option("FILE", options.files, "Population files; '-' is standard input");
@@ -105,6 +127,7 @@ void addOptions(CLI::App& app, TOptions& options) {
                    "Threads to use, up to 1024; 0, the default, uses all cores")
         ->check(CLI::Range(0u, 1024u))
         ->option_text("N");
+    addPlotOptions(app, options);
 }
 
 // The file's name as rows and messages show it.
@@ -167,17 +190,16 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
     progress.clearedFor([&] { writer.add(name, measurement); });
 }
 
-// Measures every file; returns whether all of them gave a result.
-bool measureAll(const TOptions& options) {
+// Measures every file, handing each row to `writer`; returns whether all gave a result.
+bool measureAll(const TOptions& options, measure::TResultWriter& writer) {
     measure::TProgress progress(isatty(STDERR_FILENO) == 1, options.files.size());
     const auto fail = [&](const std::string& file, const std::string& why) {
         progress.report("parvex-measure: " + displayName(file) + ": " + why);
     };
-    const auto writer = makeWriter(options);
     bool allMeasured = true;
     for (const std::string& file : options.files) {
         try {
-            measureFile(file, options, progress, *writer);
+            measureFile(file, options, progress, writer);
         } catch (const readers::TInputError& error) {
             fail(file, error.what());
             allMeasured = false;
@@ -195,8 +217,26 @@ bool measureAll(const TOptions& options) {
         progress.fileDone();
     }
     progress.stop();
-    writer->finish();
+    writer.finish();
     return allMeasured;
+}
+
+// Draws the rows into options.plot; returns whether the picture was written.
+bool writePlot(const measure::TPlotWriter& rows, const TOptions& options) {
+    if (rows.empty()) {
+        std::cerr << "parvex-measure: no picture written to " << options.plot
+                  << ": no file gave a row\n";
+        return false;
+    }
+    try {
+        const auto format =
+            options.plotFormat ? options.plotFormat : measure::plotFormatOf(options.plot);
+        measure::writeOutputFile(options.plot, measure::drawPlot(rows.plot(), *format));
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << "parvex-measure: " << error.what() << "\n";
+        return false;
+    }
 }
 
 } // namespace
@@ -220,7 +260,17 @@ int main(int argc, char* argv[]) {
                      "distances it writes\n";
         return FAILED;
     }
-    const bool allMeasured = measureAll(options);
+    if (!options.plot.empty() && !options.plotFormat && !measure::plotFormatOf(options.plot)) {
+        std::cerr << "parvex-measure: --plot " << options.plot
+                  << ": name a .svg or .png file, or give --plot-format svg|png\n";
+        return FAILED;
+    }
+    const auto writer = makeWriter(options);
+    measure::TPlotWriter plotRows(options.columns);
+    const auto rowsAndPlot = measure::makeTeeWriter(*writer, plotRows);
+    bool allMeasured = measureAll(options, options.plot.empty() ? *writer : *rowsAndPlot);
+    if (!options.plot.empty())
+        allMeasured = writePlot(plotRows, options) && allMeasured;
     if (!std::cout.flush()) {
         std::cerr << "parvex-measure: cannot write the results to standard output\n";
         return FAILED;

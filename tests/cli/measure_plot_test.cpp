@@ -1,0 +1,167 @@
+// parvex-measure --plot run end to end with no display: the picture shows the rows the table
+// shows, and it is written as the tool writes every output file.
+
+#include "MeasureRun.h"
+#include "PictureReading.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using measure_run::readFile;
+using measure_run::TRun;
+using picture_reading::areasOfColour;
+using picture_reading::parseSvg;
+
+// The first series' colour, that of a plot against files.
+constexpr std::uint32_t MARKER_COLOUR = 0x0072B2;
+
+const std::vector<std::string> MEASURES = {"substring_diversity", "nucleotide_diversity",
+                                           "nucleotide_diversity_per_pair"};
+
+class MeasurePlot : public measure_run::TMeasureRunTest {
+protected:
+    // Five generations; the third has individuals of different lengths, so that its
+    // nucleotide values are not defined.
+    std::string writeGenerations() const {
+        write("gen_1.txt", "ACGT\nACGA\nTGCA\n");
+        write("gen_2.txt", "ACGT\nACGT\nACGT\n");
+        write("gen_3.txt", "AC\nACGA\nTGCA\n");
+        write("gen_4.txt", "AAAA\nCCCC\nGGGG\n");
+        write("gen_5.txt", "AAAA\nAAAC\nAACC\nACCC\n");
+        return "gen_1.txt gen_2.txt gen_3.txt gen_4.txt gen_5.txt";
+    }
+
+    // The entries of the test's directory other than the program's output streams.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path().filename() != "stdout" && entry.path().filename() != "stderr")
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// The defined values of the measures over the TSV's rows.
+std::size_t definedValues(const std::string& tsv) {
+    std::istringstream lines(tsv);
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> header;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');)
+        header.push_back(field);
+    std::size_t defined = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream row(line);
+        std::size_t column = 0;
+        for (std::string field; std::getline(row, field, '\t'); ++column)
+            if (std::find(MEASURES.begin(), MEASURES.end(), header.at(column)) != MEASURES.end() &&
+                field != "not defined")
+                ++defined;
+    }
+    return defined;
+}
+
+TEST_F(MeasurePlot, PictureShowsEveryDefinedValueOfTheRows) {
+    const std::string files = writeGenerations();
+    const TRun table = run("--tsv --pi --plot run.png " + files);
+    ASSERT_EQ(table.status, 0) << table.err;
+    // Qt says nothing of the missing display.
+    EXPECT_EQ(table.err, "");
+    EXPECT_EQ(definedValues(table.out), 13u) << table.out;
+    QImage png;
+    ASSERT_TRUE(png.load(QString::fromStdString(path("run.png")), "PNG"));
+    EXPECT_EQ(areasOfColour(png, MARKER_COLOUR), definedValues(table.out));
+
+    const TRun svgRun = run("--pi --plot run.svg " + files);
+    ASSERT_EQ(svgRun.status, 0) << svgRun.err;
+    const picture_reading::TSvg svg = parseSvg(readFile(path("run.svg")));
+    EXPECT_EQ(svg.circles.size(), definedValues(table.out));
+    EXPECT_EQ(svg.viewBox, QStringLiteral("0 0 %1 %2").arg(png.width()).arg(png.height()));
+    for (const char* text :
+         {"gen_1.txt", "gen_5.txt", "substring diversity", "nucleotide diversity", "pi (per pair)"})
+        EXPECT_NE(std::find(svg.texts.begin(), svg.texts.end(), QString(text)), svg.texts.end())
+            << text;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"gen_1.txt", "gen_2.txt", "gen_3.txt",
+                                                   "gen_4.txt", "gen_5.txt", "run.png", "run.svg"}))
+        << "no temporary file is left behind";
+}
+
+// A file the user already has is replaced whole: its permissions stay, and a symbolic link
+// stays a link to the file that now holds the picture.
+TEST_F(MeasurePlot, ReplacesAFileKeepingItsModeAndLinks) {
+    const std::string files = writeGenerations();
+    write("run.png", "an older picture");
+    ASSERT_EQ(chmod(path("run.png").c_str(), 0640), 0);
+    write("target.svg", "an older picture");
+    fs::create_symlink("target.svg", path("link.svg"));
+    ASSERT_EQ(run("--plot run.png " + files).status, 0);
+    ASSERT_EQ(run("--plot link.svg " + files).status, 0);
+    EXPECT_TRUE(QImage(QString::fromStdString(path("run.png"))).width() > 0);
+    EXPECT_EQ(fs::status(path("run.png")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(fs::is_symlink(path("link.svg")));
+    EXPECT_FALSE(parseSvg(readFile(path("target.svg"))).circles.empty());
+}
+
+// A pipe is written in place, and its name need not say the format.
+TEST_F(MeasurePlot, WritesIntoAPipe) {
+    const std::string files = writeGenerations();
+    ASSERT_EQ(mkfifo(path("picture").c_str(), 0600), 0);
+    auto received = std::async(std::launch::async, [&] { return readFile(path("picture")); });
+    const TRun piped = run("--plot picture --plot-format SVG " + files);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(parseSvg(received.get()).circles.size(), 9u);
+}
+
+struct TRefusal {
+    const char* name;
+    std::string arguments;
+    std::string message;
+    bool tableWritten;
+};
+
+TEST_F(MeasurePlot, RefusalsSayWhyAndWriteNoPicture) {
+    const std::string files = writeGenerations();
+    const std::vector<TRefusal> refusals = {
+        {"a name that says no format", "--plot run.jpg " + files,
+         "parvex-measure: --plot run.jpg: name a .svg or .png file, or give --plot-format "
+         "svg|png\n",
+         false},
+        {"a directory that does not exist", "--plot missing/run.png " + files,
+         "parvex-measure: cannot write missing/run.png: No such file or directory\n", true},
+        {"a full disk", "--plot /dev/full --plot-format png " + files,
+         "parvex-measure: cannot write /dev/full: No space left on device\n", true},
+        {"a directory", "--plot . --plot-format png " + files,
+         "parvex-measure: cannot write .: Is a directory\n", true},
+        {"no row to draw", "--plot run.svg no-such-file.txt",
+         "parvex-measure: no-such-file.txt: cannot open: No such file or directory\n"
+         "parvex-measure: no picture written to run.svg: no file gave a row\n",
+         false},
+    };
+    for (const TRefusal& refusal : refusals) {
+        const TRun refused = run(refusal.arguments);
+        EXPECT_EQ(refused.status, 2) << refusal.name;
+        EXPECT_EQ(refused.err, refusal.message) << refusal.name;
+        EXPECT_EQ(refused.out.empty(), !refusal.tableWritten) << refusal.name;
+        EXPECT_EQ(entries().size(), 5u) << refusal.name << ": nothing written beside the inputs";
+    }
+    EXPECT_EQ(run("--plot-format png " + files).status, 2) << "--plot-format needs --plot";
+}
+
+} // namespace
