@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -633,6 +634,28 @@ std::optional<TInputFormat> alignmentFormatOf(std::string_view firstLine) {
     if (phylipCounts(line))
         return TInputFormat::Phylip;
     return std::nullopt;
+}
+
+TPopulationFile readAlignment(TInputFormat format, std::string_view text, bool guessed) {
+    switch (format) {
+    case TInputFormat::Phylip:
+        try {
+            return readPhylip(text);
+        } catch (const TInputError& error) {
+            if (!guessed)
+                throw;
+            throw TInputError(std::string(error.what()) +
+                              " (read as PHYLIP, since the first line holds two counts)");
+        }
+    case TInputFormat::Clustal:
+        return readClustal(text);
+    case TInputFormat::Stockholm:
+        return readStockholm(text);
+    case TInputFormat::Nexus:
+        return readNexus(text);
+    default:
+        throw std::invalid_argument("readAlignment: not an alignment format");
+    }
 }
 
 TPopulationFile readPhylip(std::string_view text) {

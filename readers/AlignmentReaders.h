@@ -12,6 +12,12 @@
 
 namespace readers {
 
+// Reads `text` in one of the alignment formats below. `guessed` says that the format was
+// guessed from the first line, which the message of an error then says for PHYLIP, whose two
+// counts may as well start a file of other individuals.
+[[nodiscard]] TPopulationFile readAlignment(TInputFormat format, std::string_view text,
+                                            bool guessed);
+
 // The alignment format a file's first line that is not blank announces: a PHYLIP header (two
 // counts), "CLUSTAL" or another Clustal aligner's banner (MUSCLE, PROBCONS, MSAPROBS, Kalign),
 // "# STOCKHOLM" or "#NEXUS". Nothing for any other line.
