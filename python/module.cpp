@@ -5,6 +5,7 @@
 
 #include "convert.h"
 #include "diversity/diversity.h"
+#include "popgen.h"
 #include "readers.h"
 
 #include <climits>
@@ -228,5 +229,6 @@ PYBIND11_MODULE(parvex, module) {
                HAMMING_DISTANCE_DOC);
     module.def("substring_distance", &substringDistance, py::arg("a"), py::arg("b"),
                SUBSTRING_DISTANCE_DOC);
+    bindPopgen(module);
     parvex::bindReaders(module);
 }
