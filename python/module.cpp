@@ -7,6 +7,7 @@
 #include "diversity/diversity.h"
 #include "diversity/symbols.h"
 #include "popgen.h"
+#include "readers.h"
 
 #include <climits>
 #include <cstdint>
@@ -242,4 +243,5 @@ PYBIND11_MODULE(parvex, module) {
                SUBSTRING_DISTANCE_DOC);
     bindMatrix(module);
     bindPopgen(module);
+    parvex::bindReaders(module);
 }
