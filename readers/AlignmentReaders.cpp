@@ -536,6 +536,8 @@ private:
 
     void checkShape() {
         const TPopulationFile& file = rows_.file();
+        if (file.names.empty())
+            failAt(cursor_.line(), "the MATRIX holds no taxa");
         if (shape_.taxa && file.names.size() != *shape_.taxa)
             failAt(cursor_.line(), "the MATRIX holds " + std::to_string(file.names.size()) +
                                        " of the NTAX=" + std::to_string(*shape_.taxa) + " taxa");

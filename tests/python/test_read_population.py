@@ -230,6 +230,8 @@ MALFORMED = [
     ("nexus", b"#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=2;\nMATRIX\nx AC\n",
      "line 4: the file ends inside the MATRIX"),
     ("nexus", b"#NEXUS\nBEGIN TREES;\n", "line 2: the file ends inside a block"),
+    ("nexus", b"#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=2;\nMATRIX\n;\nEND;\n",
+     "line 4: the MATRIX holds no taxa"),
     ("nexus", b">x\nACGT\n", "line 1: not NEXUS: it starts with '>x'"),
     ("phylip", b">x\nACGT\n", "line 1: not PHYLIP: the first line is '>x'"),
     ("clustal", b"x ACGT\n", "line 1: not Clustal"),
