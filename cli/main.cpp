@@ -49,6 +49,10 @@ const char* const DESCRIPTION =
     "folding and no alphabet check, so gaps, N and any other byte are ordinary bytes; the\n"
     "byte 255 cuts an individual's substrings there.\n"
     "\n"
+    "--format-in tokens reads genes instead, as genetic algorithms log integer genomes: one\n"
+    "individual per line, genes separated by blanks or commas ('3 17 42 8', '12,0,7'), each\n"
+    "distinct token one symbol of any alphabet.\n"
+    "\n"
     "Each row: the file, N individuals, the shortest and longest length, the substring\n"
     "diversity and the nucleotide diversity S / (L x N^2) as the window shows it. Values are\n"
     "'not defined' where they have none: the nucleotide values when lengths differ, the\n"
@@ -86,10 +90,11 @@ void addOptions(CLI::App& app, TOptions& options) {
     const std::map<std::string, readers::TInputFormat> formats = {
         {"fasta", readers::TInputFormat::Fasta},
         {"fastq", readers::TInputFormat::Fastq},
-        {"lines", readers::TInputFormat::Lines}};
+        {"lines", readers::TInputFormat::Lines},
+        {"tokens", readers::TInputFormat::Tokens}};
     app.add_option("--format-in", options.format, "Read every FILE as this format")
         ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-        ->option_text("fasta|fastq|lines");
+        ->option_text("fasta|fastq|lines|tokens");
     auto* tsv =
         app.add_flag("--tsv", options.tsv, "Tab-separated values with a header, full precision");
     auto* json = app.add_flag("--json", options.json,

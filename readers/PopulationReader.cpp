@@ -1,5 +1,7 @@
 #include "PopulationReader.h"
 
+#include "TokenFormat.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -235,6 +237,7 @@ TInputFormat formatOf(std::optional<char> first, TInputFormat requested) {
         header('@', "FASTQ");
         return requested;
     case TInputFormat::Lines:
+    case TInputFormat::Tokens:
         return requested;
     case TInputFormat::Guess:
         break;
@@ -313,6 +316,19 @@ void readLines(TInputSource& source, bool keepNames, TPopulationFile& population
     endLine();
 }
 
+// Everything that is left of the data, for formats that read a whole file at once.
+std::string readWholeText(TInputSource& source) {
+    std::string text;
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        const int count = readSource(&source, chunk.data(), static_cast<int>(chunk.size()));
+        throwOnFailure(source, "");
+        if (count == 0)
+            return text;
+        text.append(chunk.data(), static_cast<std::size_t>(count));
+    }
+}
+
 } // namespace
 
 TPopulationFile readPopulation(const std::string& path, const TReadOptions& options) {
@@ -323,7 +339,9 @@ TPopulationFile readPopulation(const std::string& path, const TReadOptions& opti
     const TInputFormat format = formatOf(firstNonBlankByte(source), options.format);
 
     TPopulationFile population;
-    if (format == TInputFormat::Lines)
+    if (format == TInputFormat::Tokens)
+        readTokens(readWholeText(source), options.keepNames, population);
+    else if (format == TInputFormat::Lines)
         readLines(source, options.keepNames, population);
     else
         readRecords(source, format, options.keepNames, population);

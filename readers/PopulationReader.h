@@ -13,7 +13,7 @@
 
 namespace readers {
 
-enum class TInputFormat { Guess, Fasta, Fastq, Lines };
+enum class TInputFormat { Guess, Fasta, Fastq, Lines, Tokens };
 
 // Why a file gave no population, in one line that names the record or line where there is
 // one ("record 3 (seq7): ..."), but not the file: the caller knows which file it read.
