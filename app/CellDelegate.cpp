@@ -83,10 +83,20 @@ void TCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
+    showCurrentCellUnselected(cell);
     painter->save();
     emit drawCell(painter, index.column(), index.row(), cell);
     painter->restore();
     drawFocusFrame(painter, cell);
+}
+
+// The view marks the current cell with the focus state only while the grid itself has the
+// keyboard focus. That cell then shows its content in the grid's normal colours even inside a
+// selection, so that what was just typed stays legible; with the focus elsewhere it is drawn
+// like the rest of the selection.
+void TCellDelegate::showCurrentCellUnselected(QStyleOptionViewItem& option) {
+    if (option.state.testFlag(QStyle::State_HasFocus))
+        option.state.setFlag(QStyle::State_Selected, false);
 }
 
 void TCellDelegate::drawFocusFrame(QPainter* painter, const QStyleOptionViewItem& option) {

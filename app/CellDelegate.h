@@ -8,7 +8,8 @@ class QLineEdit;
 // stored in the cell at once and reported by editTextChanged, with the editor left open. When
 // the cell under an open editor changes from elsewhere, the editor follows and reports the new
 // text the same way, once the change that rewrote the cell has finished. Painting is left to
-// whoever handles drawCell.
+// whoever handles drawCell, which gets the cell's state as the grid shows it: the current cell
+// of a grid with the keyboard focus is not shown as selected.
 class TCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TCellDelegate)
@@ -31,5 +32,6 @@ protected:
 
 private:
     void storeEditedText(const QPersistentModelIndex& index, const QString& text) const;
+    static void showCurrentCellUnselected(QStyleOptionViewItem& option);
     static void drawFocusFrame(QPainter* painter, const QStyleOptionViewItem& option);
 };

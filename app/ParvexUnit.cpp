@@ -5,6 +5,7 @@
 #include "ValueText.h"
 #include "ui_ParvexUnit.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -163,6 +164,7 @@ TparvexForm::TparvexForm(QWidget* parent)
     fitCaptions();
     setUpGrid();
     setUpContextMenu();
+    setUpQuitAction();
     connectHandlers();
     ui->clearAllButton->setFocus();
     centreOnScreen();
@@ -208,6 +210,19 @@ void TparvexForm::setUpContextMenu() {
     ui->populationStringGrid->addActions(items);
 }
 
+// The window has no menu to quit from; the desktop's Quit keys close it as they close others.
+// Ctrl+Q is added where the platform names none, as headless platforms do.
+void TparvexForm::setUpQuitAction() {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    const QKeySequence ctrlQ(Qt::CTRL | Qt::Key_Q);
+    if (!keys.contains(ctrlQ))
+        keys.append(ctrlQ);
+    quitAction = new QAction(tr("Quit"), this);
+    quitAction->setObjectName(QStringLiteral("quitAction"));
+    quitAction->setShortcuts(keys);
+    addAction(quitAction);
+}
+
 void TparvexForm::connectHandlers() {
     connect(cellDelegate, &TCellDelegate::editTextChanged, this,
             &TparvexForm::populationStringGridSetEditText);
@@ -229,6 +244,7 @@ void TparvexForm::connectHandlers() {
     connect(ui->popupMenuPasteRowItem, &QAction::triggered, this,
             &TparvexForm::popupMenuPasteRowItemClick);
     connect(ui->aboutButton, &QPushButton::clicked, this, &TparvexForm::aboutButtonClick);
+    connect(quitAction, &QAction::triggered, this, &QWidget::close);
 }
 
 void TparvexForm::centreOnScreen() {
@@ -286,8 +302,11 @@ int TparvexForm::currentRow() const {
 void TparvexForm::populationStringGridSetEditText(int column, int row, const QString& /*value*/) {
     closeUpEditedRow(column, row);
     const diversity::Population population = readPopulationNumberingRows();
-    if (population.empty())
+    // No values for a population that is not there: those of the last one would be misread.
+    if (population.empty()) {
+        blankValues();
         return;
+    }
     showValues(population);
 }
 
@@ -333,6 +352,11 @@ void TparvexForm::showValues(const diversity::Population& population) {
     const std::optional<double> nucleotide = diversity::nucleotideDiversity(population);
     setValueCaption(ui->nucleotideDiversityDisplayLabel,
                     nucleotide ? valueText(*nucleotide) : QString());
+}
+
+void TparvexForm::blankValues() {
+    setValueCaption(ui->populationDiversityDisplayLabel, QString());
+    setValueCaption(ui->nucleotideDiversityDisplayLabel, QString());
 }
 
 // --- Painting ----------------------------------------------------------------------------
@@ -421,8 +445,7 @@ void TparvexForm::clearAllButtonClick() {
     for (int row = 0; row < rowCount(); ++row)
         for (int column = 0; column <= lastColumn(); ++column)
             setCellText(column, row, QString());
-    setValueCaption(ui->populationDiversityDisplayLabel, QString());
-    setValueCaption(ui->nucleotideDiversityDisplayLabel, QString());
+    blankValues();
     ui->populationStringGrid->setFocus();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QMenu;
 class QPainter;
 class QStyleOptionViewItem;
@@ -21,8 +22,8 @@ class TparvexForm;
 // The main window: the population grid, the two values under it, and the row and grid
 // commands. The grid's cells are the only store of the population. Every edit and every row
 // command ends in populationStringGridSetEditText, which rebuilds the population and the
-// values; Clear All blanks the values itself. Painting tidies cells, and when that changes the
-// population it has the values recomputed once its pass is over.
+// values, blank for an empty population; Clear All blanks the values itself. Painting tidies cells,
+// and when that changes the population it has the values recomputed once its pass is over.
 class TparvexForm : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TparvexForm)
@@ -48,6 +49,7 @@ private:
     void fitCaptions();
     void setUpGrid();
     void setUpContextMenu();
+    void setUpQuitAction();
     void connectHandlers();
     void centreOnScreen();
 
@@ -64,6 +66,7 @@ private:
     [[nodiscard]] diversity::Individual readIndividual(int row) const;
     [[nodiscard]] diversity::Population readPopulationNumberingRows();
     void showValues(const diversity::Population& population);
+    void blankValues();
 
     void normaliseCell(int column, int row);
     void queueRecompute();
@@ -73,6 +76,7 @@ private:
 
     std::unique_ptr<Ui::TparvexForm> ui;
     QMenu* parvexPopupMenu = nullptr;
+    QAction* quitAction = nullptr;
     TCellDelegate* cellDelegate = nullptr;
     bool recomputeQueued = false;
     // The row last copied, one character per copied cell. Characters up to U+00FF are their

@@ -8,6 +8,35 @@
 
 namespace {
 
+constexpr char const* helpText =
+    "Usage: parvex [--help | --version]\n"
+    "Opens the Parvex window: type strings into its grid, one character per cell and one\n"
+    "string per row, to see their substring diversity and nucleotide diversity.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+constexpr char const* versionText = "parvex " PARVEX_VERSION "\n";
+
+// The text that `--help` or `--version` asks for, the first of them given; null for none.
+// Any other argument is left to Qt, which ignores what it does not know.
+const char* requestedInformation(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0)
+            return helpText;
+        if (std::strcmp(argv[i], "--version") == 0)
+            return versionText;
+    }
+    return nullptr;
+}
+
+// Exit status after writing `text` to standard output, which may be a full disk or a closed pipe.
+int printInformation(const char* text) {
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0)
+        return EXIT_SUCCESS;
+    std::fprintf(stderr, "parvex: cannot write to standard output\n");
+    return EXIT_FAILURE;
+}
+
 // Qt's default platform aborts with several lines of advice when there is no display to
 // connect to; a user is better served by one line that says how to run the program anyway.
 // A platform chosen explicitly, by variable or argument, and a display that is named but
@@ -27,6 +56,9 @@ bool displayAvailable(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before Qt starts, so that they need no display.
+    if (const char* information = requestedInformation(argc, argv))
+        return printInformation(information);
     if (!displayAvailable(argc, argv)) {
         std::fprintf(stderr,
                      "parvex: no display to open its window on; run it on a desktop, or headless "

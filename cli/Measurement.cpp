@@ -3,9 +3,11 @@
 #include <algorithm>
 
 namespace measure {
+namespace {
 
-TMeasurement measurePopulation(const diversity::Population& population, bool perPair,
-                               unsigned threads) {
+// Byte and symbol individuals are measured alike, through the overloads of the library.
+template <class Individuals>
+TMeasurement measureIndividuals(const Individuals& population, bool perPair, unsigned threads) {
     TMeasurement result;
     result.individuals = population.size();
     const auto [shortest, longest] =
@@ -20,6 +22,18 @@ TMeasurement measurePopulation(const diversity::Population& population, bool per
     if (perPair)
         result.nucleotideDiversityPerPair = nucleotide.perPair;
     return result;
+}
+
+} // namespace
+
+TMeasurement measurePopulation(const diversity::Population& population, bool perPair,
+                               unsigned threads) {
+    return measureIndividuals(population, perPair, threads);
+}
+
+TMeasurement measurePopulation(const diversity::SymbolPopulation& population, bool perPair,
+                               unsigned threads) {
+    return measureIndividuals(population, perPair, threads);
 }
 
 } // namespace measure

@@ -3,6 +3,7 @@
 // The values one result row shows for a population.
 
 #include "diversity/diversity.h"
+#include "diversity/symbols.h"
 
 #include <cstddef>
 #include <optional>
@@ -26,5 +27,8 @@ struct TMeasurement {
 // per hardware thread). Throws what the library throws for a population too large to count.
 [[nodiscard]] TMeasurement measurePopulation(const diversity::Population& population, bool perPair,
                                              unsigned threads);
+// The same for individuals of symbols wider than a byte.
+[[nodiscard]] TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
+                                             bool perPair, unsigned threads);
 
 } // namespace measure

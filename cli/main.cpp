@@ -43,11 +43,18 @@ const char* const DESCRIPTION =
     "Measures the diversity of populations of byte strings. Each FILE is one population and\n"
     "gives one result row, in the order given; '-' or no FILE reads standard input.\n"
     "\n"
-    "Formats: FASTA ('>') and FASTQ ('@'), plain or gzip-compressed, told apart by the first\n"
-    "byte that is not white space; anything else is one individual per line (a final CR is\n"
-    "dropped, lines of white space only are skipped). Bytes are taken as they are: no case\n"
-    "folding and no alphabet check, so gaps, N and any other byte are ordinary bytes; the\n"
-    "byte 255 cuts an individual's substrings there.\n"
+    "Formats: FASTA ('>') and FASTQ ('@'), told apart by the first byte that is not white\n"
+    "space; anything else is one individual per line. Files may be compressed with gzip, bzip2,\n"
+    "xz or zstd, told apart by their first bytes; a UTF-8 byte-order mark is skipped. A file\n"
+    "that starts like an archive, an executable or an image is refused unless --format-in\n"
+    "names the format to read it as. A FASTQ record must be whole, its quality as long as its\n"
+    "sequence.\n"
+    "\n"
+    "Bytes are taken as they are: no case folding and no alphabet check, so gaps, N and any\n"
+    "other byte are ordinary bytes; the byte 255 cuts an individual's substrings there. Only\n"
+    "blanks and tabs inside FASTA sequence lines are not sequence. In lines, every byte but\n"
+    "the line end belongs to the individual, blanks and tabs included; a final CR is dropped\n"
+    "and lines of white space only are skipped.\n"
     "\n"
     "--format-in tokens reads genes instead, as genetic algorithms log integer genomes: one\n"
     "individual per line, genes separated by blanks or commas ('3 17 42 8', '12,0,7'), each\n"
@@ -56,7 +63,9 @@ const char* const DESCRIPTION =
     "Each row: the file, N individuals, the shortest and longest length, the substring\n"
     "diversity and the nucleotide diversity S / (L x N^2) as the window shows it. Values are\n"
     "'not defined' where they have none: the nucleotide values when lengths differ, the\n"
-    "substring diversity when the individuals hold nothing but the byte 255.\n";
+    "substring diversity when the individuals hold nothing but the byte 255. In the table,\n"
+    "TSV and messages, a file name's backslash, tab, newline, CR and other control bytes are\n"
+    "written \\\\, \\t, \\n, \\r and \\xHH.\n";
 
 const char* const EXAMPLES =
     "Examples:\n"
@@ -87,14 +96,15 @@ void addPlotOptions(CLI::App& app, TOptions& options) {
 
 void addOptions(CLI::App& app, TOptions& options) {
     app.add_option("FILE", options.files, "Population files; '-' is standard input");
-    const std::map<std::string, readers::TInputFormat> formats = {
-        {"fasta", readers::TInputFormat::Fasta},
-        {"fastq", readers::TInputFormat::Fastq},
-        {"lines", readers::TInputFormat::Lines},
-        {"tokens", readers::TInputFormat::Tokens}};
+    std::map<std::string, readers::TInputFormat> formats;
+    std::string formatNames;
+    for (const auto& [format, name] : readers::INPUT_FORMATS) {
+        formats.emplace(name, format);
+        formatNames += (formatNames.empty() ? "" : "|") + std::string(name);
+    }
     app.add_option("--format-in", options.format, "Read every FILE as this format")
         ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-        ->option_text("fasta|fastq|lines|tokens");
+        ->option_text(formatNames);
     auto* tsv =
         app.add_flag("--tsv", options.tsv, "Tab-separated values with a header, full precision");
     auto* json = app.add_flag("--json", options.json,
@@ -173,6 +183,9 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
     read.keepNames = !options.matrix.empty();
     read.bytesRead = &progress.bytesRead();
     const readers::TPopulationFile population = readers::readPopulation(file, read);
+    if (!options.matrix.empty() && !population.symbols.empty())
+        throw readers::TInputError("--matrix takes genes of at most 255 distinct tokens, and this "
+                                   "file has more");
     if (!options.matrix.empty()) {
         const std::string refusal =
             measure::matrixRefusal(population.individuals, population.names, options.distance);
@@ -180,8 +193,12 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
             throw readers::TInputError(refusal);
     }
     progress.setStep("measuring " + name);
-    const measure::TMeasurement measurement = measure::measurePopulation(
-        population.individuals, options.columns.perPair, options.threads);
+    const measure::TMeasurement measurement =
+        population.symbols.empty()
+            ? measure::measurePopulation(population.individuals, options.columns.perPair,
+                                         options.threads)
+            : measure::measurePopulation(population.symbols, options.columns.perPair,
+                                         options.threads);
     if (!options.matrix.empty())
         writeMatrix(population, options, progress);
     progress.clearedFor([&] { writer.add(name, measurement); });
@@ -191,7 +208,8 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
 bool measureAll(const TOptions& options, measure::TResultWriter& writer) {
     measure::TProgress progress(isatty(STDERR_FILENO) == 1, options.files.size());
     const auto fail = [&](const std::string& file, const std::string& why) {
-        progress.report("parvex-measure: " + displayName(file) + ": " + why);
+        progress.report("parvex-measure: " + measure::escapeFileName(displayName(file)) + ": " +
+                        why);
     };
     bool allMeasured = true;
     for (const std::string& file : options.files) {

@@ -85,6 +85,12 @@ inline constexpr std::size_t MAX_TREE_TEXT_LENGTH = (std::size_t{1} << 30) - 1;
 [[nodiscard]] std::int64_t countWithSuffixArray64(std::span<const std::uint8_t> text,
                                                   std::uint8_t separator);
 
+// The same count over a text of symbols of up to 32 bits, each compared as a whole, with
+// `separator` ending a segment. It sorts the suffixes of the text written in as many bytes per
+// symbol as its largest value needs.
+[[nodiscard]] std::int64_t countSymbolsWithSuffixArray(std::span<const std::uint32_t> symbols,
+                                                       std::uint32_t separator);
+
 // The engine for a text of this length: the tree below the threshold, the suffix array from it.
 [[nodiscard]] std::int64_t countDistinct(std::span<const std::uint8_t> text, std::uint8_t separator,
                                          TCountScratch& scratch);

@@ -9,6 +9,7 @@
 
 #include "diversity/count_engines.h"
 
+#include <algorithm>
 #include <divsufsort.h>
 #include <divsufsort64.h>
 #include <limits>
@@ -87,6 +88,42 @@ template <class Index> std::unique_ptr<Index[]> predecessors(std::span<const std
     return phi;
 }
 
+// The count over a text of n symbols whose suffixes' predecessors are `phi`.
+template <class Index, class Symbol>
+std::int64_t countFromPredecessors(const Symbol* symbols, Index n, const Index* phi,
+                                   Symbol separator) {
+    std::int64_t count = 0;
+    Index common = 0; // of the cut suffix at i and its predecessor
+    Index segmentEnd = 0;
+    for (Index i = 0; i < n; ++i) {
+        if (symbols[i] == separator) {
+            common = 0;
+            continue;
+        }
+        if (segmentEnd <= i) {
+            segmentEnd = i;
+            while (segmentEnd < n && symbols[segmentEnd] != separator)
+                ++segmentEnd;
+        }
+        count += segmentEnd - i;
+        if (i + prefetchDistance < n && phi[i + prefetchDistance] >= 0)
+            __builtin_prefetch(&symbols[phi[i + prefetchDistance] + common]);
+        const Index previous = phi[i];
+        if (previous < 0) {
+            common = 0;
+            continue;
+        }
+        // Equal symbols up to i's segment end keep the predecessor inside its own segment too.
+        while (i + common < segmentEnd && previous + common < n &&
+               symbols[i + common] == symbols[previous + common])
+            ++common;
+        count -= common;
+        if (common > 0)
+            --common;
+    }
+    return count;
+}
+
 template <class Index>
 std::int64_t countWithIndices(std::span<const std::uint8_t> text, std::uint8_t separator) {
     refuseTextsBeyondMemory<Index>(text.size());
@@ -94,37 +131,78 @@ std::int64_t countWithIndices(std::span<const std::uint8_t> text, std::uint8_t s
     if (n == 0)
         return 0;
     const std::unique_ptr<Index[]> phi = predecessors<Index>(text);
-    const std::uint8_t* bytes = text.data();
-    std::int64_t count = 0;
-    Index common = 0; // of the cut suffix at i and its predecessor
-    Index segmentEnd = 0;
-    for (Index i = 0; i < n; ++i) {
-        if (bytes[i] == separator) {
-            common = 0;
+    return countFromPredecessors<Index, std::uint8_t>(text.data(), n, phi.get(), separator);
+}
+
+// Bytes per symbol that hold every value up to `largest`.
+unsigned bytesPerSymbol(std::uint32_t largest) {
+    unsigned width = 1;
+    while (width < 4 && (largest >> (8 * width)) != 0)
+        ++width;
+    return width;
+}
+
+// The symbols written in `width` bytes each, the most significant first. Byte order then is
+// symbol order, so the suffixes of this text that start at multiples of `width` sort as the
+// suffixes of the symbols do.
+std::unique_ptr<std::uint8_t[]> bigEndian(std::span<const std::uint32_t> symbols, unsigned width) {
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(symbols.size() * width);
+    std::uint8_t* out = bytes.get();
+    for (const std::uint32_t symbol : symbols)
+        for (unsigned shift = 8 * width; shift > 0; shift -= 8)
+            *out++ = static_cast<std::uint8_t>(symbol >> (shift - 8));
+    return bytes;
+}
+
+// Phi of the symbols from the suffix array of their `width`-byte form: the suffixes at
+// multiples of `width`, in the order the array gives them.
+template <class Index, unsigned width>
+void symbolPredecessors(const Index* byteSuffixArray, Index bytes, Index* phi) {
+    Index previous = -1;
+    for (Index rank = 0; rank < bytes; ++rank) {
+        const Index position = byteSuffixArray[rank];
+        if (position % width != 0)
             continue;
-        }
-        if (segmentEnd <= i) {
-            segmentEnd = i;
-            while (segmentEnd < n && bytes[segmentEnd] != separator)
-                ++segmentEnd;
-        }
-        count += segmentEnd - i;
-        if (i + prefetchDistance < n && phi[i + prefetchDistance] >= 0)
-            __builtin_prefetch(&bytes[phi[i + prefetchDistance] + common]);
-        const Index previous = phi[i];
-        if (previous < 0) {
-            common = 0;
-            continue;
-        }
-        // Equal bytes up to i's segment end keep the predecessor inside its own segment too.
-        while (i + common < segmentEnd && previous + common < n &&
-               bytes[i + common] == bytes[previous + common])
-            ++common;
-        count -= common;
-        if (common > 0)
-            --common;
+        phi[position / width] = previous;
+        previous = position / width;
     }
-    return count;
+}
+
+template <class Index>
+std::unique_ptr<Index[]> symbolPredecessors(std::span<const std::uint32_t> symbols,
+                                            unsigned width) {
+    const auto bytes = static_cast<Index>(symbols.size() * width);
+    auto phi = std::make_unique_for_overwrite<Index[]>(symbols.size());
+    auto suffixArray = std::make_unique_for_overwrite<Index[]>(symbols.size() * width);
+    {
+        const std::unique_ptr<std::uint8_t[]> text = bigEndian(symbols, width);
+        if (sortSuffixes<Index>(text.get(), suffixArray.get(), bytes) != 0)
+            throw std::bad_alloc();
+    }
+    switch (width) {
+    case 1:
+        symbolPredecessors<Index, 1>(suffixArray.get(), bytes, phi.get());
+        break;
+    case 2:
+        symbolPredecessors<Index, 2>(suffixArray.get(), bytes, phi.get());
+        break;
+    case 3:
+        symbolPredecessors<Index, 3>(suffixArray.get(), bytes, phi.get());
+        break;
+    default:
+        symbolPredecessors<Index, 4>(suffixArray.get(), bytes, phi.get());
+        break;
+    }
+    return phi;
+}
+
+template <class Index>
+std::int64_t countSymbolsWithIndices(std::span<const std::uint32_t> symbols,
+                                     std::uint32_t separator, unsigned width) {
+    refuseTextsBeyondMemory<Index>(symbols.size() * (width + 1));
+    const auto n = static_cast<Index>(symbols.size());
+    const std::unique_ptr<Index[]> phi = symbolPredecessors<Index>(symbols, width);
+    return countFromPredecessors<Index, std::uint32_t>(symbols.data(), n, phi.get(), separator);
 }
 
 } // namespace
@@ -137,6 +215,17 @@ std::int64_t countWithSuffixArray(std::span<const std::uint8_t> text, std::uint8
 
 std::int64_t countWithSuffixArray64(std::span<const std::uint8_t> text, std::uint8_t separator) {
     return countWithIndices<saidx64_t>(text, separator);
+}
+
+std::int64_t countSymbolsWithSuffixArray(std::span<const std::uint32_t> symbols,
+                                         std::uint32_t separator) {
+    if (symbols.empty())
+        return 0;
+    const unsigned width =
+        bytesPerSymbol(std::max(separator, *std::max_element(symbols.begin(), symbols.end())));
+    if (symbols.size() * width <= static_cast<std::size_t>(std::numeric_limits<saidx_t>::max()))
+        return countSymbolsWithIndices<saidx_t>(symbols, separator, width);
+    return countSymbolsWithIndices<saidx64_t>(symbols, separator, width);
 }
 
 } // namespace diversity::detail

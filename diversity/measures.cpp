@@ -1,12 +1,13 @@
 #include "diversity/count_engines.h"
 #include "diversity/diversity.h"
+#include "diversity/pairwise.h"
+#include "diversity/parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <exception>
+#include <cstdint>
 #include <limits>
-#include <thread>
+#include <span>
 #include <vector>
 
 namespace diversity {
@@ -22,101 +23,6 @@ bool allOfOneLength(const Population& population) {
                               }) == population.end();
 }
 
-// Individuals that one thread takes at a time from those still to count.
-constexpr std::size_t individualsPerBatch = 64;
-
-// The threads worth starting: one for the joined text and one per batch of individuals at
-// most, and never so many more than the hardware runs at once that starting them would cost
-// more than they share (all hardware threads for ALL_HARDWARE_THREADS).
-unsigned threadsToUse(unsigned threads, std::size_t individuals) {
-    if (threads == 1)
-        return 1; // without asking the system how many threads it runs, which takes a call
-    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
-    const std::size_t batches = (individuals + individualsPerBatch - 1) / individualsPerBatch;
-    const std::size_t ceiling =
-        threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
-    return static_cast<unsigned>(std::max<std::size_t>(1, std::min(ceiling, batches + 1)));
-}
-
-// Runs work(worker) on `workers` threads, this one among them, and rethrows the first
-// exception any of them threw once all have ended.
-template <class Work> void onThreads(unsigned workers, Work work) {
-    std::vector<std::exception_ptr> failures(workers);
-    const auto guarded = [&](unsigned worker) {
-        try {
-            work(worker);
-        } catch (...) {
-            failures[worker] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> others;
-        for (unsigned worker = 1; worker < workers; ++worker)
-            others.emplace_back(guarded, worker);
-        guarded(0);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
-
-// The sum of the individuals' own counts, taken by `workers` threads that share the
-// individuals out in small batches. Integer sums: the result is the same for any split.
-std::int64_t sumOfIndividualCounts(const Population& population, unsigned workers) {
-    constexpr std::size_t batch = individualsPerBatch;
-    std::atomic<std::size_t> nextBatch{0};
-    std::vector<std::int64_t> sums(workers, 0);
-    onThreads(workers, [&](unsigned worker) {
-        TCountScratch scratch;
-        for (std::size_t first = nextBatch.fetch_add(batch); first < population.size();
-             first = nextBatch.fetch_add(batch)) {
-            const std::size_t last = std::min(first + batch, population.size());
-            for (std::size_t i = first; i < last; ++i)
-                sums[worker] += detail::countDistinct(population[i], SEPARATOR_BYTE, scratch);
-        }
-    });
-    std::int64_t sum = 0;
-    for (std::int64_t part : sums)
-        sum += part;
-    return sum;
-}
-
-// N(N - 1) / 2 pairs less those that agree at each column, where two individuals agree when
-// both hold the same byte there or both end before it. The bytes of a block of columns are
-// counted in a table, so that the work is one pass over the population.
-std::int64_t sumOfDifferences(const Population& population) {
-    constexpr std::size_t blockColumns = 2048;
-    const std::int64_t individuals = static_cast<std::int64_t>(population.size());
-    std::size_t longest = 0;
-    for (const Individual& individual : population)
-        longest = std::max(longest, individual.size());
-
-    std::vector<std::uint32_t> byteCounts(std::min(longest, blockColumns) * 256);
-    std::vector<std::uint32_t> present(std::min(longest, blockColumns));
-    std::int64_t differences = 0;
-    for (std::size_t first = 0; first < longest; first += blockColumns) {
-        const std::size_t columns = std::min(blockColumns, longest - first);
-        std::fill_n(byteCounts.begin(), columns * 256, 0);
-        std::fill_n(present.begin(), columns, 0);
-        std::int64_t agreeing = 0;
-        for (const Individual& individual : population) {
-            const std::size_t end = std::min(individual.size(), first + columns);
-            for (std::size_t column = first; column < end; ++column)
-                // Each earlier individual with this byte here agrees with this one.
-                agreeing += byteCounts[(column - first) * 256 + individual[column]]++;
-            for (std::size_t column = first; column < end; ++column)
-                ++present[column - first];
-        }
-        for (std::size_t column = 0; column < columns; ++column) {
-            const std::int64_t absent = individuals - present[column];
-            agreeing += absent * (absent - 1) / 2;
-        }
-        differences +=
-            static_cast<std::int64_t>(columns) * individuals * (individuals - 1) / 2 - agreeing;
-    }
-    return differences;
-}
-
 // S x (1 / divisor), the reciprocal and the product in extended precision, rounded once.
 double perPosition(double sum, long double divisor) {
     return static_cast<double>(static_cast<long double>(sum) * (1.0L / divisor));
@@ -125,27 +31,15 @@ double perPosition(double sum, long double divisor) {
 } // namespace
 
 TSubstringCounts countPopulationSubstrings(const Population& population, unsigned threads) {
-    threads = threadsToUse(threads, population.size());
     const Individual joined = joinWithSeparators(population);
-    TSubstringCounts counts;
-    if (threads == 1) {
-        TCountScratch scratch;
-        for (const Individual& individual : population)
-            counts.sumOfIndividuals += detail::countDistinct(individual, SEPARATOR_BYTE, scratch);
-        counts.ofPopulation = detail::countDistinct(joined, SEPARATOR_BYTE, scratch);
-        return counts;
-    }
-    // The joined text takes the longest by far: one thread counts it while the others count
-    // the individuals.
-    onThreads(2, [&](unsigned worker) {
-        if (worker == 1) {
-            TCountScratch scratch;
-            counts.ofPopulation = detail::countDistinct(joined, SEPARATOR_BYTE, scratch);
-        } else {
-            counts.sumOfIndividuals = sumOfIndividualCounts(population, threads - 1);
-        }
-    });
-    return counts;
+    return detail::countJoinedAndIndividuals<TCountScratch>(
+        population.size(), threads,
+        [&](TCountScratch& scratch) {
+            return detail::countDistinct(joined, SEPARATOR_BYTE, scratch);
+        },
+        [&](std::size_t i, TCountScratch& scratch) {
+            return detail::countDistinct(population[i], SEPARATOR_BYTE, scratch);
+        });
 }
 
 double substringDiversity(std::size_t individuals, const TSubstringCounts& counts) {
@@ -190,7 +84,8 @@ double hammingDistance(const Individual& a, const Individual& b) {
 }
 
 double sumPairwiseDistances(const Population& population) {
-    return static_cast<double>(sumOfDifferences(population));
+    const std::vector<std::span<const std::uint8_t>> rows(population.begin(), population.end());
+    return static_cast<double>(detail::sumOfDifferences<std::uint8_t>(rows, 256));
 }
 
 Individual joinWithSeparators(const Population& population) {
@@ -207,18 +102,25 @@ Individual joinWithSeparators(const Population& population) {
     return joined;
 }
 
-TNucleotideDiversity nucleotideDiversities(const Population& population) {
+TNucleotideDiversity detail::nucleotideDiversitiesOf(std::size_t individuals, std::size_t length,
+                                                     double sum) {
     // Empty individuals have no position to compare: 0 differences over 0 positions.
+    if (individuals == 0 || length == 0)
+        return {};
+    const auto positions = static_cast<long double>(length);
+    const auto count = static_cast<long double>(individuals);
+    TNucleotideDiversity values;
+    values.perSquare = perPosition(sum, positions * count * count);
+    if (individuals >= 2)
+        values.perPair = perPosition(sum, positions * count * (count - 1) / 2);
+    return values;
+}
+
+TNucleotideDiversity nucleotideDiversities(const Population& population) {
     if (population.empty() || population.front().empty() || !allOfOneLength(population))
         return {};
-    const double sum = sumPairwiseDistances(population);
-    const long double length = static_cast<long double>(population.front().size());
-    const long double count = static_cast<long double>(population.size());
-    TNucleotideDiversity values;
-    values.perSquare = perPosition(sum, length * count * count);
-    if (population.size() >= 2)
-        values.perPair = perPosition(sum, length * count * (count - 1) / 2);
-    return values;
+    return detail::nucleotideDiversitiesOf(population.size(), population.front().size(),
+                                           sumPairwiseDistances(population));
 }
 
 std::optional<double> nucleotideDiversity(const Population& population) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Reading one population from a file: FASTA or FASTQ records, or one individual per line,
-// plain or gzip-compressed.
+// plain or compressed with gzip, bzip2, xz or zstd.
 
 #include "diversity/diversity.h"
+#include "diversity/symbols.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +15,18 @@
 namespace readers {
 
 enum class TInputFormat { Guess, Fasta, Fastq, Lines, Tokens };
+
+// Every format a file can be read as, with the name users give it.
+struct TInputFormatName {
+    TInputFormat format;
+    const char* name;
+};
+inline constexpr TInputFormatName INPUT_FORMATS[] = {
+    {TInputFormat::Fasta, "fasta"},
+    {TInputFormat::Fastq, "fastq"},
+    {TInputFormat::Lines, "lines"},
+    {TInputFormat::Tokens, "tokens"},
+};
 
 // Why a file gave no population, in one line that names the record or line where there is
 // one ("record 3 (seq7): ..."), but not the file: the caller knows which file it read.
@@ -32,19 +45,25 @@ struct TReadOptions {
 
 struct TPopulationFile {
     diversity::Population individuals;
+    // Instead of `individuals`, for gene tokens of more than 255 distinct symbols.
+    diversity::SymbolPopulation symbols;
     // One per individual when TReadOptions::keepNames is set, else empty.
     std::vector<std::string> names;
 };
 
-// The most bytes one file may hold once decompressed. Record and line lengths are `int` in
-// the FASTA reader, and no larger population could be counted in memory anyway.
+// The most bytes one file may hold once decompressed: no larger population could be counted
+// in memory anyway, and a small compressed file that would unpack to more is refused early.
 inline constexpr std::uint64_t MAX_INPUT_BYTES = 0x7FFF'0000;
 
-// Reads the population in `path`, or in standard input for "-". The format is guessed from
-// the first byte that is not white space (after decompression): '>' FASTA, '@' FASTQ,
-// anything else one individual per line; `options.format` overrides the guess. Bytes are kept
-// as they are. Lines: a final CR is dropped, lines of only spaces, tabs and CRs are skipped,
-// and the names are the line numbers in the file.
+// Reads the population in `path`, or in standard input for "-". A compression is told by its
+// magic bytes, and a UTF-8 byte-order mark at the start of the data is skipped. The format is
+// guessed from the first byte that is not white space: '>' FASTA, '@' FASTQ, anything else one
+// individual per line; `options.format` overrides the guess. Data that starts like a known
+// binary format (an archive, an executable, an image) is refused unless `options.format`
+// names a format. Sequence bytes are kept as they are, but for blanks inside FASTA sequence
+// lines; in lines, a final CR is dropped, lines of only spaces, tabs and CRs are skipped, and
+// the names are the line numbers in the file. Gene tokens are read only when `options.format`
+// names them (see TokenFormat.h).
 //
 // Throws TInputError for a file that cannot be read, is not what its format says, or holds
 // no individual, and std::bad_alloc when it does not fit in memory.

@@ -89,9 +89,10 @@ void readTokens(std::string_view text, bool keepNames, TPopulationFile& populati
         if (keepNames)
             population.names.push_back(std::to_string(lineNumber));
     }
-    if (numbering.symbols() > diversity::SEPARATOR_BYTE)
-        throw TInputError("more than 255 distinct genes");
-    numbering.moveInto(population.individuals);
+    if (numbering.symbols() <= diversity::SEPARATOR_BYTE)
+        numbering.moveInto(population.individuals);
+    else
+        numbering.moveInto(population.symbols);
 }
 
 } // namespace readers

@@ -7,7 +7,8 @@ packages=(
     g++ cmake ninja-build clang libclang-rt-14-dev
     libgtest-dev libbenchmark-dev libdivsufsort-dev
     qt6-base-dev qt6-svg-dev libx11-dev xvfb xauth desktop-file-utils dpkg-dev
-    libhts-dev zlib1g-dev libcli11-dev nlohmann-json3-dev
+    zlib1g-dev libbz2-dev liblzma-dev libzstd-dev pkg-config libcli11-dev nlohmann-json3-dev
+    gzip bzip2 xz-utils zstd tar
     pybind11-dev python3-dev python3-pytest python3-numpy
     python3-biopython python-biopython-doc
 )

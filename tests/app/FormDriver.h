@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 // Every test executable runs under the program's own application object.
@@ -138,6 +139,27 @@ public:
     QColor cellBackground(int column, int row) const {
         const QRect cellRect = grid()->visualRect(grid()->model()->index(row, column));
         return gridPixels().pixelColor(cellRect.right() - 2, cellRect.bottom() - 2);
+    }
+
+    // Whether the cell, inside its edges where the focus frame and grid lines are drawn, has a
+    // pixel of the colour, as text drawn in it has at the heart of its strokes.
+    bool cellShowsColour(int column, int row, const QColor& colour) const {
+        constexpr int edge = 2;
+        constexpr int tolerance = 24;
+        const QImage pixels = gridPixels();
+        const QRect inside = grid()
+                                 ->visualRect(grid()->model()->index(row, column))
+                                 .adjusted(edge, edge, -edge, -edge);
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor pixel = pixels.pixelColor(x, y);
+                if (std::abs(pixel.red() - colour.red()) <= tolerance &&
+                    std::abs(pixel.green() - colour.green()) <= tolerance &&
+                    std::abs(pixel.blue() - colour.blue()) <= tolerance)
+                    return true;
+            }
+        }
+        return false;
     }
 
 private:

@@ -32,12 +32,16 @@ private slots:
     void everyRouteRunsItsCommand_data();
     void everyRouteRunsItsCommand();
     void shortcutsWorkWhileEditingAndLeaveClipboardAlone();
-    void clearRowRenumbersAndKeepsValuesOfEmptyGrid();
+    void clearRowRenumbersAndBlanksValuesOfEmptyGrid();
+    void emptyingThePopulationBlanksValues_data();
+    void emptyingThePopulationBlanksValues();
     void clearAllBlanksValuesAndKeepsCopiedRow();
     void clearAllFromAnOpenEditorLeavesNoRowNumber();
     void rightClickOpensGridMenu_data();
     void rightClickOpensGridMenu();
     void errorInHandlerIsShownAndWindowKeepsRunning();
+    void quitKeysCloseTheWindow_data();
+    void quitKeysCloseTheWindow();
 
 private:
     void click(const char* button) {
@@ -193,7 +197,7 @@ void CommandsTest::shortcutsWorkWhileEditingAndLeaveClipboardAlone() {
     QCOMPARE(clipboard->text(), QStringLiteral("clipboard text"));
 }
 
-void CommandsTest::clearRowRenumbersAndKeepsValuesOfEmptyGrid() {
+void CommandsTest::clearRowRenumbersAndBlanksValuesOfEmptyGrid() {
     driver->setRowCells(0, {"a"});
     driver->setRowCells(1, {"a", "b"});
     driver->makeCurrent(1, 0);
@@ -205,8 +209,57 @@ void CommandsTest::clearRowRenumbersAndKeepsValuesOfEmptyGrid() {
     driver->makeCurrent(1, 1);
     click("clearRowButton");
     QCOMPARE(driver->rowNumbers().mid(0, 2), QStringList({"", ""}));
+    QCOMPARE(driver->populationValue(), QString());
+    QCOMPARE(driver->nucleotideValue(), QString());
+}
+
+void CommandsTest::emptyingThePopulationBlanksValues_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Ctrl+D") << "Ctrl+D";
+    QTest::newRow("a typed blank") << "blank";
+    QTest::newRow("Paste Row of an empty buffer") << "paste";
+}
+
+// Rows AC and AG are emptied one cell or one row at a time; the values stay until the last
+// character goes, and then no value is left on show.
+void CommandsTest::emptyingThePopulationBlanksValues() {
+    QFETCH(QString, route);
+    driver->makeCurrent(1, 3);
+    driver->typeCells("AC");
+    driver->makeCurrent(1, 4);
+    driver->typeCells("AG");
+    driver->settle();
+    QCOMPARE(driver->populationValue(), QStringLiteral("1.667"));
+
+    // One step towards an empty grid, always from column 1 of the row.
+    const auto emptyOnce = [&](int row) {
+        driver->makeCurrent(1, row);
+        if (route == "Ctrl+D") {
+            driver->press(Qt::Key_D, Qt::ControlModifier);
+        } else if (route == "blank") {
+            driver->type(QStringLiteral(" "));
+            driver->settle(); // the lone blank is taken out and the row closes up
+            driver->press(Qt::Key_Escape);
+        } else {
+            // The rows are emptied behind the window's back, as no command leaves the values
+            // of a vanished population; the paste of nothing then recomputes.
+            driver->setRowCells(row, {"", ""});
+            click("Button2");
+        }
+    };
+    const int steps = route == "blank" ? 2 : 1;
+    for (int step = 0; step < steps; ++step)
+        emptyOnce(3);
+    QCOMPARE(driver->rowCells(3), padded({}));
     QCOMPARE(driver->populationValue(), QStringLiteral("1.000"));
     QCOMPARE(driver->nucleotideValue(), QStringLiteral("0.000"));
+    for (int step = 0; step < steps; ++step)
+        emptyOnce(4);
+    driver->settle();
+    QCOMPARE(driver->rowCells(4), padded({}));
+    QCOMPARE(driver->rowNumbers(), QStringList(26, QString()));
+    QCOMPARE(driver->populationValue(), QString());
+    QCOMPARE(driver->nucleotideValue(), QString());
 }
 
 void CommandsTest::clearAllBlanksValuesAndKeepsCopiedRow() {
@@ -294,6 +347,25 @@ void CommandsTest::errorInHandlerIsShownAndWindowKeepsRunning() {
     driver->makeCurrent(1, 0);
     driver->type("y");
     QCOMPARE(driver->cell(1, 0), QStringLiteral("y"));
+}
+
+void CommandsTest::quitKeysCloseTheWindow_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("on a cell") << false;
+    QTest::newRow("in an open editor") << true;
+}
+
+void CommandsTest::quitKeysCloseTheWindow() {
+    QFETCH(bool, editing);
+    // The test's event loop is not the program's: closing its one window must not end it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    driver->makeCurrent(2, 2);
+    if (editing) {
+        driver->type("q");
+        QVERIFY(driver->openEditor());
+    }
+    driver->press(Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!driver->window().isVisible());
 }
 
 PARVEX_TEST_MAIN(CommandsTest)

@@ -31,6 +31,7 @@ private slots:
     void closingUpUnderTheEditorRecomputesTheFinishedRow();
     void blankLedTextMovedAwayFromTheEditorIsRecomputed();
     void cellsArePaintedInTheirColours();
+    void currentCellIsShownUnselectedWhileGridHasFocus();
     void surrogatePairIsOneCharacter();
 
 private:
@@ -154,8 +155,9 @@ void EditingTest::recomputeReadsCellsAndShowsValues_data() {
     QTest::newRow("only byte 255")
         << QList<QStringList>{{QStringLiteral("\u00ff")}} << QStringList{"1", "", "", ""} << ""
         << "0.000";
-    QTest::newRow("empty grid keeps the values")
-        << QList<QStringList>{{" "}} << QStringList{"", "", "", ""} << keep << keep;
+    QTest::newRow("empty grid blanks the values")
+        << QList<QStringList>{{" "}} << QStringList{"", "", "", ""} << ""
+        << "";
 }
 
 void EditingTest::recomputeReadsCellsAndShowsValues() {
@@ -303,6 +305,63 @@ void EditingTest::cellsArePaintedInTheirColours() {
         for (int x = cell.left(); x < cell.left() + cell.width() / 2; ++x)
             blackNearCorner = blackNearCorner || pixels.pixelColor(x, y).lightness() < 60;
     QVERIFY(blackNearCorner);
+}
+
+// Typed as a user types: A, Tab, C, Return. The cell just typed into must stay legible, and a
+// selection grown from it around the other cells must show them all selected.
+void EditingTest::currentCellIsShownUnselectedWhileGridHasFocus() {
+    QTableWidget* grid = driver->grid();
+    const QPalette palette = grid->palette();
+    const QColor yellow(255, 255, 0);
+    const QColor black(0, 0, 0);
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor highlightedText = palette.color(QPalette::Active, QPalette::HighlightedText);
+    QVERIFY2(highlightedText.lightness() > 128, "the palette shows selected text light");
+
+    driver->makeCurrent(1, 5);
+    driver->typeCells("A");
+    driver->type("C");
+    driver->press(Qt::Key_Return);
+    driver->settle();
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QVERIFY(grid->selectionModel()->isSelected(grid->currentIndex()));
+    QCOMPARE(driver->cellBackground(2, 5), yellow);
+    QVERIFY(driver->cellShowsColour(2, 5, black));
+    QVERIFY(!driver->cellShowsColour(2, 5, highlightedText));
+
+    // A and C selected, the C current: it stays dark, the A is shown selected.
+    driver->press(Qt::Key_Left);
+    driver->press(Qt::Key_Right, Qt::ShiftModifier);
+    driver->settle();
+    QCOMPARE(grid->selectedItems().size(), 2);
+    QCOMPARE(grid->currentColumn(), 2);
+    QVERIFY(driver->cellShowsColour(2, 5, black));
+    QVERIFY(!driver->cellShowsColour(2, 5, highlightedText));
+    QCOMPARE(driver->cellBackground(1, 5), yellow);
+    QVERIFY(driver->cellShowsColour(1, 5, highlightedText));
+    QVERIFY(!driver->cellShowsColour(1, 5, black));
+
+    // Grown over the empty cells below, the current cell among them: that one shows the base
+    // colour, the other the highlight, and both letters the selected text.
+    driver->press(Qt::Key_Down, Qt::ShiftModifier);
+    driver->settle();
+    QCOMPARE(grid->selectedItems().size(), 4);
+    QCOMPARE(driver->cellBackground(2, 6), palette.color(QPalette::Base));
+    QCOMPARE(driver->cellBackground(1, 6), highlight);
+    for (int column : {1, 2}) {
+        QCOMPARE(driver->cellBackground(column, 5), yellow);
+        QVERIFY(driver->cellShowsColour(column, 5, highlightedText));
+        QVERIFY(!driver->cellShowsColour(column, 5, black));
+    }
+
+    // With the focus on a button, the current cell is one of the selection like the others.
+    driver->press(Qt::Key_Up, Qt::ShiftModifier);
+    QTest::mouseClick(driver->control<QPushButton>("Button1"), Qt::LeftButton);
+    driver->settle();
+    QVERIFY(QApplication::focusWidget() != grid);
+    QCOMPARE(grid->currentColumn(), 2);
+    QVERIFY(driver->cellShowsColour(2, 5, highlightedText));
+    QVERIFY(!driver->cellShowsColour(2, 5, black));
 }
 
 void EditingTest::surrogatePairIsOneCharacter() {

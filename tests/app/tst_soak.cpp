@@ -303,12 +303,14 @@ void SoakTest::checkInvariants() {
             cell(0, row) == number,
             QStringLiteral("row %1 is numbered '%2', not '%3'").arg(row).arg(cell(0, row), number));
     }
-    // Every change to a non-empty grid is recomputed; an emptied grid keeps the last values.
-    if (population.empty())
-        return;
-    const QString substring = valueText(diversity::substringDiversity(population));
-    const auto nucleotide = diversity::nucleotideDiversity(population);
-    const QString nucleotideText = nucleotide ? valueText(*nucleotide) : QString();
+    // Every change is recomputed; an emptied grid shows no values.
+    QString substring;
+    QString nucleotideText;
+    if (!population.empty()) {
+        substring = valueText(diversity::substringDiversity(population));
+        const auto nucleotide = diversity::nucleotideDiversity(population);
+        nucleotideText = nucleotide ? valueText(*nucleotide) : QString();
+    }
     SOAK_VERIFY(driver->populationValue() == substring,
                 QStringLiteral("population diversity shows '%1', the grid gives '%2'")
                     .arg(driver->populationValue(), substring));

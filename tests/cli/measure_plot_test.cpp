@@ -1,8 +1,8 @@
 // parvex-measure --plot run end to end with no display: the picture shows the rows the table
 // shows, and it is written as the tool writes every output file.
 
-#include "MeasureRun.h"
 #include "PictureReading.h"
+#include "program_run.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,10 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using measure_run::readFile;
-using measure_run::TRun;
 using picture_reading::areasOfColour;
 using picture_reading::parseSvg;
+using program_run::readFile;
+using program_run::TRun;
 
 // The first series' colour, that of a plot against files.
 constexpr std::uint32_t MARKER_COLOUR = 0x0072B2;
@@ -32,8 +32,15 @@ constexpr std::uint32_t MARKER_COLOUR = 0x0072B2;
 const std::vector<std::string> MEASURES = {"substring_diversity", "nucleotide_diversity",
                                            "nucleotide_diversity_per_pair"};
 
-class MeasurePlot : public measure_run::TMeasureRunTest {
+class MeasurePlot : public program_run::MeasureProgram {
 protected:
+    // Runs the program in the test's directory, with no display to draw on.
+    TRun run(const std::string& arguments) const {
+        return MeasureProgram::run(
+            arguments, "/dev/null",
+            "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
+    }
+
     // Five generations; the third has individuals of different lengths, so that its
     // nucleotide values are not defined.
     std::string writeGenerations() const {
@@ -58,22 +65,10 @@ protected:
 
 // The defined values of the measures over the TSV's rows.
 std::size_t definedValues(const std::string& tsv) {
-    std::istringstream lines(tsv);
-    std::string line;
-    std::getline(lines, line);
-    std::vector<std::string> header;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');)
-        header.push_back(field);
     std::size_t defined = 0;
-    while (std::getline(lines, line)) {
-        std::istringstream row(line);
-        std::size_t column = 0;
-        for (std::string field; std::getline(row, field, '\t'); ++column)
-            if (std::find(MEASURES.begin(), MEASURES.end(), header.at(column)) != MEASURES.end() &&
-                field != "not defined")
-                ++defined;
-    }
+    for (const auto& row : program_run::tsvRows(tsv))
+        for (const std::string& measure : MEASURES)
+            defined += row.count(measure) == 1 && row.at(measure) != "not defined" ? 1 : 0;
     return defined;
 }
 

@@ -2,6 +2,7 @@
 // its matrices, its messages and its exit status.
 
 #include "diversity/diversity.h"
+#include "program_run.h"
 #include "support/reference.h"
 
 #include <gtest/gtest.h>
@@ -24,29 +25,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace program_run;
 using diversity::Individual;
 using diversity::Population;
-
-struct TRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator))
-        parts.push_back(part);
-    return parts;
-}
 
 Population population(std::initializer_list<std::string> individuals) {
     Population result;
@@ -108,66 +89,6 @@ std::string windowsLines(const Population& population) {
     for (const Individual& individual : population)
         out += text(individual) + "\r\n\r\n";
     return out + "\t\n";
-}
-
-class MeasureProgram : public testing::Test {
-protected:
-    void SetUp() override {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(testing::TempDir()) /
-               (std::string("parvex-measure-") + test->name() + "-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::string write(const std::string& name, const std::string& content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-        return path(name);
-    }
-
-    std::string writeGzip(const std::string& name, const std::string& content) const {
-        gzFile file = gzopen(path(name).c_str(), "wb1");
-        if (!content.empty())
-            gzwrite(file, content.data(), static_cast<unsigned>(content.size()));
-        gzclose(file);
-        return path(name);
-    }
-
-    // Runs the program with `arguments` (already quoted for the shell), reading standard input
-    // from the file `input` when it is given.
-    TRun run(const std::string& arguments, const std::string& input = "/dev/null",
-             const std::string& prefix = "") const {
-        const std::string command = prefix + "'" PARVEX_MEASURE "' " + arguments + " <'" + input +
-                                    "' >'" + path("stdout") + "' 2>'" + path("stderr") + "'";
-        const int status = std::system(command.c_str());
-        TRun result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(path("stdout"));
-        result.err = readFile(path("stderr"));
-        return result;
-    }
-
-    fs::path dir_;
-};
-
-// The TSV rows as maps from column name to field.
-std::vector<std::map<std::string, std::string>> tsvRows(const std::string& out) {
-    const std::vector<std::string> tableLines = split(out, '\n');
-    std::vector<std::map<std::string, std::string>> rows;
-    if (tableLines.empty())
-        return rows;
-    const std::vector<std::string> header = split(tableLines[0], '\t');
-    for (std::size_t i = 1; i < tableLines.size(); ++i) {
-        const std::vector<std::string> fields = split(tableLines[i], '\t');
-        EXPECT_EQ(fields.size(), header.size()) << tableLines[i];
-        std::map<std::string, std::string>& row = rows.emplace_back();
-        for (std::size_t j = 0; j < std::min(fields.size(), header.size()); ++j)
-            row[header[j]] = fields[j];
-    }
-    return rows;
 }
 
 double number(const std::string& field) {
@@ -485,9 +406,9 @@ TEST_F(MeasureProgram, BadInputGivesOneLineAndNoRow) {
         {"missing", path("missing"), "", "cannot open: No such file or directory"},
         {"directory", path("directory"), "", "is a directory"},
         {"truncated gzip", write("cut.gz", compressed.substr(0, compressed.size() - 12)), "",
-         "record 2: truncated gzip stream"},
+         "record 2 (id2): truncated gzip stream"},
         {"corrupt gzip", write("corrupt.gz", compressed.substr(0, 10) + std::string(40, 'x')), "",
-         "cannot read: invalid stored block lengths"},
+         "line 1: cannot read: invalid stored block lengths"},
         {"quality shorter than sequence", write("short.fq", "@r1\nAC\n+\nII\n@r2\nACGT\n+\nIII\n"),
          "", "record 2 (r2): its quality line is missing or not as long as its sequence"},
         {"no quality", write("noquality.fq", "@r1\nACGT\n+\nIIII\n@r2\nACGT\n@r3\nAC\n"), "",
@@ -530,7 +451,10 @@ TEST_F(MeasureProgram, PopulationTooLargeForMemoryIsAnError) {
 TEST_F(MeasureProgram, HelpVersionAndUsageErrors) {
     const TRun help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("no case\nfolding"), std::string::npos);
+    EXPECT_NE(help.out.find("no case folding"), std::string::npos);
+    EXPECT_NE(help.out.find("In lines, every byte but\nthe line end belongs to the individual, "
+                            "blanks and tabs included"),
+              std::string::npos);
     EXPECT_NE(help.out.find("Examples:\n  parvex-measure population.fa"), std::string::npos);
     const TRun version = run("--version");
     EXPECT_EQ(version.status, 0);

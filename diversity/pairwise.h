@@ -1,0 +1,68 @@
+#pragma once
+
+// The pairwise Hamming sum and the nucleotide values made from it, for rows of bytes and rows of
+// renumbered symbols alike.
+
+#include "diversity/diversity.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace diversity::detail {
+
+// N(N - 1) / 2 pairs less those that agree at each column, where two rows agree when both hold
+// the same value there or both end before it; every value is below `alphabet`. The values of a
+// block of columns are counted in a table, so that the work is one pass over the rows.
+template <class Value>
+std::int64_t sumOfDifferences(std::span<const std::span<const Value>> rows, std::size_t alphabet) {
+    // A table of about 2 MiB: 2,048 columns of bytes, one column of a large alphabet.
+    const std::size_t tableEntries = std::max<std::size_t>(alphabet, 2048 * 256);
+    const std::size_t blockColumns = std::max<std::size_t>(1, tableEntries / alphabet);
+    const std::int64_t individuals = static_cast<std::int64_t>(rows.size());
+    std::size_t longest = 0;
+    for (const std::span<const Value> row : rows)
+        longest = std::max(longest, row.size());
+
+    std::vector<std::uint32_t> counts(std::min(longest, blockColumns) * alphabet);
+    std::vector<std::uint32_t> present(std::min(longest, blockColumns));
+    std::int64_t differences = 0;
+    for (std::size_t first = 0; first < longest; first += blockColumns) {
+        const std::size_t columns = std::min(blockColumns, longest - first);
+        std::fill_n(present.begin(), columns, 0);
+        std::int64_t agreeing = 0;
+        for (const std::span<const Value> row : rows) {
+            const std::size_t end = std::min(row.size(), first + columns);
+            for (std::size_t column = first; column < end; ++column)
+                // Each earlier row with this value here agrees with this one.
+                agreeing += counts[(column - first) * alphabet + row[column]]++;
+            for (std::size_t column = first; column < end; ++column)
+                ++present[column - first];
+        }
+        for (std::size_t column = 0; column < columns; ++column) {
+            const std::int64_t absent = individuals - present[column];
+            agreeing += absent * (absent - 1) / 2;
+        }
+        differences +=
+            static_cast<std::int64_t>(columns) * individuals * (individuals - 1) / 2 - agreeing;
+        // Clearing what the rows touched costs less than clearing a large alphabet's table.
+        if (columns * alphabet <= rows.size() * columns) {
+            std::fill_n(counts.begin(), columns * alphabet, 0);
+        } else {
+            for (const std::span<const Value> row : rows)
+                for (std::size_t column = first; column < std::min(row.size(), first + columns);
+                     ++column)
+                    counts[(column - first) * alphabet + row[column]] = 0;
+        }
+    }
+    return differences;
+}
+
+// Both nucleotide values of `individuals` individuals of the common length `length`, whose
+// pairwise Hamming sum is `sum`; nothing for no individuals or a length of 0.
+[[nodiscard]] TNucleotideDiversity nucleotideDiversitiesOf(std::size_t individuals,
+                                                           std::size_t length, double sum);
+
+} // namespace diversity::detail

@@ -1,0 +1,110 @@
+#pragma once
+
+// How the measures share a population's counts out over threads, for bytes and for symbols
+// alike: the joined text on one thread, the individuals in small batches on the others.
+
+#include "diversity/count_engines.h"
+#include "diversity/diversity.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace diversity::detail {
+
+// Individuals that one thread takes at a time from those still to count.
+inline constexpr std::size_t individualsPerBatch = 64;
+
+// The threads worth starting: one for the joined text and one per batch of individuals at
+// most, and never so many more than the hardware runs at once that starting them would cost
+// more than they share (all hardware threads for ALL_HARDWARE_THREADS).
+inline unsigned threadsToUse(unsigned threads, std::size_t individuals) {
+    if (threads == 1)
+        return 1; // without asking the system how many threads it runs, which takes a call
+    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t batches = (individuals + individualsPerBatch - 1) / individualsPerBatch;
+    const std::size_t ceiling =
+        threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
+    return static_cast<unsigned>(std::max<std::size_t>(1, std::min(ceiling, batches + 1)));
+}
+
+// Runs work(worker) on `workers` threads, this one among them, and rethrows the first
+// exception any of them threw once all have ended.
+template <class Work> void onThreads(unsigned workers, Work work) {
+    std::vector<std::exception_ptr> failures(workers);
+    const auto guarded = [&](unsigned worker) {
+        try {
+            work(worker);
+        } catch (...) {
+            failures[worker] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (unsigned worker = 1; worker < workers; ++worker)
+            others.emplace_back(guarded, worker);
+        guarded(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// The sum of countIndividual(i, scratch) over the individuals 0 .. individuals - 1, taken by
+// `workers` threads that share them out in small batches, each with a Scratch of its own.
+// Integer sums: the result is the same for any split.
+template <class Scratch, class CountIndividual>
+std::int64_t sumOverIndividuals(std::size_t individuals, unsigned workers,
+                                CountIndividual countIndividual) {
+    constexpr std::size_t batch = individualsPerBatch;
+    std::atomic<std::size_t> nextBatch{0};
+    std::vector<std::int64_t> sums(workers, 0);
+    onThreads(workers, [&](unsigned worker) {
+        Scratch scratch;
+        for (std::size_t first = nextBatch.fetch_add(batch); first < individuals;
+             first = nextBatch.fetch_add(batch)) {
+            const std::size_t last = std::min(first + batch, individuals);
+            for (std::size_t i = first; i < last; ++i)
+                sums[worker] += countIndividual(i, scratch);
+        }
+    });
+    std::int64_t sum = 0;
+    for (std::int64_t part : sums)
+        sum += part;
+    return sum;
+}
+
+// Both counts of a population of `individuals` individuals on `threads` threads (as the
+// caller asked them, see threadsToUse): countJoined(scratch) for the whole population and
+// countIndividual(i, scratch) for each one. The joined text takes the longest by far: one
+// thread counts it while the others count the individuals.
+template <class Scratch, class CountJoined, class CountIndividual>
+TSubstringCounts countJoinedAndIndividuals(std::size_t individuals, unsigned threads,
+                                           CountJoined countJoined,
+                                           CountIndividual countIndividual) {
+    threads = threadsToUse(threads, individuals);
+    TSubstringCounts counts;
+    if (threads == 1) {
+        Scratch scratch;
+        for (std::size_t i = 0; i < individuals; ++i)
+            counts.sumOfIndividuals += countIndividual(i, scratch);
+        counts.ofPopulation = countJoined(scratch);
+        return counts;
+    }
+    onThreads(2, [&](unsigned worker) {
+        if (worker == 1) {
+            Scratch scratch;
+            counts.ofPopulation = countJoined(scratch);
+        } else {
+            counts.sumOfIndividuals =
+                sumOverIndividuals<Scratch>(individuals, threads - 1, countIndividual);
+        }
+    });
+    return counts;
+}
+
+} // namespace diversity::detail

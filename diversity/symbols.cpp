@@ -1,0 +1,252 @@
+// The measures over symbols. Counts of substrings and Hamming distances depend only on which
+// symbols are equal, so a population is first renumbered: onto bytes when it holds at most 255
+// distinct symbols, counted then by the byte engines at their speed; onto 32-bit codes
+// otherwise, counted by the suffix array over symbols.
+
+#include "diversity/symbols.h"
+
+#include "diversity/count_engines.h"
+#include "diversity/pairwise.h"
+#include "diversity/parallel.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <stdexcept>
+
+namespace diversity {
+namespace {
+
+// Numbers symbols 0, 1, ... in the order they are first seen: an open-addressing hash table,
+// at most half full.
+class TSymbolNumbering {
+public:
+    explicit TSymbolNumbering(std::size_t expected = 256) {
+        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * expected));
+        keys_.resize(slots);
+        numbers_.assign(slots, empty);
+        shift_ = 64 - std::countr_zero(slots);
+    }
+
+    // The number of `symbol`, the next one if it has none yet.
+    std::uint32_t number(Symbol symbol) {
+        for (std::size_t slot = home(symbol);; slot = (slot + 1) & (keys_.size() - 1)) {
+            if (numbers_[slot] == empty) {
+                if (2 * (count_ + 1) > keys_.size()) {
+                    grow();
+                    return number(symbol);
+                }
+                keys_[slot] = symbol;
+                numbers_[slot] = count_;
+                return count_++;
+            }
+            if (keys_[slot] == symbol)
+                return numbers_[slot];
+        }
+    }
+
+    // How many symbols have a number.
+    std::uint32_t count() const { return count_; }
+
+private:
+    static constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
+
+    std::size_t home(Symbol symbol) const {
+        return static_cast<std::size_t>((symbol * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+
+    void grow() {
+        if (count_ >= empty - 1)
+            throw std::length_error("a population of symbols holds more than 2^32 - 2 distinct "
+                                    "symbols, which cannot be counted");
+        TSymbolNumbering larger(keys_.size());
+        for (std::size_t slot = 0; slot < keys_.size(); ++slot)
+            if (numbers_[slot] != empty)
+                larger.insert(keys_[slot], numbers_[slot]);
+        larger.count_ = count_;
+        *this = std::move(larger);
+    }
+
+    void insert(Symbol symbol, std::uint32_t number) {
+        std::size_t slot = home(symbol);
+        while (numbers_[slot] != empty)
+            slot = (slot + 1) & (keys_.size() - 1);
+        keys_[slot] = symbol;
+        numbers_[slot] = number;
+    }
+
+    std::vector<Symbol> keys_;
+    std::vector<std::uint32_t> numbers_;
+    unsigned shift_;
+    std::uint32_t count_ = 0;
+};
+
+std::size_t totalLength(const SymbolPopulation& population) {
+    std::size_t length = 0;
+    for (const SymbolIndividual& individual : population)
+        length += individual.size();
+    return length;
+}
+
+bool allBelow(const SymbolPopulation& population, Symbol bound) {
+    return std::all_of(population.begin(), population.end(), [&](const SymbolIndividual& one) {
+        return std::all_of(one.begin(), one.end(), [&](Symbol symbol) { return symbol < bound; });
+    });
+}
+
+bool allOfOneLength(const SymbolPopulation& population) {
+    return std::adjacent_find(population.begin(), population.end(),
+                              [](const SymbolIndividual& a, const SymbolIndividual& b) {
+                                  return a.size() != b.size();
+                              }) == population.end();
+}
+
+// A population renumbered onto 32-bit codes 0 .. alphabet - 1, its individuals joined by the
+// code `alphabet`, which no symbol has.
+struct TCodedPopulation {
+    std::vector<std::uint32_t> joined;
+    std::vector<std::size_t> starts; // of each individual in `joined`
+    std::vector<std::size_t> lengths;
+    std::uint32_t alphabet = 0;
+
+    std::span<const std::uint32_t> individual(std::size_t i) const {
+        return std::span(joined).subspan(starts[i], lengths[i]);
+    }
+    std::uint32_t separator() const { return alphabet; }
+};
+
+TCodedPopulation renumberOntoCodes(const SymbolPopulation& population) {
+    TCodedPopulation coded;
+    coded.joined.reserve(totalLength(population) + population.size());
+    coded.starts.reserve(population.size());
+    coded.lengths.reserve(population.size());
+    TSymbolNumbering numbering;
+    for (const SymbolIndividual& individual : population) {
+        coded.starts.push_back(coded.joined.size());
+        coded.lengths.push_back(individual.size());
+        for (const Symbol symbol : individual)
+            coded.joined.push_back(numbering.number(symbol));
+        coded.joined.push_back(0); // the separator's place, its value known at the end
+    }
+    coded.alphabet = numbering.count();
+    for (std::size_t i = 0; i < population.size(); ++i)
+        coded.joined[coded.starts[i] + coded.lengths[i]] = coded.separator();
+    if (!coded.joined.empty())
+        coded.joined.pop_back(); // no separator after the last individual
+    return coded;
+}
+
+// What one thread needs to count individuals of codes one after another: each individual is
+// renumbered again on its own, so that one of few symbols goes to the byte engines.
+struct TSymbolScratch {
+    detail::TCountScratch bytes;
+    std::vector<std::uint32_t> ownNumber;   // by population code
+    std::vector<std::uint32_t> numberedFor; // by population code: the individual it was for
+    std::uint32_t individual = 0;           // 1 + the individuals renumbered so far
+    std::vector<std::uint32_t> renumbered;
+    Individual narrowed;
+};
+
+std::int64_t countIndividual(std::span<const std::uint32_t> codes, std::uint32_t alphabet,
+                             TSymbolScratch& scratch) {
+    if (scratch.numberedFor.size() < alphabet) {
+        scratch.ownNumber.resize(alphabet);
+        scratch.numberedFor.assign(alphabet, 0);
+        scratch.individual = 0;
+    }
+    if (++scratch.individual == 0) { // after 2^32 individuals, the marks start again
+        std::fill(scratch.numberedFor.begin(), scratch.numberedFor.end(), 0);
+        scratch.individual = 1;
+    }
+    std::uint32_t distinct = 0;
+    scratch.renumbered.resize(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::uint32_t code = codes[i];
+        if (scratch.numberedFor[code] != scratch.individual) {
+            scratch.numberedFor[code] = scratch.individual;
+            scratch.ownNumber[code] = distinct++;
+        }
+        scratch.renumbered[i] = scratch.ownNumber[code];
+    }
+    if (distinct < SEPARATOR_BYTE) {
+        scratch.narrowed.assign(scratch.renumbered.begin(), scratch.renumbered.end());
+        return detail::countDistinct(scratch.narrowed, SEPARATOR_BYTE, scratch.bytes);
+    }
+    return detail::countSymbolsWithSuffixArray(scratch.renumbered, distinct);
+}
+
+std::vector<std::span<const std::uint32_t>> rowsOf(const TCodedPopulation& coded) {
+    std::vector<std::span<const std::uint32_t>> rows;
+    rows.reserve(coded.starts.size());
+    for (std::size_t i = 0; i < coded.starts.size(); ++i)
+        rows.push_back(coded.individual(i));
+    return rows;
+}
+
+} // namespace
+
+std::optional<Population> renumberOntoBytes(const SymbolPopulation& population) {
+    Population bytes;
+    bytes.reserve(population.size());
+    if (allBelow(population, SEPARATOR_BYTE)) {
+        for (const SymbolIndividual& individual : population)
+            bytes.emplace_back(individual.begin(), individual.end());
+        return bytes;
+    }
+    TSymbolNumbering numbering;
+    for (const SymbolIndividual& individual : population) {
+        Individual& narrowed = bytes.emplace_back(individual.size());
+        for (std::size_t i = 0; i < individual.size(); ++i) {
+            const std::uint32_t number = numbering.number(individual[i]);
+            if (number >= SEPARATOR_BYTE)
+                return std::nullopt;
+            narrowed[i] = static_cast<std::uint8_t>(number);
+        }
+    }
+    return bytes;
+}
+
+TSubstringCounts countPopulationSubstrings(const SymbolPopulation& population, unsigned threads) {
+    if (const std::optional<Population> bytes = renumberOntoBytes(population))
+        return countPopulationSubstrings(*bytes, threads);
+    const TCodedPopulation coded = renumberOntoCodes(population);
+    return detail::countJoinedAndIndividuals<TSymbolScratch>(
+        population.size(), threads,
+        [&](TSymbolScratch&) {
+            return detail::countSymbolsWithSuffixArray(coded.joined, coded.separator());
+        },
+        [&](std::size_t i, TSymbolScratch& scratch) {
+            return countIndividual(coded.individual(i), coded.alphabet, scratch);
+        });
+}
+
+double substringDiversity(const SymbolPopulation& population, unsigned threads) {
+    return substringDiversity(population.size(), countPopulationSubstrings(population, threads));
+}
+
+double sumPairwiseDistances(const SymbolPopulation& population) {
+    if (const std::optional<Population> bytes = renumberOntoBytes(population))
+        return sumPairwiseDistances(*bytes);
+    const TCodedPopulation coded = renumberOntoCodes(population);
+    return static_cast<double>(
+        detail::sumOfDifferences<std::uint32_t>(rowsOf(coded), coded.alphabet));
+}
+
+TNucleotideDiversity nucleotideDiversities(const SymbolPopulation& population) {
+    if (population.empty() || !allOfOneLength(population))
+        return {};
+    return detail::nucleotideDiversitiesOf(population.size(), population.front().size(),
+                                           sumPairwiseDistances(population));
+}
+
+std::optional<double> nucleotideDiversity(const SymbolPopulation& population) {
+    return nucleotideDiversities(population).perSquare;
+}
+
+std::optional<double> nucleotideDiversityPerPair(const SymbolPopulation& population) {
+    return nucleotideDiversities(population).perPair;
+}
+
+} // namespace diversity

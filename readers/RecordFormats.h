@@ -1,0 +1,23 @@
+#pragma once
+
+// The formats read line by line, as the bytes arrive: FASTA, FASTQ and one individual per
+// line. Each throws TInputError naming the record or line where the file goes wrong.
+
+#include "DecompressedInput.h"
+#include "PopulationReader.h"
+
+namespace readers {
+
+// FASTA records: a '>' header line whose first word is the name, then sequence lines, in
+// which blanks, tabs and CRs are no part of the sequence.
+void readFasta(TDecompressedInput& input, bool keepNames, TPopulationFile& population);
+
+// FASTQ records, each whole: an '@' header, sequence lines, a '+' line (repeating the header
+// or not), and quality lines exactly as long as the sequence, of the characters '!' to '~'.
+void readFastq(TDecompressedInput& input, bool keepNames, TPopulationFile& population);
+
+// One individual per line, its bytes as they are; a final CR is dropped, lines of only spaces,
+// tabs and CRs are skipped, and the names are the line numbers.
+void readLines(TDecompressedInput& input, bool keepNames, TPopulationFile& population);
+
+} // namespace readers

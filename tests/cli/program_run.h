@@ -1,0 +1,103 @@
+#pragma once
+
+// Runs the real parvex-measure as a user does, on files a test writes into a directory of its
+// own, and reads back what the program printed.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace program_run {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+class MeasureProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(testing::TempDir()) /
+               (std::string("parvex-measure-") + test->name() + "-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string write(const std::string& name, const std::string& content) const {
+        std::ofstream(path(name), std::ios::binary) << content;
+        return path(name);
+    }
+
+    std::string writeGzip(const std::string& name, const std::string& content) const {
+        gzFile file = gzopen(path(name).c_str(), "wb1");
+        if (!content.empty())
+            gzwrite(file, content.data(), static_cast<unsigned>(content.size()));
+        gzclose(file);
+        return path(name);
+    }
+
+    // Runs the program with `arguments` (already quoted for the shell), reading standard input
+    // from the file `input` when it is given.
+    TRun run(const std::string& arguments, const std::string& input = "/dev/null",
+             const std::string& prefix = "") const {
+        const std::string command = prefix + "'" PARVEX_MEASURE "' " + arguments + " <'" + input +
+                                    "' >'" + path("stdout") + "' 2>'" + path("stderr") + "'";
+        const int status = std::system(command.c_str());
+        TRun result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readFile(path("stdout"));
+        result.err = readFile(path("stderr"));
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+// The TSV rows as maps from column name to field.
+inline std::vector<std::map<std::string, std::string>> tsvRows(const std::string& out) {
+    const std::vector<std::string> tableLines = split(out, '\n');
+    std::vector<std::map<std::string, std::string>> rows;
+    if (tableLines.empty())
+        return rows;
+    const std::vector<std::string> header = split(tableLines[0], '\t');
+    for (std::size_t i = 1; i < tableLines.size(); ++i) {
+        const std::vector<std::string> fields = split(tableLines[i], '\t');
+        EXPECT_EQ(fields.size(), header.size()) << tableLines[i];
+        std::map<std::string, std::string>& row = rows.emplace_back();
+        for (std::size_t j = 0; j < std::min(fields.size(), header.size()); ++j)
+            row[header[j]] = fields[j];
+    }
+    return rows;
+}
+
+} // namespace program_run

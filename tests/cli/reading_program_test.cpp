@@ -1,0 +1,322 @@
+// Runs the real parvex-measure on damaged, compressed, binary and oddly named files: each is
+// either read whole or refused with one line naming the file and the place, never measured in
+// part.
+
+#include "program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace program_run;
+
+class ReadingProgram : public MeasureProgram {
+protected:
+    // Compresses `file` with a command-line tool ("bzip2 -c") into `file` + `suffix`.
+    std::string compress(const std::string& file, const std::string& tool,
+                         const std::string& suffix) const {
+        const std::string target = file + suffix;
+        const std::string command = tool + " <'" + file + "' >'" + target + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return target;
+    }
+
+    // Expects exactly one message, "parvex-measure: FILE: message", exit status 2 and no row.
+    void expectRefused(const std::string& arguments, const std::string& file,
+                       const std::string& message, const std::string& input = "/dev/null") const {
+        const TRun result = run(arguments, input);
+        EXPECT_EQ(result.status, 2) << arguments;
+        EXPECT_EQ(result.err, "parvex-measure: " + file + ": " + message + "\n") << arguments;
+        EXPECT_EQ(result.out, "") << arguments;
+    }
+};
+
+const char* const TWO_RECORDS = "@r1\nACGT\n+\nIIII\n@r2 second\nACGA\n+r2 second\nIIII\n";
+
+// Every way a FASTQ record can be cut or malformed, in a file of its own and at the end of
+// standard input, as a pipe cut short would leave it.
+TEST_F(ReadingProgram, TruncatedOrMalformedFastqIsRefused) {
+    struct Case {
+        std::string content;
+        std::string message;
+    };
+    const std::string first = "@r1\nACGT\n+\nIIII\n";
+    const Case cases[] = {
+        {first + "@r2\n", "record 2 (r2): cut short after its header"},
+        {first + "@r2", "record 2 (r2): cut short after its header"},
+        {first + "@r2\nACGT\n", "record 2 (r2): cut short after its sequence"},
+        {first + "@r2\nAC\nGT", "record 2 (r2): cut short after its sequence"},
+        {first + "@r2\nACGT\n+\n", "record 2 (r2): cut short after its '+' line"},
+        {first + "@r2\nACGT\n+\nII",
+         "record 2 (r2): its quality line is missing or not as long as its sequence"},
+        {first + "@r2\nACGT\n+\nIIIII\n",
+         "record 2 (r2): its quality line is missing or not as long as its sequence"},
+        {first + "+\nIIII\n@r2\nACGT\n+\nIIII\n",
+         "record 2: a line starts with '+' where a record starts with '@'"},
+        {first + "IIII\n", "record 2: a line starts with 'I' where a record starts with '@'"},
+        {first + "@r2\nACGT\n+r3\nIIII\n", "record 2 (r2): its '+' line names another record"},
+        {first + "@r2\nACGT\n+\nII I\n",
+         "record 2 (r2): its quality line holds byte 0x20, which is no quality score"},
+        {"@r1\nACGT\n@r2\nACGT\n+\nIIII\n", "record 1 (r1): no '+' line and quality"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = write("cut.fq", c.content);
+        expectRefused("--tsv '" + file + "'", file, c.message);
+        expectRefused("--tsv", "standard input", c.message, file);
+        const std::string gzipped = writeGzip("cut.fq.gz", c.content);
+        expectRefused("'" + gzipped + "'", gzipped, c.message);
+    }
+}
+
+const std::string QUALITY_TESTS = "/usr/share/doc/python-biopython-doc/Tests/Quality/";
+
+// Biopython's own damaged FASTQ files, each refused at the record where it goes wrong.
+TEST_F(ReadingProgram, BiopythonsFaultyFastqFilesAreRefused) {
+    if (!fs::is_directory(QUALITY_TESTS))
+        GTEST_SKIP() << QUALITY_TESTS << " is missing: install python-biopython-doc";
+    const std::string last = "record 5 (SLXA-B3_649_FC8437_R1_1_1_183_714): ";
+    const std::string fourth = "record 4 (SLXA-B3_649_FC8437_R1_1_1_362_549): ";
+    const std::string shortQuality = "its quality line is missing or not as long as its sequence";
+    const std::pair<const char*, std::string> cases[] = {
+        {"diff_ids", "record 3 (SLXA-B3_649_FC8437_R1_1_1_850_123): its '+' line names another "
+                     "record"},
+        {"double_qual", "record 4: a line starts with '+' where a record starts with '@'"},
+        {"double_seq", fourth + "no '+' line and quality"},
+        {"long_qual", fourth + shortQuality},
+        {"no_qual", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): " + shortQuality},
+        {"qual_del", fourth + "its quality line holds byte 0x7F, which is no quality score"},
+        {"qual_escape", last + "its quality line holds byte 0x1B, which is no quality score"},
+        {"qual_null", "record 1 (SLXA-B3_649_FC8437_R1_1_1_850_123): its quality line holds "
+                      "byte 0x00, which is no quality score"},
+        {"qual_space", fourth + "its quality line holds byte 0x20, which is no quality score"},
+        {"qual_tab", last + "its quality line holds byte 0x09, which is no quality score"},
+        {"qual_unit_sep", "record 3 (SLXA-B3_649_FC8437_R1_1_1_850_123): its quality line holds "
+                          "byte 0x1F, which is no quality score"},
+        {"qual_vtab", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): its quality line holds byte "
+                      "0x0B, which is no quality score"},
+        {"short_qual", "record 3 (SLXA-B3_649_FC8437_R1_1_1_850_123): " + shortQuality},
+        {"spaces", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): its quality line holds byte "
+                   "0x20, which is no quality score"},
+        {"tabs", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): its quality line holds byte 0x09, "
+                 "which is no quality score"},
+        {"trunc_at_plus", last + "cut short after its sequence"},
+        {"trunc_at_qual", last + "cut short after its '+' line"},
+        {"trunc_at_seq", last + "cut short after its sequence"},
+        {"trunc_in_plus", last + "cut short after its '+' line"},
+        {"trunc_in_qual", last + shortQuality},
+        {"trunc_in_seq", last + "cut short after its sequence"},
+        {"trunc_in_title", "record 5 (SLXA-B3_649_FC8437_R1_1_1_): cut short after its header"},
+    };
+    std::size_t checked = 0;
+    for (const auto& entry : fs::directory_iterator(QUALITY_TESTS)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("error_"))
+            continue;
+        const auto found = std::find_if(std::begin(cases), std::end(cases), [&](const auto& c) {
+            return name == "error_" + std::string(c.first) + ".fastq";
+        });
+        ASSERT_NE(found, std::end(cases)) << "no expectation for " << name;
+        expectRefused("'" + entry.path().string() + "'", entry.path().string(), found->second);
+        ++checked;
+    }
+    EXPECT_EQ(checked, std::size(cases));
+}
+
+// Biopython's valid FASTQ files (wrapped, CR LF, empty records, every quality character,
+// gzip and BGZF) give exactly the rows of the records Biopython itself reads from them.
+TEST_F(ReadingProgram, BiopythonsValidFastqFilesAreReadWhole) {
+    if (!fs::is_directory(QUALITY_TESTS))
+        GTEST_SKIP() << QUALITY_TESTS << " is missing: install python-biopython-doc";
+    const std::string script = write("to_fasta.py", R"(import gzip, sys
+from Bio.SeqIO.QualityIO import FastqGeneralIterator
+for source, target in zip(sys.argv[1::2], sys.argv[2::2]):
+    opener = gzip.open if source.endswith(("gz", "bgz")) else open
+    with opener(source, "rt") as records, open(target, "w") as out:
+        for title, sequence, quality in FastqGeneralIterator(records):
+            out.write(">r\n" + sequence + "\n")
+)");
+    std::string fastqFiles;
+    std::string arguments;
+    std::string fastaFiles;
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(QUALITY_TESTS)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("error_") || name.find(".fastq") == std::string::npos)
+            continue;
+        const std::string fasta = path(std::to_string(count++) + ".fa");
+        fastqFiles += " '" + entry.path().string() + "'";
+        arguments += " '" + entry.path().string() + "' '" + fasta + "'";
+        fastaFiles += " '" + fasta + "'";
+    }
+    ASSERT_GT(count, 30u);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "'" + arguments).c_str()), 0);
+    const TRun fastq = run("--tsv --pi --counts" + fastqFiles);
+    const TRun reference = run("--tsv --pi --counts" + fastaFiles);
+    EXPECT_EQ(fastq.status, 0) << fastq.err;
+    EXPECT_EQ(reference.status, 0) << reference.err;
+    auto rows = tsvRows(fastq.out);
+    auto expected = tsvRows(reference.out);
+    ASSERT_EQ(rows.size(), count);
+    ASSERT_EQ(expected.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string file = rows[i].at("file");
+        rows[i].erase("file");
+        expected[i].erase("file");
+        EXPECT_EQ(rows[i], expected[i]) << file;
+    }
+}
+
+// One population in every compression, as one stream and as two streams one after the other
+// (as parallel compressors write them), gives the rows of the plain file.
+TEST_F(ReadingProgram, CompressedFilesAreReadWhole) {
+    const std::string plain = write("p.fq", TWO_RECORDS);
+    const std::string firstHalf = write("first.fq", "@r1\nACGT\n+\nIIII\n");
+    const std::string secondHalf = write("second.fq", "@r2 second\nACGA\n+r2 second\nIIII\n");
+    const std::pair<const char*, const char*> tools[] = {
+        {"gzip -c", ".gz"}, {"bzip2 -c", ".bz2"}, {"xz -c", ".xz"}, {"zstd -q -c", ".zst"}};
+    std::string files = " '" + plain + "'";
+    for (const auto& [tool, suffix] : tools) {
+        files += " '" + compress(plain, tool, suffix) + "'";
+        const std::string joined =
+            write(std::string("joined") + suffix, readFile(compress(firstHalf, tool, suffix)) +
+                                                      readFile(compress(secondHalf, tool, suffix)));
+        files += " '" + joined + "'";
+    }
+    const TRun result = run("--tsv --counts" + files);
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto rows = tsvRows(result.out);
+    ASSERT_EQ(rows.size(), 1 + 2 * std::size(tools)) << result.out;
+    rows[0].erase("file");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::string file = rows[i].at("file");
+        rows[i].erase("file");
+        EXPECT_EQ(rows[i], rows[0]) << file;
+    }
+    EXPECT_EQ(rows[0].at("individuals"), "2");
+}
+
+TEST_F(ReadingProgram, DamagedCompressedFilesAreRefused) {
+    std::string population;
+    for (int i = 0; i < 2000; ++i)
+        population += ">r" + std::to_string(i) + "\nACGTTGCAAC" + std::to_string(i * 7919) + "\n";
+    const std::string plain = write("p.fa", population);
+    const std::pair<const char*, const char*> tools[] = {
+        {"gzip -c", ".gz"}, {"bzip2 -c", ".bz2"}, {"xz -c", ".xz"}, {"zstd -q -c", ".zst"}};
+    for (const auto& [tool, suffix] : tools) {
+        const std::string compressed = readFile(compress(plain, tool, suffix));
+        const std::string format = std::string(suffix) == ".gz"    ? "gzip"
+                                   : std::string(suffix) == ".bz2" ? "bzip2"
+                                   : std::string(suffix) == ".xz"  ? "xz"
+                                                                   : "zstd";
+        const std::string cut =
+            write(std::string("cut") + suffix, compressed.substr(0, compressed.size() * 2 / 3));
+        const TRun result = run("'" + cut + "'");
+        EXPECT_EQ(result.status, 2) << suffix;
+        // Where the data stops depends on the compression's blocks; bzip2 gives none of it.
+        EXPECT_TRUE(result.err.starts_with("parvex-measure: " + cut + ": ")) << result.err;
+        EXPECT_TRUE(result.err.ends_with(": truncated " + format + " stream\n")) << result.err;
+        EXPECT_EQ(result.out, "");
+
+        const std::string trailing = write(std::string("trailing") + suffix, compressed + "ACGT\n");
+        expectRefused("'" + trailing + "'", trailing,
+                      "record 2000 (r1999): cannot read: other data after the " + format +
+                          " stream");
+    }
+    // Zero bytes after the stream are padding, as a tape or a block device leaves them.
+    const std::string padded =
+        write("padded.gz", readFile(compress(plain, "gzip -c", ".gz")) + std::string(512, '\0'));
+    const TRun result = run("--tsv '" + padded + "'");
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// Archives, executables, images and documents are no population files: refused by name,
+// compressed or not, and read as text only when --format-in says so.
+TEST_F(ReadingProgram, BinaryFilesAreRefusedUnlessAFormatIsGiven) {
+    const std::string fasta = write("inside.fa", ">x\nACGT\n>y\nACGA\n");
+    const std::string tar = path("population.tar");
+    ASSERT_EQ(std::system(("tar -C '" + dir_.string() + "' -cf '" + tar + "' inside.fa").c_str()),
+              0);
+    struct Case {
+        std::string file;
+        std::string format;
+    };
+    const Case cases[] = {
+        {write("p.zip", "PK\x03\x04\x14\x00\x00\x00\x08\x00rest\n"), "a zip archive"},
+        {PARVEX_MEASURE, "an ELF executable"},
+        {write("p.png", std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\n", 17)), "a PNG image"},
+        {write("p.jpg", "\xFF\xD8\xFF\xE0\x00\x10JFIF\n"), "a JPEG image"},
+        {write("p.gif", "GIF89a\x01\x00\x01\x00\n"), "a GIF image"},
+        {write("p.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"), "a PDF document"},
+        {write("p.utf16", std::string("\xFF\xFE>\x00x\x00\n\x00", 8)), "UTF-16 text"},
+        {tar, "a tar archive"},
+        {compress(tar, "gzip -c", ".gz"), "a tar archive inside the gzip compression"},
+        {compress(compress(fasta, "gzip -c", ".gz"), "xz -c", ".xz"),
+         "gzip-compressed data inside the xz compression"},
+    };
+    for (const Case& c : cases) {
+        expectRefused("'" + c.file + "'", c.file,
+                      "not a population file: it is " + c.format +
+                          " (--format-in reads it as text all the same)");
+        const TRun asLines = run("--format-in lines --tsv '" + c.file + "'");
+        EXPECT_EQ(asLines.status, 0) << c.format << ": " << asLines.err;
+        EXPECT_EQ(tsvRows(asLines.out).size(), 1u) << c.format;
+    }
+    // Text that merely starts like a signature stays text.
+    const std::string text = write("text", "MZ ACGT\nBZh91AY\nCRAM\n");
+    EXPECT_EQ(run("'" + text + "'").status, 0);
+}
+
+// A UTF-8 byte-order mark is no part of the first header or individual; blanks and tabs in
+// FASTA sequence lines are no part of the sequence, but in lines they are the individual's.
+TEST_F(ReadingProgram, ByteOrderMarksAndBlanks) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string fasta = write("p.fa", ">x\nACGT\nAC\n>y\nTGCA\nAC\n");
+    const std::string spacedFasta = write("spaced.fa", bom + ">x\nAC GT\n\tA C\n>y\nTG\tCA \nAC\n");
+    const std::string bomFastq = write("bom.fq", bom + "@x\nACGTAC\n+\nIIIIII\n@y\nTGCAAC\n+\n"
+                                                       "IIIIII\n");
+    const std::string lines = write("p.txt", "ACGTAC\nTGCAAC\n");
+    const std::string bomLines = write("bom.txt", bom + "ACGTAC\nTGCAAC\n");
+    const TRun result = run("--tsv --counts '" + fasta + "' '" + spacedFasta + "' '" + bomFastq +
+                            "' '" + lines + "' '" + bomLines + "'");
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto rows = tsvRows(result.out);
+    ASSERT_EQ(rows.size(), 5u);
+    for (auto& row : rows)
+        row.erase("file");
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], rows[0]) << i;
+
+    // In lines, "A C" is three bytes, unlike "AC".
+    const std::string blanks = write("blanks.txt", "A C\nA\tC\n");
+    const auto blankRows = tsvRows(run("--tsv '" + blanks + "'").out);
+    ASSERT_EQ(blankRows.size(), 1u);
+    EXPECT_EQ(blankRows[0].at("shortest"), "3");
+    EXPECT_EQ(blankRows[0].at("nucleotide_diversity"), "0.08333333333333333");
+}
+
+// A file name with a tab, newline, CR or backslash stays one field on one line.
+TEST_F(ReadingProgram, FileNamesCannotBreakTheRows) {
+    const std::string odd = write("a\tb\nc\rd\\e\x01", "ACGT\nTGCA\n");
+    const std::string shown = path("a\\tb\\nc\\rd\\\\e\\x01");
+    const TRun tsv = run("--tsv '" + odd + "'");
+    EXPECT_EQ(tsv.status, 0) << tsv.err;
+    const auto rows = tsvRows(tsv.out);
+    ASSERT_EQ(rows.size(), 1u) << tsv.out;
+    EXPECT_EQ(rows[0].at("file"), shown);
+
+    const TRun table = run("'" + odd + "'");
+    const auto tableLines = split(table.out, '\n');
+    ASSERT_EQ(tableLines.size(), 2u) << table.out;
+    EXPECT_TRUE(tableLines[1].starts_with(shown + "  ")) << table.out;
+
+    const std::string missing = path("gone\tfile\n");
+    expectRefused("'" + missing + "'", path("gone\\tfile\\n"),
+                  "cannot open: No such file or directory");
+}
+
+} // namespace
