@@ -1,39 +1,70 @@
 #include "Measurement.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace measure {
+
 namespace {
 
-// Byte and symbol individuals are measured alike, through the overloads of the library.
+// The shortest and the longest individual's lengths.
 template <class Individuals>
-TMeasurement measureIndividuals(const Individuals& population, bool perPair, unsigned threads) {
-    TMeasurement result;
-    result.individuals = population.size();
+std::pair<std::size_t, std::size_t> lengthRange(const Individuals& population) {
     const auto [shortest, longest] =
         std::minmax_element(population.begin(), population.end(),
                             [](const auto& a, const auto& b) { return a.size() < b.size(); });
-    result.shortest = shortest->size();
-    result.longest = longest->size();
-    result.counts = diversity::countPopulationSubstrings(population, threads);
-    result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
-    const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversities(population);
-    result.nucleotideDiversity = nucleotide.perSquare;
-    if (perPair)
-        result.nucleotideDiversityPerPair = nucleotide.perPair;
-    return result;
+    return {shortest->size(), longest->size()};
 }
 
 } // namespace
 
-TMeasurement measurePopulation(const diversity::Population& population, bool perPair,
-                               unsigned threads) {
-    return measureIndividuals(population, perPair, threads);
+TMeasurement measurePopulation(diversity::Population& population, const TMeasureOptions& options) {
+    TMeasurement result;
+    result.individuals = population.size();
+    std::tie(result.shortest, result.longest) = lengthRange(population);
+    // Both read the bytes before the missing ones are cut.
+    const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversities(population);
+    result.nucleotideDiversity = nucleotide.perSquare;
+    if (options.perPair)
+        result.nucleotideDiversityPerPair = nucleotide.perPair;
+    if (options.polymorphism)
+        result.polymorphism = diversity::polymorphism(population, options.reading);
+    if (options.reading.anyMissing())
+        diversity::cutAtMissing(population, options.reading);
+    result.counts = diversity::countPopulationSubstrings(population, options.threads);
+    result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
+    return result;
 }
 
-TMeasurement measurePopulation(const diversity::SymbolPopulation& population, bool perPair,
-                               unsigned threads) {
-    return measureIndividuals(population, perPair, threads);
+TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
+                               const TMeasureOptions& options) {
+    TMeasurement result;
+    result.individuals = population.size();
+    std::tie(result.shortest, result.longest) = lengthRange(population);
+    const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversities(population);
+    result.nucleotideDiversity = nucleotide.perSquare;
+    if (options.perPair)
+        result.nucleotideDiversityPerPair = nucleotide.perPair;
+    result.counts = diversity::countPopulationSubstrings(population, options.threads);
+    result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
+    return result;
+}
+
+TMeasurement measureWindow(const diversity::Population& population, diversity::TWindow window,
+                           const TMeasureOptions& options) {
+    diversity::Population slices = diversity::columnsOf(population, window);
+    TMeasurement result = measurePopulation(slices, options);
+    result.window = TWindowColumns{window.first + 1, window.last};
+    return result;
+}
+
+std::string windowRefusal(const diversity::Population& population) {
+    const auto [shortest, longest] = lengthRange(population);
+    if (shortest == longest)
+        return {};
+    return "windows need aligned individuals of one length; these have " +
+           std::to_string(shortest) + " to " + std::to_string(longest) + " bytes";
 }
 
 } // namespace measure

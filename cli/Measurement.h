@@ -1,34 +1,69 @@
 #pragma once
 
-// The values one result row shows for a population.
+// The values one result row shows for a population, or for a window of its columns.
 
 #include "diversity/diversity.h"
+#include "diversity/polymorphism.h"
 #include "diversity/symbols.h"
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace measure {
+
+// The alignment columns a window row covers, 1-based and inclusive, as users count them.
+struct TWindowColumns {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
 
 struct TMeasurement {
     std::size_t individuals = 0;
     std::size_t shortest = 0;
     std::size_t longest = 0;
-    // NaN when no individual has a substring (all hold only the separator byte).
+    // NaN when no individual has a substring (all hold only the separator byte or missing data).
     double substringDiversity = 0;
     // S / (L x N x N), as the window shows it; nothing when the lengths differ.
     std::optional<double> nucleotideDiversity;
     // S / (L x N(N - 1) / 2), taken only when asked for; nothing where undefined.
     std::optional<double> nucleotideDiversityPerPair;
     diversity::TSubstringCounts counts;
+    // The standard statistics of an alignment, taken only when asked for.
+    diversity::TPolymorphism polymorphism;
+    // Set on the rows of windows; nothing for a row of a whole population.
+    std::optional<TWindowColumns> window;
 };
 
-// Measures a non-empty population with the diversity library on `threads` threads (0: one
-// per hardware thread). Throws what the library throws for a population too large to count.
-[[nodiscard]] TMeasurement measurePopulation(const diversity::Population& population, bool perPair,
-                                             unsigned threads);
-// The same for individuals of symbols wider than a byte.
+// What to measure beyond the values every row has.
+struct TMeasureOptions {
+    bool perPair = false;
+    bool polymorphism = false;
+    // Folding has been done by the caller; the missing bytes cut the substrings and are skipped
+    // by the polymorphism statistics.
+    diversity::TAlignmentReading reading;
+    // 0: one per hardware thread.
+    unsigned threads = diversity::ALL_HARDWARE_THREADS;
+};
+
+// Measures a non-empty population with the diversity library. The nucleotide values compare
+// every byte; then the missing bytes of the population are replaced, in place, by the
+// separator byte, which cuts the substrings there. Throws what the library throws for a
+// population too large to count.
+[[nodiscard]] TMeasurement measurePopulation(diversity::Population& population,
+                                             const TMeasureOptions& options);
+
+// The same for individuals of symbols wider than a byte, which have no missing data and no
+// polymorphism statistics: only options.perPair and options.threads apply.
 [[nodiscard]] TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
-                                             bool perPair, unsigned threads);
+                                             const TMeasureOptions& options);
+
+// Measures the window's columns of every individual as measurePopulation measures a
+// population, and marks the row with them. The individuals must all reach window.last.
+[[nodiscard]] TMeasurement measureWindow(const diversity::Population& population,
+                                         diversity::TWindow window, const TMeasureOptions& options);
+
+// Why the windows of this population cannot be measured, or an empty text when they can.
+[[nodiscard]] std::string windowRefusal(const diversity::Population& population);
 
 } // namespace measure

@@ -27,8 +27,8 @@ template <typename... Format> std::string toChars(double value, Format... format
     return error == std::errc{} ? std::string(buffer.data(), end) : std::string(NOT_DEFINED);
 }
 
-// A count, or a measure that may be undefined.
-using TValue = std::variant<std::int64_t, std::optional<double>>;
+// A count, a measure that may be undefined, or a count that may be undefined.
+using TValue = std::variant<std::int64_t, std::optional<double>, std::optional<std::int64_t>>;
 
 // One column: its header in the table, its name in TSV and JSON, and its value.
 struct TColumn {
@@ -36,6 +36,27 @@ struct TColumn {
     const char* name;
     std::function<TValue(const TMeasurement&)> value;
 };
+
+// The standard statistics of an alignment, each of which may be undefined.
+void addPolymorphismColumns(std::vector<TColumn>& columns) {
+    using diversity::TPolymorphism;
+    const auto value = [](auto TPolymorphism::*field) {
+        return [field](const TMeasurement& m) { return TValue(m.polymorphism.*field); };
+    };
+    columns.insert(
+        columns.end(),
+        {
+            {"sites", "sites", value(&TPolymorphism::sites)},
+            {"complete", "complete_sites", value(&TPolymorphism::completeSites)},
+            {"pi", "pi", value(&TPolymorphism::pi)},
+            {"k", "mean_pairwise_differences", value(&TPolymorphism::meanPairwiseDifferences)},
+            {"S", "segregating_sites", value(&TPolymorphism::segregatingSites)},
+            {"theta W", "theta_watterson", value(&TPolymorphism::thetaWatterson)},
+            {"Tajima's D", "tajimas_d", value(&TPolymorphism::tajimasD)},
+            {"haplotypes", "haplotypes", value(&TPolymorphism::haplotypes)},
+            {"Hd", "haplotype_diversity", value(&TPolymorphism::haplotypeDiversity)},
+        });
+}
 
 std::vector<TColumn> columnsOf(TColumns wanted) {
     const auto count = [](auto field) {
@@ -45,15 +66,24 @@ std::vector<TColumn> columnsOf(TColumns wanted) {
     const auto measure = [](auto field) {
         return [field](const TMeasurement& m) { return TValue(std::optional<double>(field(m))); };
     };
-    std::vector<TColumn> columns = {
-        {"N", "individuals", count([](const TMeasurement& m) { return m.individuals; })},
-        {"shortest", "shortest", count([](const TMeasurement& m) { return m.shortest; })},
-        {"longest", "longest", count([](const TMeasurement& m) { return m.longest; })},
-        {"substring diversity", "substring_diversity",
-         measure([](const TMeasurement& m) { return m.substringDiversity; })},
-        {"nucleotide diversity", "nucleotide_diversity",
-         measure([](const TMeasurement& m) { return m.nucleotideDiversity; })},
-    };
+    std::vector<TColumn> columns;
+    if (wanted.windows) {
+        columns.push_back({"start", "window_start",
+                           count([](const TMeasurement& m) { return m.window->start; })});
+        columns.push_back(
+            {"end", "window_end", count([](const TMeasurement& m) { return m.window->end; })});
+    }
+    columns.insert(
+        columns.end(),
+        {
+            {"N", "individuals", count([](const TMeasurement& m) { return m.individuals; })},
+            {"shortest", "shortest", count([](const TMeasurement& m) { return m.shortest; })},
+            {"longest", "longest", count([](const TMeasurement& m) { return m.longest; })},
+            {"substring diversity", "substring_diversity",
+             measure([](const TMeasurement& m) { return m.substringDiversity; })},
+            {"nucleotide diversity", "nucleotide_diversity",
+             measure([](const TMeasurement& m) { return m.nucleotideDiversity; })},
+        });
     if (wanted.perPair)
         columns.push_back(
             {"pi (per pair)", "nucleotide_diversity_per_pair",
@@ -64,6 +94,8 @@ std::vector<TColumn> columnsOf(TColumns wanted) {
         columns.push_back({"sum over individuals", "substrings_sum_over_individuals",
                            count([](const TMeasurement& m) { return m.counts.sumOfIndividuals; })});
     }
+    if (wanted.polymorphism)
+        addPolymorphismColumns(columns);
     return columns;
 }
 
@@ -71,6 +103,8 @@ std::vector<TColumn> columnsOf(TColumns wanted) {
 std::string text(const TValue& value, std::string (*format)(std::optional<double>)) {
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         return std::to_string(*whole);
+    if (const auto* count = std::get_if<std::optional<std::int64_t>>(&value))
+        return *count ? std::to_string(**count) : NOT_DEFINED;
     return format(std::get<std::optional<double>>(value));
 }
 
@@ -151,6 +185,8 @@ public:
             const TValue value = column.value(measurement);
             if (const auto* whole = std::get_if<std::int64_t>(&value))
                 object[column.name] = *whole;
+            else if (const auto* count = std::get_if<std::optional<std::int64_t>>(&value))
+                object[column.name] = *count ? nlohmann::ordered_json(**count) : nullptr;
             else if (const auto& measure = std::get<std::optional<double>>(value);
                      isDefined(measure))
                 object[column.name] = *measure;

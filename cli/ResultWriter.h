@@ -16,6 +16,10 @@ namespace measure {
 struct TColumns {
     bool perPair = false;
     bool counts = false;
+    // The standard statistics of an alignment.
+    bool polymorphism = false;
+    // window_start and window_end, right after the file.
+    bool windows = false;
 };
 
 class TResultWriter {

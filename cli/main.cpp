@@ -10,6 +10,7 @@
 #include "readers/PopulationReader.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,11 @@ struct TOptions {
     std::string matrix;
     measure::TDistance distance = measure::TDistance::Hamming;
     unsigned threads = diversity::ALL_HARDWARE_THREADS;
+    std::string missing;
+    bool dna = false;
+    // Columns per window and columns between window starts; 0: no windows.
+    std::size_t window = 0;
+    std::size_t step = 0;
     std::string plot;
     std::optional<measure::TPlotFormat> plotFormat;
 };
@@ -56,16 +62,39 @@ const char* const DESCRIPTION =
     "the line end belongs to the individual, blanks and tabs included; a final CR is dropped\n"
     "and lines of white space only are skipped.\n"
     "\n"
+    "Missing data: the bytes given to --missing, and with --dna every byte that is not A, C,\n"
+    "G or T once a-z are read as A-Z (N, IUPAC codes, '-', '.', '?'). --dna folds the case\n"
+    "of everything read, for every column. A missing byte cuts the substrings as the byte 255\n"
+    "does, and the --popgen statistics skip it; the nucleotide diversity and --pi still\n"
+    "compare every byte, missing ones included.\n"
+    "\n"
     "--format-in tokens reads genes instead, as genetic algorithms log integer genomes: one\n"
     "individual per line, genes separated by blanks or commas ('3 17 42 8', '12,0,7'), each\n"
-    "distinct token one symbol of any alphabet.\n"
+    "distinct token one symbol of any alphabet. With more than 255 distinct tokens in a file,\n"
+    "--matrix, --window and --popgen do not apply to it.\n"
     "\n"
     "Each row: the file, N individuals, the shortest and longest length, the substring\n"
-    "diversity and the nucleotide diversity S / (L x N^2) as the window shows it. Values are\n"
-    "'not defined' where they have none: the nucleotide values when lengths differ, the\n"
-    "substring diversity when the individuals hold nothing but the byte 255. In the table,\n"
-    "TSV and messages, a file name's backslash, tab, newline, CR and other control bytes are\n"
-    "written \\\\, \\t, \\n, \\r and \\xHH.\n";
+    "diversity and the nucleotide diversity S / (L x N^2) as the window shows it, where S\n"
+    "sums the differing bytes over all pairs. Values are 'not defined' where they have none:\n"
+    "the nucleotide values when lengths differ, the substring diversity when the individuals\n"
+    "hold nothing but the byte 255 or missing data. In the table, TSV and messages, a file\n"
+    "name's backslash, tab, newline, CR and other control bytes are written \\\\, \\t, \\n,\n"
+    "\\r and \\xHH.\n"
+    "\n"
+    "--popgen adds, for individuals of one length L (else all 'not defined'): sites (L);\n"
+    "complete sites (columns where no individual is missing); pi, the differing pairs over\n"
+    "the pairs with both bytes called, summed over all columns (pairwise deletion); k, the\n"
+    "differing called pairs of all columns over N(N-1)/2; S, the complete columns holding\n"
+    "two different bytes or more; theta W = S / a1 / complete sites, a1 = 1 + 1/2 + ... +\n"
+    "1/(N-1), per site; Tajima's D from S and k over the complete columns (not defined for\n"
+    "S = 0 or N < 4); the haplotypes, distinct individuals over the complete columns, and\n"
+    "their diversity Hd = N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2).\n"
+    "\n"
+    "--window W gives one row per window of W columns instead, starting at columns 1,\n"
+    "1 + step, 1 + 2 step, ... (--step, W by default) and cut short at the end, with its first\n"
+    "and last column (1-based): the substring diversity of the individuals' slices, their\n"
+    "nucleotide diversity S / (W x N^2), and with --popgen the statistics over the window's\n"
+    "columns. Windows need individuals of one length.\n";
 
 const char* const EXAMPLES =
     "Examples:\n"
@@ -74,6 +103,8 @@ const char* const EXAMPLES =
     "  parvex-measure --pi --counts --json reads.fq\n"
     "  printf 'ACGT\\nTGCA\\n' | parvex-measure\n"
     "  parvex-measure --matrix distances.csv --distance substring genomes.fa\n"
+    "  parvex-measure --dna --popgen --tsv alignment.fa\n"
+    "  parvex-measure --dna --popgen --window 100 --step 25 alignment.fa\n"
     "  parvex-measure --plot run.svg gen_*.txt\n"
     "\n"
     "A file that cannot be measured gives one line on standard error and no row; the others are\n"
@@ -130,6 +161,23 @@ void addOptions(CLI::App& app, TOptions& options) {
         ->transform(CLI::CheckedTransformer(distances, CLI::ignore_case))
         ->option_text("hamming|substring")
         ->needs(matrix);
+    app.add_option("--missing", options.missing,
+                   "Bytes that are missing data: skipped by --popgen, cutting the substrings")
+        ->option_text("CHARS");
+    app.add_flag("--dna", options.dna,
+                 "Read a-z as A-Z, and every byte but A, C, G and T as missing data");
+    app.add_flag("--popgen", options.columns.polymorphism,
+                 "Also sites, complete sites, pi, k, S, theta W, Tajima's D, haplotypes and Hd");
+    auto* window =
+        app.add_option("--window", options.window, "One row per window of W alignment columns")
+            ->check(CLI::PositiveNumber)
+            ->option_text("W");
+    app.add_option("--step", options.step,
+                   "Columns from one window's start to the next; W by "
+                   "default")
+        ->check(CLI::PositiveNumber)
+        ->option_text("S")
+        ->needs(window);
     app.add_option("--threads", options.threads,
                    "Threads to use, up to 1024; 0, the default, uses all cores")
         ->check(CLI::Range(0u, 1024u))
@@ -173,7 +221,55 @@ void writeMatrix(const readers::TPopulationFile& population, const TOptions& opt
     }
 }
 
-// Reads and measures one file and hands its row to `writer`; throws whatever stops it.
+// How the rows read the bytes and what they measure.
+measure::TMeasureOptions measureOptions(const TOptions& options) {
+    measure::TMeasureOptions measuring;
+    measuring.perPair = options.columns.perPair;
+    measuring.polymorphism = options.columns.polymorphism;
+    measuring.reading = diversity::alignmentReading(
+        {reinterpret_cast<const std::uint8_t*>(options.missing.data()), options.missing.size()},
+        options.dna);
+    measuring.threads = options.threads;
+    return measuring;
+}
+
+// Measures each window of the population and hands its row to `writer` as soon as it is done.
+void measureWindows(const diversity::Population& population, const std::string& name,
+                    const TOptions& options, const measure::TMeasureOptions& measuring,
+                    measure::TProgress& progress, measure::TResultWriter& writer) {
+    const std::vector<diversity::TWindow> windows =
+        diversity::slidingWindows(population.front().size(), options.window,
+                                  options.step == 0 ? options.window : options.step);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        progress.setStep("measuring " + name + ", window " + std::to_string(i + 1) + " of " +
+                         std::to_string(windows.size()));
+        const measure::TMeasurement row = measure::measureWindow(population, windows[i], measuring);
+        progress.clearedFor([&] { writer.add(name, row); });
+    }
+}
+
+// Measures gene tokens of more than 255 distinct symbols, which are not bytes: what needs
+// bytes (the matrix, windows, the polymorphism statistics) is refused for them.
+void measureSymbols(const diversity::SymbolPopulation& population, const std::string& name,
+                    const TOptions& options, const measure::TMeasureOptions& measuring,
+                    measure::TProgress& progress, measure::TResultWriter& writer) {
+    const auto refuse = [](const char* option) {
+        throw readers::TInputError(std::string(option) +
+                                   " takes genes of at most 255 distinct tokens, and this file "
+                                   "has more");
+    };
+    if (!options.matrix.empty())
+        refuse("--matrix");
+    if (options.window > 0)
+        refuse("--window");
+    if (options.columns.polymorphism)
+        refuse("--popgen");
+    progress.setStep("measuring " + name);
+    const measure::TMeasurement measurement = measure::measurePopulation(population, measuring);
+    progress.clearedFor([&] { writer.add(name, measurement); });
+}
+
+// Reads and measures one file and hands its rows to `writer`; throws whatever stops it.
 void measureFile(const std::string& file, const TOptions& options, measure::TProgress& progress,
                  measure::TResultWriter& writer) {
     const std::string name = displayName(file);
@@ -182,24 +278,39 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
     read.format = options.format;
     read.keepNames = !options.matrix.empty();
     read.bytesRead = &progress.bytesRead();
-    const readers::TPopulationFile population = readers::readPopulation(file, read);
-    if (!options.matrix.empty() && !population.symbols.empty())
-        throw readers::TInputError("--matrix takes genes of at most 255 distinct tokens, and this "
-                                   "file has more");
+    readers::TPopulationFile population = readers::readPopulation(file, read);
+    const measure::TMeasureOptions measuring = measureOptions(options);
+    if (!population.symbols.empty()) {
+        measureSymbols(population.symbols, name, options, measuring, progress, writer);
+        return;
+    }
+    if (measuring.reading.foldCase)
+        diversity::foldCase(population.individuals);
     if (!options.matrix.empty()) {
         const std::string refusal =
             measure::matrixRefusal(population.individuals, population.names, options.distance);
         if (!refusal.empty())
             throw readers::TInputError(refusal);
     }
+    if (options.window > 0) {
+        const std::string refusal = measure::windowRefusal(population.individuals);
+        if (!refusal.empty())
+            throw readers::TInputError(refusal);
+        measureWindows(population.individuals, name, options, measuring, progress, writer);
+        if (!options.matrix.empty())
+            writeMatrix(population, options, progress);
+        return;
+    }
+    // The Hamming distances compare every byte, as the nucleotide diversity does; the
+    // substring distances see the missing bytes cut, as the substring diversity does.
+    const bool hammingMatrix =
+        !options.matrix.empty() && options.distance == measure::TDistance::Hamming;
+    if (hammingMatrix)
+        writeMatrix(population, options, progress);
     progress.setStep("measuring " + name);
     const measure::TMeasurement measurement =
-        population.symbols.empty()
-            ? measure::measurePopulation(population.individuals, options.columns.perPair,
-                                         options.threads)
-            : measure::measurePopulation(population.symbols, options.columns.perPair,
-                                         options.threads);
-    if (!options.matrix.empty())
+        measure::measurePopulation(population.individuals, measuring);
+    if (!options.matrix.empty() && !hammingMatrix)
         writeMatrix(population, options, progress);
     progress.clearedFor([&] { writer.add(name, measurement); });
 }
@@ -270,9 +381,16 @@ int main(int argc, char* argv[]) {
     }
     if (options.files.empty())
         options.files.push_back("-");
+    options.columns.windows = options.window > 0;
     if (!options.matrix.empty() && options.files.size() != 1) {
         std::cerr << "parvex-measure: --matrix takes exactly one FILE, the population whose "
                      "distances it writes\n";
+        return FAILED;
+    }
+    if (options.format == readers::TInputFormat::Tokens &&
+        (options.dna || !options.missing.empty())) {
+        std::cerr << "parvex-measure: --dna and --missing read the bytes of sequences, which gene "
+                     "tokens do not have\n";
         return FAILED;
     }
     if (!options.plot.empty() && !options.plotFormat && !measure::plotFormatOf(options.plot)) {

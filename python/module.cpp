@@ -5,6 +5,7 @@
 
 #include "convert.h"
 #include "diversity/diversity.h"
+#include "popgen.h"
 
 #include <climits>
 #include <cstdint>
@@ -227,4 +228,5 @@ PYBIND11_MODULE(parvex, module) {
                HAMMING_DISTANCE_DOC);
     module.def("substring_distance", &substringDistance, py::arg("a"), py::arg("b"),
                SUBSTRING_DISTANCE_DOC);
+    bindPopgen(module);
 }

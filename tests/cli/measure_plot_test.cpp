@@ -97,6 +97,54 @@ TEST_F(MeasurePlot, PictureShowsEveryDefinedValueOfTheRows) {
         << "no temporary file is left behind";
 }
 
+// Rows of windows: one series per file, each value at its window's middle column.
+TEST_F(MeasurePlot, WindowsAreDrawnAgainstTheirMiddleColumn) {
+    std::string first;
+    std::string second;
+    for (int individual = 0; individual < 5; ++individual) {
+        for (int column = 0; column < 95; ++column) {
+            first += "ACGT"[(column * individual / 7 + column) % 4];
+            second += "ACGT"[(column % (individual + 2)) % 4];
+        }
+        first += '\n';
+        second += '\n';
+    }
+    write("a.txt", first);
+    write("b.txt", second);
+    const TRun windows = run("--tsv --pi --window 20 --step 10 --plot w.svg a.txt b.txt");
+    ASSERT_EQ(windows.status, 0) << windows.err;
+    const picture_reading::TSvg svg = parseSvg(readFile(path("w.svg")));
+    const std::vector<std::map<std::string, std::string>> rows = program_run::tsvRows(windows.out);
+    const std::vector<QString> colours = {"#0072b2", "#d55e00"};
+    for (std::size_t file = 0; file < 2; ++file) {
+        const std::string name = file == 0 ? "a.txt" : "b.txt";
+        std::vector<double> middles;
+        std::size_t defined = 0;
+        for (const auto& row : rows)
+            if (row.at("file") == name) {
+                middles.push_back(
+                    (std::stod(row.at("window_start")) + std::stod(row.at("window_end"))) / 2);
+                for (const std::string& measure : MEASURES)
+                    defined += row.at(measure) != "not defined" ? 1 : 0;
+            }
+        ASSERT_GE(middles.size(), 9u) << name;
+        std::vector<picture_reading::TCircle> markers;
+        for (const auto& circle : svg.circles)
+            if (circle.fill == colours[file])
+                markers.push_back(circle);
+        // The legend's marker, then the windows' in each panel.
+        ASSERT_EQ(markers.size(), 1 + defined) << name;
+        const double perColumn =
+            (markers[middles.size()].cx - markers[1].cx) / (middles.back() - middles.front());
+        EXPECT_GT(perColumn, 0);
+        for (std::size_t i = 0; i < middles.size(); ++i)
+            EXPECT_NEAR(markers[1 + i].cx - markers[1].cx, (middles[i] - middles[0]) * perColumn,
+                        0.01)
+                << name << ", window " << i;
+    }
+    EXPECT_NE(std::find(svg.texts.begin(), svg.texts.end(), QString("b.txt")), svg.texts.end());
+}
+
 // A file the user already has is replaced whole: its permissions stay, and a symbolic link
 // stays a link to the file that now holds the picture.
 TEST_F(MeasurePlot, ReplacesAFileKeepingItsModeAndLinks) {

@@ -1,0 +1,228 @@
+// The module's functions for aligned sequences: the standard statistics of population genetics
+// and sliding windows, with missing data and case folding.
+
+#include "popgen.h"
+
+#include "convert.h"
+#include "diversity/diversity.h"
+#include "diversity/polymorphism.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <pybind11/stl.h>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+// The population, read and folded as `missing` and `dna` say, with the reading itself.
+struct TAlignment {
+    diversity::Population individuals;
+    diversity::TAlignmentReading reading;
+};
+
+TAlignment toAlignment(py::handle population, py::handle missing, bool dna) {
+    TAlignment alignment{
+        parvex::toPopulation(population),
+        diversity::alignmentReading(parvex::toIndividual(missing, "missing"), dna)};
+    if (alignment.reading.foldCase)
+        diversity::foldCase(alignment.individuals);
+    return alignment;
+}
+
+// The statistics by the names the command-line tool gives its columns, in the same order.
+using TColumnValue = std::variant<std::optional<std::int64_t>, std::optional<double>>;
+using TNamedValues = std::vector<std::pair<const char*, TColumnValue>>;
+
+TNamedValues namedValues(const diversity::TPolymorphism& statistics) {
+    return {{"sites", statistics.sites},
+            {"complete_sites", statistics.completeSites},
+            {"pi", statistics.pi},
+            {"mean_pairwise_differences", statistics.meanPairwiseDifferences},
+            {"segregating_sites", statistics.segregatingSites},
+            {"theta_watterson", statistics.thetaWatterson},
+            {"tajimas_d", statistics.tajimasD},
+            {"haplotypes", statistics.haplotypes},
+            {"haplotype_diversity", statistics.haplotypeDiversity}};
+}
+
+py::object toPython(const TColumnValue& value) {
+    return std::visit(
+        [](const auto& optional) -> py::object {
+            if (!optional)
+                return py::none();
+            return py::cast(*optional);
+        },
+        value);
+}
+
+py::dict polymorphism(py::handle population, py::handle missing, bool dna) {
+    const TAlignment alignment = toAlignment(population, missing, dna);
+    diversity::TPolymorphism statistics;
+    {
+        py::gil_scoped_release unlocked;
+        statistics = diversity::polymorphism(alignment.individuals, alignment.reading);
+    }
+    py::dict result;
+    for (const auto& [name, value] : namedValues(statistics))
+        result[name] = toPython(value);
+    return result;
+}
+
+// The values of one window, named as the command-line tool's columns.
+TNamedValues measureWindow(const TAlignment& alignment, diversity::TWindow window) {
+    diversity::Population slices = diversity::columnsOf(alignment.individuals, window);
+    const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversities(slices);
+    const diversity::TPolymorphism statistics = diversity::polymorphism(slices, alignment.reading);
+    diversity::cutAtMissing(slices, alignment.reading);
+    const double substrings = diversity::substringDiversity(slices);
+    TNamedValues values = {{"window_start", std::optional<std::int64_t>(window.first + 1)},
+                           {"window_end", std::optional<std::int64_t>(window.last)},
+                           {"substring_diversity", std::isnan(substrings)
+                                                       ? std::nullopt
+                                                       : std::optional<double>(substrings)},
+                           {"nucleotide_diversity", nucleotide.perSquare},
+                           {"nucleotide_diversity_per_pair", nucleotide.perPair}};
+    const TNamedValues popgen = namedValues(statistics);
+    values.insert(values.end(), popgen.begin(), popgen.end());
+    return values;
+}
+
+// The names of a window's values, in their order.
+TNamedValues measuredNames() {
+    TNamedValues names = {{"window_start", {}},
+                          {"window_end", {}},
+                          {"substring_diversity", {}},
+                          {"nucleotide_diversity", {}},
+                          {"nucleotide_diversity_per_pair", {}}};
+    const TNamedValues popgen = namedValues({});
+    names.insert(names.end(), popgen.begin(), popgen.end());
+    return names;
+}
+
+std::size_t positive(long long value, const char* name) {
+    if (value < 1)
+        throw py::value_error(std::string(name) + " must be a positive number of columns; got " +
+                              std::to_string(value));
+    return static_cast<std::size_t>(value);
+}
+
+py::dict windows(py::handle population, long long size, std::optional<long long> step,
+                 py::handle missing, bool dna) {
+    const std::size_t columns = positive(size, "size");
+    const std::size_t stride = step ? positive(*step, "step") : columns;
+    const TAlignment alignment = toAlignment(population, missing, dna);
+    for (const diversity::Individual& individual : alignment.individuals)
+        if (individual.size() != alignment.individuals.front().size())
+            throw py::value_error("windows need aligned individuals of one length; individual " +
+                                  std::to_string(&individual - alignment.individuals.data()) +
+                                  " has " + std::to_string(individual.size()) +
+                                  " bytes, individual 0 has " +
+                                  std::to_string(alignment.individuals.front().size()));
+    std::vector<TNamedValues> rows;
+    {
+        py::gil_scoped_release unlocked;
+        for (const diversity::TWindow window :
+             diversity::slidingWindows(alignment.individuals.front().size(), columns, stride))
+            rows.push_back(measureWindow(alignment, window));
+    }
+    // One list per column, even when there is no window; every row names its values in the
+    // same order.
+    py::dict result;
+    const TNamedValues names = measuredNames();
+    for (std::size_t column = 0; column < names.size(); ++column) {
+        py::list values;
+        for (const TNamedValues& row : rows)
+            values.append(toPython(row[column].second));
+        result[names[column].first] = values;
+    }
+    return result;
+}
+
+constexpr const char* MISSING_DATA_DOC = R"(
+missing: bytes (bytes or str) that are missing data, such as b"-N?".
+dna: read a-z as A-Z, and every byte other than A, C, G and T as missing data
+(N, the IUPAC ambiguity codes, '-', '.', '?' and anything else).
+)";
+
+constexpr const char* POLYMORPHISM_DOC =
+    R"(polymorphism(population, *, missing=b"", dna=False) -> dict
+
+The standard statistics of an alignment of N individuals of one length L, as a
+dict with these keys (None where a value is not defined, and everywhere when
+the individuals differ in length). A column is complete when no individual is
+missing there; a pair is called at a column when neither is missing there.
+
+    sites                      L, every column
+    complete_sites             the complete columns
+    pi                         differing called pairs / called pairs, both
+                               summed over all columns (pairwise deletion);
+                               nucleotide_diversity_per_pair when nothing is
+                               missing
+    mean_pairwise_differences  k: differing called pairs of all columns /
+                               (N (N - 1) / 2)
+    segregating_sites          S: complete columns with two different bytes
+                               or more
+    theta_watterson            S / a1 / complete_sites, per site, with
+                               a1 = 1 + 1/2 + ... + 1/(N - 1)
+    tajimas_d                  Tajima's D (1989) from S and from k over the
+                               complete columns; None for S = 0 or N < 4
+    haplotypes                 distinct individuals over the complete columns
+    haplotype_diversity        N / (N - 1) * (1 - sum of p**2) over the
+                               haplotypes' frequencies (Nei 1987); None for
+                               N < 2
+)"
+    R"(
+Missing bytes are skipped; every other byte is a state of its own.
+)"
+    R"(
+    >>> stats = parvex.polymorphism(["ACGT", "acgt", "AC-T", "ACNT"], dna=True)
+    >>> stats["pi"], stats["haplotypes"], stats["complete_sites"]
+    (0.0, 1, 3)
+)";
+
+constexpr const char* WINDOWS_DOC =
+    R"(windows(population, size, step=None, *, missing=b"", dna=False) -> dict
+
+Sliding windows of `size` columns along an alignment whose individuals have
+one length L (else ValueError), starting at columns 1, 1 + step, ... (step
+defaults to size) while the start is at most L, each cut short at L. Returns a
+dict of lists of one value per window (pandas.DataFrame(result) makes the
+table):
+
+    window_start, window_end       the window's first and last column,
+                                   1-based
+    substring_diversity            of the individuals' slices, the missing
+                                   bytes cutting the substrings; None when
+                                   nothing but missing data is left
+    nucleotide_diversity           S / (W * N**2) as the window shows it,
+                                   S the differing bytes summed over all
+                                   pairs and W the window's columns: every
+                                   byte compared, missing ones included
+    nucleotide_diversity_per_pair  S / (W * N * (N - 1) / 2)
+    sites ... haplotype_diversity  the statistics of polymorphism() over the
+                                   window's columns
+)"
+    R"(
+    >>> rows = parvex.windows(["ACGTAC", "ACGTTT"], 4, step=2)
+    >>> rows["window_start"], rows["window_end"], rows["segregating_sites"]
+    ([1, 3, 5], [4, 6, 6], [0, 2, 2])
+)";
+
+} // namespace
+
+void bindPopgen(py::module_& module) {
+    // pybind11 keeps the docstrings' addresses.
+    static const std::string polymorphismDoc = std::string(POLYMORPHISM_DOC) + MISSING_DATA_DOC;
+    static const std::string windowsDoc = std::string(WINDOWS_DOC) + MISSING_DATA_DOC;
+    module.def("polymorphism", &polymorphism, py::arg("population"), py::kw_only(),
+               py::arg("missing") = py::bytes(""), py::arg("dna") = false, polymorphismDoc.c_str());
+    module.def("windows", &windows, py::arg("population"), py::arg("size"),
+               py::arg("step") = py::none(), py::kw_only(), py::arg("missing") = py::bytes(""),
+               py::arg("dna") = false, windowsDoc.c_str());
+}

@@ -1,0 +1,298 @@
+// Runs the real parvex-measure on alignments with missing data and mixed case: the --popgen
+// statistics, --missing and --dna, and the rows of --window.
+
+#include "diversity/diversity.h"
+#include "diversity/polymorphism.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using diversity::Population;
+
+using TRow = std::map<std::string, std::string>;
+
+struct TRun {
+    int status = -1;
+    std::vector<TRow> rows; // from --tsv output
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+std::vector<TRow> tsvRows(const std::string& out) {
+    const std::vector<std::string> lines = split(out, '\n');
+    std::vector<TRow> rows;
+    if (lines.empty())
+        return rows;
+    const std::vector<std::string> header = split(lines[0], '\t');
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = split(lines[i], '\t');
+        if (fields.size() != header.size()) // not a TSV row: a table or a message
+            return {};
+        TRow& row = rows.emplace_back();
+        for (std::size_t j = 0; j < header.size(); ++j)
+            row[header[j]] = fields[j];
+    }
+    return rows;
+}
+
+std::string fasta(const Population& population) {
+    std::string out;
+    for (std::size_t i = 0; i < population.size(); ++i)
+        out += ">s" + std::to_string(i + 1) + "\n" +
+               std::string(population[i].begin(), population[i].end()) + "\n";
+    return out;
+}
+
+Population population(std::initializer_list<std::string> individuals) {
+    Population result;
+    for (const std::string& individual : individuals)
+        result.emplace_back(individual.begin(), individual.end());
+    return result;
+}
+
+// A random alignment in mixed case, with gaps, N and ? in places.
+Population randomAlignment(std::mt19937& random, std::size_t n, std::size_t length) {
+    const std::string alphabet = "ACGTacgtN-?";
+    Population alignment(n, diversity::Individual(length));
+    for (std::size_t column = 0; column < length; ++column) {
+        const char common = "ACGT"[random() % 4];
+        for (auto& individual : alignment)
+            individual[column] = static_cast<std::uint8_t>(
+                random() % 4 == 0 ? alphabet[random() % alphabet.size()] : common);
+    }
+    return alignment;
+}
+
+class AlignmentProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) /
+               ("parvex-alignment-" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& content) const {
+        std::ofstream((dir_ / name).string(), std::ios::binary) << content;
+        return (dir_ / name).string();
+    }
+
+    // Runs the program with `arguments`, already quoted for the shell.
+    TRun run(const std::string& arguments) const {
+        const std::string out = (dir_ / "stdout").string();
+        const std::string err = (dir_ / "stderr").string();
+        const std::string command =
+            "'" PARVEX_MEASURE "' " + arguments + " </dev/null >'" + out + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        TRun result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readFile(out);
+        result.err = readFile(err);
+        result.rows = tsvRows(result.out);
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+const char* const POLYMORPHISM_COLUMNS[] = {"sites",
+                                            "complete_sites",
+                                            "pi",
+                                            "mean_pairwise_differences",
+                                            "segregating_sites",
+                                            "theta_watterson",
+                                            "tajimas_d",
+                                            "haplotypes",
+                                            "haplotype_diversity"};
+
+std::string field(std::optional<double> value) {
+    if (!value)
+        return "not defined";
+    std::ostringstream out;
+    out.precision(17);
+    out << *value;
+    return out.str();
+}
+
+// The statistics in a row, as numbers that read back exactly, beside the library's.
+void expectPolymorphism(const TRow& row, const diversity::TPolymorphism& expected,
+                        const std::string& why) {
+    const auto count = [](std::optional<std::int64_t> value) {
+        return value ? std::to_string(*value) : std::string("not defined");
+    };
+    const auto same = [&](const char* column, std::optional<double> value) {
+        if (!value)
+            EXPECT_EQ(row.at(column), "not defined") << why << ": " << column;
+        else
+            EXPECT_EQ(std::strtod(row.at(column).c_str(), nullptr), *value)
+                << why << ": " << column << " " << field(value);
+    };
+    EXPECT_EQ(row.at("sites"), count(expected.sites)) << why;
+    EXPECT_EQ(row.at("complete_sites"), count(expected.completeSites)) << why;
+    EXPECT_EQ(row.at("segregating_sites"), count(expected.segregatingSites)) << why;
+    EXPECT_EQ(row.at("haplotypes"), count(expected.haplotypes)) << why;
+    same("pi", expected.pi);
+    same("mean_pairwise_differences", expected.meanPairwiseDifferences);
+    same("theta_watterson", expected.thetaWatterson);
+    same("tajimas_d", expected.tajimasD);
+    same("haplotype_diversity", expected.haplotypeDiversity);
+}
+
+TEST_F(AlignmentProgram, DnaReadsOneHaplotypeInMixedCaseWithGapsAsOne) {
+    const Population one =
+        population({"ACGTACGT", "acgtacgt", "AC--ACGT", "ACGTNNGT", "?CGTacg?", "ACgtACGT"});
+    const std::string file = write("one.fa", fasta(one));
+    const TRun asBytes = run("--tsv --pi --popgen '" + file + "'");
+    const TRun dna = run("--tsv --pi --popgen --dna '" + file + "'");
+    ASSERT_EQ(asBytes.status, 0) << asBytes.err;
+    ASSERT_EQ(dna.status, 0) << dna.err;
+    ASSERT_EQ(dna.rows.size(), 1u);
+    const TRow& row = dna.rows[0];
+    EXPECT_EQ(row.at("pi"), "0");
+    EXPECT_EQ(row.at("segregating_sites"), "0");
+    EXPECT_EQ(row.at("haplotypes"), "1");
+    EXPECT_EQ(row.at("haplotype_diversity"), "0");
+    EXPECT_EQ(row.at("tajimas_d"), "not defined");
+    EXPECT_NE(asBytes.rows.at(0).at("pi"), "0");
+
+    // Folding reaches the default columns; the missing bytes cut the substrings but the
+    // nucleotide values still compare them.
+    Population folded = one;
+    diversity::foldCase(folded);
+    EXPECT_EQ(std::strtod(row.at("nucleotide_diversity").c_str(), nullptr),
+              *diversity::nucleotideDiversity(folded));
+    EXPECT_EQ(std::strtod(row.at("nucleotide_diversity_per_pair").c_str(), nullptr),
+              *diversity::nucleotideDiversityPerPair(folded));
+    diversity::cutAtMissing(folded, diversity::alignmentReading({}, true));
+    EXPECT_EQ(std::strtod(row.at("substring_diversity").c_str(), nullptr),
+              diversity::substringDiversity(folded));
+}
+
+TEST_F(AlignmentProgram, StatisticsOfRandomAlignmentsAreTheLibrarys) {
+    std::mt19937 random(1313);
+    const std::pair<std::string, std::string> readings[] = {
+        {"--dna", ""}, {"--missing '-?N'", "-?N"}, {"", ""}};
+    std::string files;
+    std::vector<Population> alignments;
+    for (int i = 0; i < 6; ++i) {
+        alignments.push_back(randomAlignment(random, 2 + random() % 10, 1 + random() % 60));
+        const std::string name = std::to_string(i) + ".fa";
+        files += " '";
+        files += write(name, fasta(alignments.back()));
+        files += "'";
+    }
+    for (const auto& [option, missing] : readings) {
+        const TRun result = run("--tsv --popgen " + option + files);
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(result.rows.size(), alignments.size()) << result.out;
+        const auto reading = diversity::alignmentReading(
+            {reinterpret_cast<const std::uint8_t*>(missing.data()), missing.size()},
+            option == "--dna");
+        for (std::size_t i = 0; i < alignments.size(); ++i) {
+            Population alignment = alignments[i];
+            if (reading.foldCase)
+                diversity::foldCase(alignment);
+            expectPolymorphism(result.rows[i], diversity::polymorphism(alignment, reading),
+                               option + " file " + std::to_string(i));
+        }
+    }
+}
+
+// Each window's row is what the program gives for a file holding just the window's columns.
+TEST_F(AlignmentProgram, WindowsAreTheirSlicesMeasuredAlone) {
+    std::mt19937 random(99);
+    const Population alignment = randomAlignment(random, 7, 23);
+    const std::string file = write("alignment.fa", fasta(alignment));
+    const std::string columns = "--tsv --pi --counts --popgen --dna ";
+    const std::pair<std::size_t, std::size_t> sizeAndStep[] = {{5, 5}, {5, 3}, {30, 30}, {4, 9}};
+    for (const auto& [size, step] : sizeAndStep) {
+        const std::string why =
+            "--window " + std::to_string(size) + " --step " + std::to_string(step);
+        const TRun windows = run(columns + why + " '" + file + "'");
+        ASSERT_EQ(windows.status, 0) << windows.err;
+        std::size_t start = 1;
+        for (const TRow& row : windows.rows) {
+            const std::size_t end = std::min(start + size - 1, alignment.front().size());
+            EXPECT_EQ(row.at("file"), file) << why;
+            EXPECT_EQ(row.at("window_start"), std::to_string(start)) << why;
+            EXPECT_EQ(row.at("window_end"), std::to_string(end)) << why;
+            const std::string slice =
+                write("slice.fa", fasta(diversity::columnsOf(alignment, {start - 1, end})));
+            TRun alone = run(columns + "'" + slice + "'");
+            ASSERT_EQ(alone.rows.size(), 1u) << alone.err;
+            TRow expected = alone.rows[0];
+            expected["file"] = file;
+            expected["window_start"] = row.at("window_start");
+            expected["window_end"] = row.at("window_end");
+            EXPECT_EQ(row, expected) << why;
+            start += step;
+        }
+        EXPECT_EQ(windows.rows.size(), (alignment.front().size() - 1) / step + 1) << why;
+    }
+}
+
+TEST_F(AlignmentProgram, UnequalLengths) {
+    const std::string ragged = write("ragged.txt", "ACGT\nACG\nACGTT\n");
+    const std::string aligned = write("aligned.txt", "ACGT\nACGA\n");
+
+    const TRun statistics = run("--tsv --popgen '" + ragged + "'");
+    EXPECT_EQ(statistics.status, 0) << statistics.err;
+    ASSERT_EQ(statistics.rows.size(), 1u);
+    for (const char* column : POLYMORPHISM_COLUMNS)
+        EXPECT_EQ(statistics.rows[0].at(column), "not defined") << column;
+
+    const TRun windows = run("--tsv --window 2 '" + ragged + "' '" + aligned + "'");
+    EXPECT_EQ(windows.status, 2);
+    EXPECT_EQ(windows.err, "parvex-measure: " + ragged +
+                               ": windows need aligned individuals of one length; these have 3 "
+                               "to 5 bytes\n");
+    ASSERT_EQ(windows.rows.size(), 2u) << "the aligned file's two windows";
+    EXPECT_EQ(windows.rows[0].at("file"), aligned);
+}
+
+TEST_F(AlignmentProgram, OptionErrorsAndHelp) {
+    const std::string file = write("a.txt", "ACGT\n");
+    for (const char* wrong : {"--window 0", "--window -3", "--step 2", "--window 2 --step 0"}) {
+        const TRun result = run(std::string(wrong) + " '" + file + "'");
+        EXPECT_EQ(result.status, 2) << wrong;
+        EXPECT_TRUE(result.rows.empty() && result.out.empty()) << wrong;
+        EXPECT_FALSE(result.err.empty()) << wrong;
+    }
+    const TRun help = run("--help");
+    for (const char* phrase :
+         {"--missing CHARS", "--dna", "--popgen", "--window W", "--step S", "S / (L x N^2)",
+          "S / (W x N^2)", "pairwise deletion", "missing ones included"})
+        EXPECT_NE(help.out.find(phrase), std::string::npos) << phrase;
+}
+
+} // namespace

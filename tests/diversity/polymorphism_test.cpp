@@ -1,0 +1,200 @@
+#include "diversity/polymorphism.h"
+#include "support/polymorphism_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using diversity::Population;
+using diversity::TAlignmentReading;
+using diversity::TPolymorphism;
+using diversity::TWindow;
+
+Population population(std::initializer_list<std::string> individuals) {
+    Population result;
+    for (const std::string& individual : individuals)
+        result.emplace_back(individual.begin(), individual.end());
+    return result;
+}
+
+TAlignmentReading reading(const std::string& missing, bool dna) {
+    return diversity::alignmentReading(
+        {reinterpret_cast<const std::uint8_t*>(missing.data()), missing.size()}, dna);
+}
+
+// The statistics as the library computes them, folding first as its callers do.
+TPolymorphism measured(Population population, const std::string& missing, bool dna) {
+    const TAlignmentReading how = reading(missing, dna);
+    if (how.foldCase)
+        diversity::foldCase(population);
+    return diversity::polymorphism(population, how);
+}
+
+TEST(AlignmentReading, DnaFoldsCaseAndKeepsOnlyTheFourBases) {
+    const TAlignmentReading dna = reading("", true);
+    EXPECT_TRUE(dna.foldCase);
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool base = byte == 'A' || byte == 'C' || byte == 'G' || byte == 'T';
+        EXPECT_EQ(dna.missing[static_cast<std::size_t>(byte)], !base) << byte;
+    }
+    const TAlignmentReading listed = reading("-n", false);
+    EXPECT_FALSE(listed.foldCase);
+    EXPECT_TRUE(listed.missing['-'] && listed.missing['n']);
+    EXPECT_FALSE(listed.missing['N']);
+    EXPECT_FALSE(reading("", false).anyMissing());
+
+    Population folded = {{'a', 'z', 'A', '-', '`', '{', 0xE1}};
+    diversity::foldCase(folded);
+    EXPECT_EQ(folded, Population({{'A', 'Z', 'A', '-', '`', '{', 0xE1}}));
+}
+
+TEST(AlignmentReading, MissingBytesCutTheSubstrings) {
+    Population cut = population({"AC-GT", "N"});
+    diversity::cutAtMissing(cut, reading("-N", false));
+    EXPECT_EQ(cut, Population({{'A', 'C', 0xFF, 'G', 'T'}, {0xFF}}));
+}
+
+TEST(Polymorphism, WorkedExamples) {
+    // Three individuals: columns 3 and 4 each hold 2 differing pairs of 3.
+    const TPolymorphism three = measured(population({"AAAA", "AAAT", "AATT"}), "", false);
+    EXPECT_EQ(three.sites, 4);
+    EXPECT_EQ(three.completeSites, 4);
+    EXPECT_DOUBLE_EQ(*three.pi, 4.0 / 12.0);
+    EXPECT_DOUBLE_EQ(*three.meanPairwiseDifferences, 4.0 / 3.0);
+    EXPECT_EQ(three.segregatingSites, 2);
+    EXPECT_DOUBLE_EQ(*three.thetaWatterson, 2.0 / 1.5 / 4.0);
+    EXPECT_FALSE(three.tajimasD) << "N < 4";
+    EXPECT_EQ(three.haplotypes, 3);
+    EXPECT_DOUBLE_EQ(*three.haplotypeDiversity, 1.0);
+
+    // One haplotype in upper and lower case with gaps, N and ? in places: nothing differs.
+    const TPolymorphism one = measured(
+        population({"ACGTACGT", "acgtacgt", "AC--ACGT", "ACGTNNGT", "?CGTacg?"}), "", true);
+    EXPECT_EQ(one.sites, 8);
+    EXPECT_EQ(one.completeSites, 2);
+    EXPECT_EQ(*one.pi, 0.0);
+    EXPECT_EQ(*one.meanPairwiseDifferences, 0.0);
+    EXPECT_EQ(one.segregatingSites, 0);
+    EXPECT_EQ(*one.thetaWatterson, 0.0);
+    EXPECT_FALSE(one.tajimasD) << "S = 0";
+    EXPECT_EQ(one.haplotypes, 1);
+    EXPECT_EQ(*one.haplotypeDiversity, 0.0);
+
+    // Read as bytes, the same lines differ almost everywhere.
+    EXPECT_GT(*measured(population({"ACGT", "acgt"}), "", false).pi, 0.99);
+
+    // The haplotypes are read over the complete columns only: the second column is missing in
+    // one individual, so AC and AG are one haplotype.
+    const TPolymorphism partly = measured(population({"AC", "AG", "A-"}), "-", false);
+    EXPECT_EQ(partly.completeSites, 1);
+    EXPECT_EQ(partly.segregatingSites, 0);
+    EXPECT_EQ(partly.haplotypes, 1);
+    EXPECT_DOUBLE_EQ(*partly.pi, 1.0 / 4.0) << "1 differing pair of the 4 called";
+    EXPECT_DOUBLE_EQ(*partly.meanPairwiseDifferences, 1.0 / 3.0);
+}
+
+TEST(Polymorphism, UndefinedValues) {
+    EXPECT_EQ(measured(population({"ACGT", "ACG"}), "", false), TPolymorphism{})
+        << "unequal lengths: nothing at all";
+    EXPECT_EQ(diversity::polymorphism({}, reading("", false)), TPolymorphism{});
+
+    const TPolymorphism single = measured(population({"ACGT"}), "", false);
+    EXPECT_EQ(single.sites, 4);
+    EXPECT_EQ(single.haplotypes, 1);
+    EXPECT_FALSE(single.pi || single.meanPairwiseDifferences || single.thetaWatterson ||
+                 single.tajimasD || single.haplotypeDiversity);
+
+    // Nothing called in pairs, no complete column.
+    const TPolymorphism gaps = measured(population({"A-", "-C"}), "-", false);
+    EXPECT_EQ(gaps.completeSites, 0);
+    EXPECT_FALSE(gaps.pi);
+    EXPECT_EQ(*gaps.meanPairwiseDifferences, 0.0);
+    EXPECT_FALSE(gaps.thetaWatterson);
+    EXPECT_EQ(gaps.haplotypes, 1);
+}
+
+void expectNear(std::optional<double> actual, std::optional<double> expected,
+                const std::string& what) {
+    ASSERT_EQ(actual.has_value(), expected.has_value()) << what;
+    if (expected) {
+        EXPECT_NEAR(*actual, *expected, 1e-12 * std::max(1.0, std::abs(*expected))) << what;
+    }
+}
+
+// Random alignments in mixed case with gaps, N and ?, against the definitions pair by pair.
+TEST(Polymorphism, MatchesTheDefinitionsOnRandomAlignments) {
+    std::mt19937 random(20260613);
+    const std::string alphabets[] = {"ACGTacgtN-?", "AC-", "ACGT", "AaCc-.", "ab"};
+    const std::pair<std::string, bool> readings[] = {
+        {"", true}, {"-?N", false}, {"", false}, {"-", true}, {".n", true}};
+    for (int round = 0; round < 3000; ++round) {
+        const std::string& alphabet = alphabets[random() % std::size(alphabets)];
+        const auto& [missing, dna] = readings[random() % std::size(readings)];
+        const std::size_t n = 1 + random() % 12;
+        const std::size_t length = random() % 3 == 0 ? random() % 3 : random() % 40;
+        Population alignment(n, diversity::Individual(length));
+        // Columns that are the same in most individuals, as in real alignments.
+        for (std::size_t column = 0; column < length; ++column) {
+            const char common = alphabet[random() % alphabet.size()];
+            for (auto& individual : alignment)
+                individual[column] = static_cast<std::uint8_t>(
+                    random() % 3 == 0 ? alphabet[random() % alphabet.size()] : common);
+        }
+        const std::string why = "round " + std::to_string(round) + ", missing '" + missing + "'" +
+                                (dna ? " --dna" : "");
+        const TPolymorphism actual = measured(alignment, missing, dna);
+        const reference::TPolymorphismReference expected =
+            reference::polymorphism(alignment, missing, dna);
+        EXPECT_EQ(actual.sites, expected.sites) << why;
+        EXPECT_EQ(actual.completeSites, expected.completeSites) << why;
+        EXPECT_EQ(actual.segregatingSites, expected.segregatingSites) << why;
+        EXPECT_EQ(actual.haplotypes, expected.haplotypes) << why;
+        expectNear(actual.pi, expected.pi, why + ": pi");
+        expectNear(actual.meanPairwiseDifferences, expected.meanPairwiseDifferences, why + ": k");
+        expectNear(actual.thetaWatterson, expected.thetaWatterson, why + ": theta");
+        expectNear(actual.tajimasD, expected.tajimasD, why + ": D");
+        expectNear(actual.haplotypeDiversity, expected.haplotypeDiversity, why + ": Hd");
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Longer than one block of counted columns.
+TEST(Polymorphism, LongAlignmentsAcrossBlocks) {
+    std::mt19937 random(7);
+    Population alignment(40, diversity::Individual(5000));
+    for (auto& individual : alignment)
+        for (auto& byte : individual)
+            byte = static_cast<std::uint8_t>("ACGTTTTTTTTTTTTTTTTTTTT-n"[random() % 25]);
+    const TPolymorphism actual = measured(alignment, "", true);
+    const auto expected = reference::polymorphism(alignment, "", true);
+    EXPECT_EQ(actual.completeSites, expected.completeSites);
+    EXPECT_EQ(actual.segregatingSites, expected.segregatingSites);
+    EXPECT_EQ(actual.haplotypes, expected.haplotypes);
+    expectNear(actual.pi, expected.pi, "pi");
+    expectNear(actual.tajimasD, expected.tajimasD, "D");
+}
+
+TEST(SlidingWindows, StartEveryStepWhileInsideTheAlignment) {
+    using Windows = std::vector<TWindow>;
+    EXPECT_EQ(diversity::slidingWindows(10, 4, 4), (Windows{{0, 4}, {4, 8}, {8, 10}}));
+    EXPECT_EQ(diversity::slidingWindows(10, 4, 3), (Windows{{0, 4}, {3, 7}, {6, 10}, {9, 10}}));
+    EXPECT_EQ(diversity::slidingWindows(8, 4, 4), (Windows{{0, 4}, {4, 8}}));
+    EXPECT_EQ(diversity::slidingWindows(3, 10, 1), (Windows{{0, 3}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(diversity::slidingWindows(5, 2, std::numeric_limits<std::size_t>::max()),
+              (Windows{{0, 2}}));
+    EXPECT_EQ(diversity::slidingWindows(5, std::numeric_limits<std::size_t>::max(), 2),
+              (Windows{{0, 5}, {2, 5}, {4, 5}}));
+    EXPECT_TRUE(diversity::slidingWindows(0, 4, 4).empty());
+
+    EXPECT_EQ(diversity::columnsOf(population({"ACGTA", "TTTTT"}), {1, 3}),
+              population({"CG", "TT"}));
+}
+
+} // namespace

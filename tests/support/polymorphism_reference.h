@@ -1,0 +1,131 @@
+#pragma once
+
+// The statistics of an alignment computed straight from their definitions, pair by pair and
+// column by column, with the folding and the missing bytes applied here on their own: slow,
+// and obviously right, for checking the library's per-column counts.
+
+#include "diversity/polymorphism.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace reference {
+
+struct TPolymorphismReference {
+    std::int64_t sites = 0;
+    std::int64_t completeSites = 0;
+    std::optional<double> pi;
+    std::optional<double> meanPairwiseDifferences;
+    std::int64_t segregatingSites = 0;
+    std::optional<double> thetaWatterson;
+    std::optional<double> tajimasD;
+    std::int64_t haplotypes = 0;
+    std::optional<double> haplotypeDiversity;
+};
+
+// `missing` lists the missing bytes as a user types them; with `dna`, case is folded and
+// everything but A, C, G and T is missing. Individuals of one length only.
+inline TPolymorphismReference polymorphism(diversity::Population population,
+                                           const std::string& missing, bool dna) {
+    const auto isMissing = [&](std::uint8_t byte) {
+        if (dna && std::string("ACGT").find(static_cast<char>(byte)) == std::string::npos)
+            return true;
+        for (char listed : missing) {
+            const auto listedByte = static_cast<std::uint8_t>(listed);
+            if ((dna ? std::toupper(listedByte) : listedByte) == byte)
+                return true;
+        }
+        return false;
+    };
+    if (dna)
+        for (auto& individual : population)
+            for (auto& byte : individual)
+                if (byte < 128)
+                    byte = static_cast<std::uint8_t>(std::toupper(byte));
+
+    const std::size_t n = population.size();
+    const std::size_t length = population.front().size();
+    TPolymorphismReference result;
+    result.sites = static_cast<std::int64_t>(length);
+    double called = 0;
+    double differing = 0;
+    double differingComplete = 0;
+    std::vector<std::size_t> completeColumns;
+    for (std::size_t column = 0; column < length; ++column) {
+        bool complete = true;
+        for (const auto& individual : population)
+            complete = complete && !isMissing(individual[column]);
+        bool segregating = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const std::uint8_t a = population[i][column];
+                const std::uint8_t b = population[j][column];
+                if (isMissing(a) || isMissing(b))
+                    continue;
+                called += 1;
+                if (a != b) {
+                    differing += 1;
+                    differingComplete += complete ? 1 : 0;
+                    segregating = true;
+                }
+            }
+        }
+        if (complete) {
+            ++result.completeSites;
+            result.segregatingSites += segregating ? 1 : 0;
+            completeColumns.push_back(column);
+        }
+    }
+
+    const double pairs = static_cast<double>(n) * static_cast<double>(n - 1) / 2;
+    if (called > 0)
+        result.pi = differing / called;
+    double a1 = 0;
+    double a2 = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        a1 += 1.0 / static_cast<double>(i);
+        a2 += 1.0 / static_cast<double>(i * i);
+    }
+    const double s = static_cast<double>(result.segregatingSites);
+    if (n >= 2) {
+        result.meanPairwiseDifferences = differing / pairs;
+        if (result.completeSites > 0)
+            result.thetaWatterson = s / a1 / static_cast<double>(result.completeSites);
+    }
+    if (n >= 4 && result.segregatingSites > 0) {
+        // Tajima (1989), equations (3), (4), (38) and (39).
+        const double nn = static_cast<double>(n);
+        const double b1 = (nn + 1) / (3 * (nn - 1));
+        const double b2 = 2 * (nn * nn + nn + 3) / (9 * nn * (nn - 1));
+        const double c1 = b1 - 1 / a1;
+        const double c2 = b2 - (nn + 2) / (a1 * nn) + a2 / (a1 * a1);
+        const double e1 = c1 / a1;
+        const double e2 = c2 / (a1 * a1 + a2);
+        result.tajimasD =
+            (differingComplete / pairs - s / a1) / std::sqrt(e1 * s + e2 * s * (s - 1));
+    }
+
+    std::map<std::string, int> haplotypes;
+    for (const auto& individual : population) {
+        std::string haplotype;
+        for (std::size_t column : completeColumns)
+            haplotype += static_cast<char>(individual[column]);
+        ++haplotypes[haplotype];
+    }
+    result.haplotypes = static_cast<std::int64_t>(haplotypes.size());
+    if (n >= 2) {
+        double sumOfSquares = 0;
+        for (const auto& [haplotype, count] : haplotypes)
+            sumOfSquares += (count / static_cast<double>(n)) * (count / static_cast<double>(n));
+        result.haplotypeDiversity =
+            static_cast<double>(n) / static_cast<double>(n - 1) * (1 - sumOfSquares);
+    }
+    return result;
+}
+
+} // namespace reference
