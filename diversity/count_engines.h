@@ -91,6 +91,11 @@ inline constexpr std::size_t MAX_TREE_TEXT_LENGTH = (std::size_t{1} << 30) - 1;
 [[nodiscard]] std::int64_t countSymbolsWithSuffixArray(std::span<const std::uint32_t> symbols,
                                                        std::uint32_t separator);
 
+// Texts of symbols shorter than this are sorted by prefix doubling, whose cost grows as
+// n log n from nothing; longer ones by the byte sort. Tests move it to run either sort.
+[[nodiscard]] std::size_t symbolDoublingThreshold() noexcept;
+void setSymbolDoublingThreshold(std::size_t symbols) noexcept;
+
 // The engine for a text of this length: the tree below the threshold, the suffix array from it.
 [[nodiscard]] std::int64_t countDistinct(std::span<const std::uint8_t> text, std::uint8_t separator,
                                          TCountScratch& scratch);

@@ -10,14 +10,17 @@
 #include "diversity/count_engines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <divsufsort.h>
 #include <divsufsort64.h>
 #include <limits>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // The 64-bit sort comes from a library of its own, needed only for texts of 2^31 bytes and
 // more. Binding it weakly lets programs that never count such texts link without it; where it
@@ -134,6 +137,9 @@ std::int64_t countWithIndices(std::span<const std::uint8_t> text, std::uint8_t s
     return countFromPredecessors<Index, std::uint8_t>(text.data(), n, phi.get(), separator);
 }
 
+// Below this many symbols, the suffix array of a text of symbols is sorted by prefix doubling.
+constexpr std::size_t measuredDoublingThreshold = 16 * 1024;
+
 // Bytes per symbol that hold every value up to `largest`.
 unsigned bytesPerSymbol(std::uint32_t largest) {
     unsigned width = 1;
@@ -196,6 +202,61 @@ std::unique_ptr<Index[]> symbolPredecessors(std::span<const std::uint32_t> symbo
     return phi;
 }
 
+// Phi of a short text of symbols, from its suffix array sorted by prefix doubling with
+// counting sorts: each round orders the suffixes by twice as many symbols as the one before,
+// and the rounds stop once no two suffixes share a rank. It has no fixed cost, where the
+// byte sort clears tables over all pairs of byte values on every call.
+std::vector<std::int32_t> predecessorsByDoubling(std::span<const std::uint32_t> symbols) {
+    const auto n = static_cast<std::int32_t>(symbols.size());
+    std::vector<std::int32_t> order(symbols.size()), rank(symbols.size()), previous(symbols.size());
+    // Ranks 0, 1, ... by the first symbol.
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](std::int32_t a, std::int32_t b) { return symbols[a] < symbols[b]; });
+    std::int32_t classes = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (i > 0 && symbols[order[i]] != symbols[order[i - 1]])
+            ++classes;
+        rank[order[i]] = classes;
+    }
+    ++classes;
+    std::vector<std::int32_t> counts;
+    for (std::int32_t half = 1; classes < n; half *= 2) {
+        // By the rank `half` symbols on: the suffixes that end before come first.
+        std::int32_t next = 0;
+        for (std::int32_t i = n - half; i < n; ++i)
+            previous[next++] = i;
+        for (const std::int32_t position : order)
+            if (position >= half)
+                previous[next++] = position - half;
+        // Then, stably, by their own rank.
+        counts.assign(static_cast<std::size_t>(classes) + 1, 0);
+        for (const std::int32_t position : previous)
+            ++counts[rank[position] + 1];
+        std::partial_sum(counts.begin(), counts.end(), counts.begin());
+        for (const std::int32_t position : previous)
+            order[counts[rank[position]]++] = position;
+        // New ranks: equal pairs of old ranks share one.
+        const auto second = [&](std::int32_t position) {
+            return position + half < n ? rank[position + half] : -1;
+        };
+        previous[order[0]] = 0;
+        classes = 0;
+        for (std::int32_t i = 1; i < n; ++i) {
+            const std::int32_t a = order[i - 1], b = order[i];
+            if (rank[a] != rank[b] || second(a) != second(b))
+                ++classes;
+            previous[b] = classes;
+        }
+        ++classes;
+        rank.swap(previous);
+    }
+    // `previous` becomes Phi.
+    for (std::int32_t i = 0; i < n; ++i)
+        previous[order[i]] = i == 0 ? -1 : order[i - 1];
+    return previous;
+}
+
 template <class Index>
 std::int64_t countSymbolsWithIndices(std::span<const std::uint32_t> symbols,
                                      std::uint32_t separator, unsigned width) {
@@ -205,7 +266,17 @@ std::int64_t countSymbolsWithIndices(std::span<const std::uint32_t> symbols,
     return countFromPredecessors<Index, std::uint32_t>(symbols.data(), n, phi.get(), separator);
 }
 
+std::atomic<std::size_t> doublingThreshold{measuredDoublingThreshold};
+
 } // namespace
+
+std::size_t symbolDoublingThreshold() noexcept {
+    return doublingThreshold.load(std::memory_order_relaxed);
+}
+
+void setSymbolDoublingThreshold(std::size_t symbols) noexcept {
+    doublingThreshold.store(symbols, std::memory_order_relaxed);
+}
 
 std::int64_t countWithSuffixArray(std::span<const std::uint8_t> text, std::uint8_t separator) {
     if (text.size() <= static_cast<std::size_t>(std::numeric_limits<saidx_t>::max()))
@@ -221,6 +292,11 @@ std::int64_t countSymbolsWithSuffixArray(std::span<const std::uint32_t> symbols,
                                          std::uint32_t separator) {
     if (symbols.empty())
         return 0;
+    if (symbols.size() < symbolDoublingThreshold()) {
+        const std::vector<std::int32_t> phi = predecessorsByDoubling(symbols);
+        return countFromPredecessors<std::int32_t, std::uint32_t>(
+            symbols.data(), static_cast<std::int32_t>(symbols.size()), phi.data(), separator);
+    }
     const unsigned width =
         bytesPerSymbol(std::max(separator, *std::max_element(symbols.begin(), symbols.end())));
     if (symbols.size() * width <= static_cast<std::size_t>(std::numeric_limits<saidx_t>::max()))

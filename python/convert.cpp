@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include "convert_symbols.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -139,34 +141,117 @@ diversity::Individual toIndividual(py::handle object, const std::string& name) {
         return fromBuffer(object, name);
     if (const std::optional<py::object> bytes = bytesOfSequenceObject(object))
         return fromBytesObject(*bytes);
+    // Lists of ints are individuals of symbols, which only the population measures take.
+    const std::string symbolsHint =
+        PySequence_Check(object.ptr())
+            ? "; individuals of integer symbols are measured as a population, for example "
+              "sum_pairwise_distances([a, b])"
+            : "";
     throw py::type_error(name + " has type " + typeName(object) + "; expected " +
-                         ACCEPTED_INDIVIDUALS);
+                         ACCEPTED_INDIVIDUALS + symbolsHint);
 }
 
-diversity::Population toPopulation(py::handle object) {
+namespace {
+
+// How many individuals a population holds, after refusing a single individual and anything
+// that is not a sequence.
+std::size_t populationSize(py::handle object) {
     // A str or bytes is itself a sequence (of characters or of ints), so it would otherwise
     // fail one item at a time, or worse, a str would pass as a population of 1-byte individuals.
     if (isOneIndividual(object))
         throw py::type_error("population must be a sequence of individuals, not a single " +
                              typeName(object) + "; for one individual pass [individual]");
     if (!PySequence_Check(object.ptr()))
-        throw py::type_error(
-            "population must be a sequence of individuals (" + std::string(ACCEPTED_INDIVIDUALS) +
-            "), such as a list or a 2-dimensional NumPy uint8 array; got " + typeName(object));
+        throw py::type_error("population must be a sequence of individuals (byte strings or "
+                             "sequences of integer symbols), such as a list or a 2-dimensional "
+                             "NumPy array; got " +
+                             typeName(object));
     const Py_ssize_t size = PySequence_Size(object.ptr());
     if (size < 0)
         throw py::error_already_set();
     if (size == 0)
         throw py::value_error("population is empty; expected at least one individual");
+    return static_cast<std::size_t>(size);
+}
+
+py::object individualAt(py::handle population, std::size_t i) {
+    const auto item = py::reinterpret_steal<py::object>(
+        PySequence_GetItem(population.ptr(), static_cast<Py_ssize_t>(i)));
+    if (!item)
+        throw py::error_already_set();
+    return item;
+}
+
+bool isByteIndividual(py::handle object) {
+    return PyUnicode_Check(object.ptr()) || PyObject_CheckBuffer(object.ptr()) ||
+           bytesOfSequenceObject(object).has_value();
+}
+
+[[noreturn]] void throwUnknownIndividual(py::handle item, const std::string& name) {
+    throw py::type_error(name + " has type " + typeName(item) + "; expected " +
+                         ACCEPTED_INDIVIDUALS +
+                         ", or a sequence of integer symbols (a list or "
+                         "tuple of ints, array.array, a NumPy integer or bool array)");
+}
+
+[[noreturn]] void throwMixedKinds(py::handle item, const std::string& name, bool symbols,
+                                  py::handle first) {
+    const auto kind = [](bool ofSymbols) {
+        return ofSymbols ? "an individual of integer symbols" : "a byte string";
+    };
+    throw py::type_error(name + " is " + kind(symbols) + " (" + typeName(item) +
+                         ") but individual 0 is " + kind(!symbols) + " (" + typeName(first) +
+                         "); a population holds one kind of individual: convert the byte "
+                         "strings with list(individual) to measure them as symbols");
+}
+
+} // namespace
+
+diversity::Population toPopulation(py::handle object) {
+    const std::size_t size = populationSize(object);
     diversity::Population population;
-    population.reserve(static_cast<std::size_t>(size));
-    for (Py_ssize_t i = 0; i < size; ++i) {
-        const auto item = py::reinterpret_steal<py::object>(PySequence_GetItem(object.ptr(), i));
-        if (!item)
-            throw py::error_already_set();
-        population.push_back(toIndividual(item, "individual " + std::to_string(i)));
-    }
+    population.reserve(size);
+    for (std::size_t i = 0; i < size; ++i)
+        population.push_back(
+            toIndividual(individualAt(object, i), "individual " + std::to_string(i)));
     return population;
+}
+
+TAnyPopulation toAnyPopulation(py::handle object) {
+    TSymbolRanges ranges;
+    if (std::optional<diversity::SymbolPopulation> rows = symbolRowsOfArray(object, ranges)) {
+        if (rows->empty())
+            throw py::value_error("population is empty; expected at least one individual");
+        ranges.requireOne();
+        return std::move(*rows);
+    }
+    if (isOneSymbolArray(object))
+        throw py::type_error("population must be a sequence of individuals, not a single " +
+                             typeName(object) + "; for one individual pass [individual]");
+    const std::size_t size = populationSize(object);
+    const py::object first = individualAt(object, 0);
+    const bool ofSymbols = isSymbolIndividual(first);
+    diversity::Population bytes;
+    diversity::SymbolPopulation symbols;
+    (ofSymbols ? symbols.reserve(size) : bytes.reserve(size));
+    for (std::size_t i = 0; i < size; ++i) {
+        const py::object item = i == 0 ? first : individualAt(object, i);
+        const std::string name = "individual " + std::to_string(i);
+        refuseLoneGene(item, name);
+        const bool itemOfSymbols = isSymbolIndividual(item);
+        if (!itemOfSymbols && !isByteIndividual(item))
+            throwUnknownIndividual(item, name);
+        if (itemOfSymbols != ofSymbols)
+            throwMixedKinds(item, name, itemOfSymbols, first);
+        if (ofSymbols)
+            symbols.push_back(toSymbolIndividual(item, name, ranges));
+        else
+            bytes.push_back(toIndividual(item, name));
+    }
+    if (!ofSymbols)
+        return bytes;
+    ranges.requireOne();
+    return symbols;
 }
 
 } // namespace parvex

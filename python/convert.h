@@ -5,9 +5,11 @@
 // it.
 
 #include "diversity/diversity.h"
+#include "diversity/symbols.h"
 
 #include <pybind11/pybind11.h>
 #include <string>
+#include <variant>
 
 namespace parvex {
 
@@ -24,5 +26,17 @@ diversity::Individual toIndividual(pybind11::handle object, const std::string& n
 // TypeError for a single individual or anything that is not a sequence, ValueError when the
 // sequence is empty.
 diversity::Population toPopulation(pybind11::handle object);
+
+// A population as the measures take it: byte strings, or individuals of integer symbols.
+using TAnyPopulation = std::variant<diversity::Population, diversity::SymbolPopulation>;
+
+// A population of either kind from a non-empty sequence of individuals, all of one kind: byte
+// strings as toIndividual reads them, or individuals of integer symbols (sequences of ints,
+// bools included, array.array and NumPy integer or bool arrays); or a 2-dimensional NumPy
+// integer or bool array, whose rows are individuals of symbols. Throws TypeError for an
+// individual of neither kind, for both kinds in one population and for float genes;
+// OverflowError for an int beyond 64 bits; ValueError for an empty population and for
+// negative symbols beside symbols of 2^63 or more.
+TAnyPopulation toAnyPopulation(pybind11::handle object);
 
 } // namespace parvex

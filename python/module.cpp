@@ -5,6 +5,7 @@
 
 #include "convert.h"
 #include "diversity/diversity.h"
+#include "diversity/symbols.h"
 #include "popgen.h"
 
 #include <climits>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <variant>
 
 namespace py = pybind11;
 
@@ -32,29 +34,37 @@ std::uint8_t separatorByte(int separator) {
     return static_cast<std::uint8_t>(separator);
 }
 
-double substringDiversity(py::handle population, long long threads) {
-    const diversity::Population individuals = parvex::toPopulation(population);
-    const unsigned count = threadCount(threads);
+// Converts the population, then computes measure(population) on the bytes or the symbols
+// without the GIL.
+template <class Measure> auto measured(py::handle population, Measure measure) {
+    const parvex::TAnyPopulation individuals = parvex::toAnyPopulation(population);
     py::gil_scoped_release unlocked;
-    return diversity::substringDiversity(individuals, count);
+    return std::visit(measure, individuals);
+}
+
+double substringDiversity(py::handle population, long long threads) {
+    const unsigned count = threadCount(threads);
+    return measured(population, [count](const auto& individuals) {
+        return diversity::substringDiversity(individuals, count);
+    });
 }
 
 std::optional<double> nucleotideDiversity(py::handle population) {
-    const diversity::Population individuals = parvex::toPopulation(population);
-    py::gil_scoped_release unlocked;
-    return diversity::nucleotideDiversity(individuals);
+    return measured(population, [](const auto& individuals) {
+        return diversity::nucleotideDiversity(individuals);
+    });
 }
 
 std::optional<double> pi(py::handle population) {
-    const diversity::Population individuals = parvex::toPopulation(population);
-    py::gil_scoped_release unlocked;
-    return diversity::nucleotideDiversityPerPair(individuals);
+    return measured(population, [](const auto& individuals) {
+        return diversity::nucleotideDiversityPerPair(individuals);
+    });
 }
 
 double sumPairwiseDistances(py::handle population) {
-    const diversity::Population individuals = parvex::toPopulation(population);
-    py::gil_scoped_release unlocked;
-    return diversity::sumPairwiseDistances(individuals);
+    return measured(population, [](const auto& individuals) {
+        return diversity::sumPairwiseDistances(individuals);
+    });
 }
 
 // The count is a whole number below 2^63, so the int is exact.

@@ -11,6 +11,7 @@ packages=(
     gzip bzip2 xz-utils zstd tar
     pybind11-dev python3-dev python3-pytest python3-numpy
     python3-biopython python-biopython-doc python3-dendropy
+    python3-deap
 )
 
 missing=()

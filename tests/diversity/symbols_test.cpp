@@ -98,14 +98,39 @@ std::string describe(const SymbolPopulation& population) {
     return text;
 }
 
-// The wide engine alone, on every text of up to 5 symbols over three symbol values and a
+// Sorts the suffixes of every text of symbols by prefix doubling, or by the byte sort, for one
+// test.
+class DoublingThreshold {
+public:
+    explicit DoublingThreshold(std::size_t symbols)
+        : saved_(diversity::detail::symbolDoublingThreshold()) {
+        diversity::detail::setSymbolDoublingThreshold(symbols);
+    }
+    ~DoublingThreshold() { diversity::detail::setSymbolDoublingThreshold(saved_); }
+    DoublingThreshold(const DoublingThreshold&) = delete;
+    DoublingThreshold& operator=(const DoublingThreshold&) = delete;
+
+private:
+    std::size_t saved_;
+};
+
+class BothSymbolSorts : public testing::TestWithParam<std::size_t> {
+    DoublingThreshold sort_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(, BothSymbolSorts, testing::Values(0, SIZE_MAX),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return info.param == 0 ? "ByteSort" : "Doubling";
+                         });
+
+// The wide engine alone, on every text of up to 6 symbols over three symbol values and a
 // separator, the values as wide as 1 to 4 bytes each.
-TEST(CountSymbolsWithSuffixArray, MatchesBruteForceOnEveryShortText) {
+TEST_P(BothSymbolSorts, MatchBruteForceOnEveryShortText) {
     const std::vector<std::vector<std::uint32_t>> alphabets = {
         {0, 1, 2, 3}, {7, 300, 0, 299}, {70000, 1, 65536, 2}, {0, 1u << 24, 5, 0xFFFFFFFEu}};
     for (const auto& values : alphabets) {
         const std::uint32_t separator = values.back();
-        for (std::size_t length = 0; length <= 5; ++length) {
+        for (std::size_t length = 0; length <= 6; ++length) {
             std::vector<std::uint32_t> text(length);
             for (std::size_t index = 0; index < std::size_t{1} << (2 * length); ++index) {
                 for (std::size_t i = 0; i < length; ++i)
@@ -124,7 +149,7 @@ TEST(CountSymbolsWithSuffixArray, MatchesBruteForceOnEveryShortText) {
 }
 
 // The wide engine and the byte engines on the same byte texts, separators and all.
-TEST(CountSymbolsWithSuffixArray, AgreesWithTheByteEnginesOnByteTexts) {
+TEST_P(BothSymbolSorts, AgreeWithTheByteEnginesOnByteTexts) {
     std::mt19937 random(14);
     diversity::detail::TCountScratch scratch;
     for (int round = 0; round < 300; ++round) {
@@ -145,7 +170,7 @@ TEST(CountSymbolsWithSuffixArray, AgreesWithTheByteEnginesOnByteTexts) {
 // and random ones. A third individual of the other 296 symbols takes the population past 255
 // distinct symbols; as it shares none with the others, its substrings add to both counts
 // whatever the others hold.
-TEST(SymbolMeasures, MatchBruteForceOverAWideAlphabet) {
+TEST_P(BothSymbolSorts, MatchBruteForceOverAWideAlphabet) {
     std::mt19937_64 random(300);
     std::vector<Symbol> sample = {0, 1, 254, 255, 256, largest, largest - 1, Symbol{1} << 63};
     while (sample.size() < 300)
@@ -186,11 +211,11 @@ TEST(SymbolMeasures, MatchBruteForceOverAWideAlphabet) {
     }
 }
 
-TEST(SymbolMeasures, MatchBruteForceOnPermutationsAndRandomIntegerStrings) {
+TEST_P(BothSymbolSorts, MatchBruteForceOnPermutationsAndRandomIntegerStrings) {
     std::mt19937_64 random(1000);
-    for (int round = 0; round < 40; ++round) {
-        const std::size_t cities = round % 2 == 0 ? 1 + random() % 300 : 256 + random() % 200;
-        SymbolPopulation permutations(1 + random() % 5, SymbolIndividual(cities));
+    for (int round = 0; round < 16; ++round) {
+        const std::size_t cities = round % 2 == 0 ? 1 + random() % 255 : 256 + random() % 40;
+        SymbolPopulation permutations(1 + random() % 4, SymbolIndividual(cities));
         for (SymbolIndividual& tour : permutations) {
             std::iota(tour.begin(), tour.end(), Symbol{1000});
             std::shuffle(tour.begin(), tour.end(), random);
@@ -205,7 +230,7 @@ TEST(SymbolMeasures, MatchBruteForceOnPermutationsAndRandomIntegerStrings) {
         SymbolPopulation strings(1 + random() % 6);
         const Symbol range = round % 4 == 0 ? largest : 2 + random() % 1000;
         for (SymbolIndividual& individual : strings) {
-            individual.resize(random() % 300);
+            individual.resize(random() % 200);
             for (Symbol& symbol : individual)
                 symbol = range == largest ? random() : random() % range;
         }

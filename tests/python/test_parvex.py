@@ -235,8 +235,8 @@ ERRORS = [
      "population is empty; expected at least one individual"),
     (parvex.pi, (np.zeros((0, 4), dtype=np.uint8),), ValueError, "population is empty"),
     (parvex.nucleotide_diversity, (5,), TypeError,
-     r"population must be a sequence of individuals \(bytes, bytearray, str, a buffer of "
-     r"unsigned bytes or a sequence object with __bytes__\), such as a list or a 2-dimensional NumPy uint8 array; got int"),
+     r"population must be a sequence of individuals \(byte strings or sequences of integer "
+     r"symbols\), such as a list or a 2-dimensional NumPy array; got int"),
     (parvex.sum_pairwise_distances, ((x for x in [b"a"]),), TypeError,
      "population must be a sequence of individuals .*; got generator"),
     (parvex.substring_diversity, ({b"a", b"b"},), TypeError, "; got set"),
@@ -245,21 +245,20 @@ ERRORS = [
      r"for one individual pass \[individual\]"),
     (parvex.pi, ("abc",), TypeError, "not a single str"),
     (parvex.pi, (np.zeros(3, dtype=np.uint8),), TypeError, "not a single numpy.ndarray"),
-    (parvex.substring_diversity, ([b"a", 3],), TypeError,
-     "individual 1 has type int; expected bytes, bytearray, str, a buffer of unsigned bytes "
-     "or a sequence object with __bytes__"),
-    (parvex.substring_diversity, ([[97, 98]],), TypeError, "individual 0 has type list"),
+    (parvex.substring_diversity, ([b"a", None],), TypeError,
+     "individual 1 has type NoneType; expected bytes, bytearray, str, a buffer of unsigned bytes "
+     "or a sequence object with __bytes__, or a sequence of integer symbols"),
     (parvex.substring_diversity, (["ab", "aĀb"],), ValueError,
      r"individual 1 holds the character 'Ā' \(U\+0100\) at position 1; a str individual is read "
      r"as Latin-1, one byte per character up to U\+00FF: pass bytes for other text"),
     (parvex.pi, (["x\ud800"],), ValueError,
      r"individual 0 holds the character '\\ud800' \(U\+D800\) at position 1"),
     (parvex.nucleotide_diversity, ([b"ab", "😀"],), ValueError, r"individual 1 .*\(U\+1F600\)"),
-    (parvex.substring_diversity, (np.zeros((2, 3), dtype=np.int8),), TypeError,
-     r"individual 0 is a buffer of format 'b' with 1-byte items; expected unsigned bytes "
+    (parvex.hamming_distance, (np.zeros(3, dtype=np.int8), b"a"), TypeError,
+     r"a is a buffer of format 'b' with 1-byte items; expected unsigned bytes "
      r"\(format 'B', for example a NumPy uint8 array\)"),
-    (parvex.substring_diversity, ([array.array("H", [1, 2])],), TypeError,
-     "individual 0 is a buffer of format 'H' with 2-byte items"),
+    (parvex.substring_distance, (b"a", array.array("H", [1, 2])), TypeError,
+     "b is a buffer of format 'H' with 2-byte items"),
     (parvex.substring_diversity, ([np.zeros((2, 2), dtype=np.uint8)],), ValueError,
      r"individual 0 is a 2-dimensional buffer; expected one dimension \(each row of a "
      r"2-dimensional array is one individual\)"),
