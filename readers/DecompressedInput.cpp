@@ -22,7 +22,7 @@ namespace readers {
 // The undecoded bytes of a file, read in large blocks; a decoder takes what it uses.
 class TRawInput {
 public:
-    explicit TRawInput(int fd) : fd_(fd), buffer_(1 << 17) {}
+    explicit TRawInput(int fd) : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(SIZE)) {}
     ~TRawInput() { close(fd_); }
     TRawInput(const TRawInput&) = delete;
     TRawInput& operator=(const TRawInput&) = delete;
@@ -39,7 +39,7 @@ public:
     // At least `size` bytes, unless the file is shorter, without taking them.
     std::string_view lookahead(std::size_t size) {
         if (end_ - begin_ < size && !ended_) {
-            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
             end_ -= begin_;
             begin_ = 0;
             while (end_ < size && !ended_)
@@ -51,12 +51,12 @@ public:
     void take(std::size_t count) { begin_ += count; }
 
 private:
-    std::string_view held() const { return {buffer_.data() + begin_, end_ - begin_}; }
+    std::string_view held() const { return {buffer_.get() + begin_, end_ - begin_}; }
 
     // Reads once into the free end of the buffer.
     void fill() {
         for (;;) {
-            const ssize_t count = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+            const ssize_t count = ::read(fd_, buffer_.get() + end_, SIZE - end_);
             if (count > 0) {
                 end_ += static_cast<std::size_t>(count);
                 return;
@@ -70,8 +70,10 @@ private:
         }
     }
 
+    // Uninitialised, so that a small file costs no more than the bytes it has.
+    static constexpr std::size_t SIZE = 1 << 16;
     int fd_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
@@ -365,6 +367,9 @@ std::size_t TDecompressedInput::decode(char* buffer, std::size_t size) {
 }
 
 std::size_t TDecompressedInput::read(char* buffer, std::size_t size) {
+    // No decoder is ever asked for nothing: 0 means the end.
+    if (size == 0)
+        return 0;
     if (peekedAt_ < peeked_.size()) {
         const std::size_t count = std::min(size, peeked_.size() - peekedAt_);
         std::memcpy(buffer, peeked_.data() + peekedAt_, count);

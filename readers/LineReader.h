@@ -5,9 +5,9 @@
 #include "DecompressedInput.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace readers {
 
@@ -27,7 +27,9 @@ private:
 
     TDecompressedInput& input_;
     std::function<std::string()> place_;
-    std::vector<char> buffer_;
+    // Uninitialised, so that a small file costs no more than the bytes it has.
+    std::size_t capacity_ = 1 << 16;
+    std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t scanned_ = 0;
     std::size_t end_ = 0;

@@ -247,7 +247,7 @@ TEST_F(ReadingProgram, BinaryFilesAreRefusedUnlessAFormatIsGiven) {
     };
     const Case cases[] = {
         {write("p.zip", "PK\x03\x04\x14\x00\x00\x00\x08\x00rest\n"), "a zip archive"},
-        {PARVEX_MEASURE, "an ELF executable"},
+        {"/bin/true", "an ELF executable"},
         {write("p.png", std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\n", 17)), "a PNG image"},
         {write("p.jpg", "\xFF\xD8\xFF\xE0\x00\x10JFIF\n"), "a JPEG image"},
         {write("p.gif", "GIF89a\x01\x00\x01\x00\n"), "a GIF image"},

@@ -1,0 +1,120 @@
+// Fuzzes the whole reading path, from opening a file to the population: the input is written
+// to a file, plain and gzip-compressed, and read with the format guessed and as every format.
+// Each read must give a population, one name per individual, or fail with one TInputError
+// (or std::bad_alloc); and the gzip-compressed copy must read exactly as the plain one.
+
+#include "readers/FileSignatures.h"
+#include "readers/PopulationReader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+// One in-memory file, rewritten for every input and opened by its /proc path as a user's file
+// would be.
+class TMemoryFile {
+public:
+    explicit TMemoryFile(const char* name) : fd_(memfd_create(name, 0)) {
+        if (fd_ < 0) {
+            std::perror("memfd_create");
+            std::abort();
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+
+    const std::string& hold(const std::string& content) {
+        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, content.data(), content.size(), 0) !=
+                                          static_cast<ssize_t>(content.size())) {
+            std::perror("writing the input");
+            std::abort();
+        }
+        return path_;
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+std::string gzipped(const std::string& content) {
+    std::vector<Bytef> out(compressBound(content.size()) + 64);
+    z_stream stream{};
+    // A small window and little memory: the inputs are short, and every run compresses one.
+    deflateInit2(&stream, 6, Z_DEFLATED, 16 + 9, 1, Z_DEFAULT_STRATEGY);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+    stream.avail_in = static_cast<uInt>(content.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        std::abort();
+    deflateEnd(&stream);
+    return {reinterpret_cast<const char*>(out.data()), stream.total_out};
+}
+
+// The population read, or nothing for a refusal.
+std::optional<readers::TPopulationFile> read(const std::string& path, readers::TInputFormat format,
+                                             bool keepNames) {
+    readers::TReadOptions options;
+    options.format = format;
+    options.keepNames = keepNames;
+    try {
+        readers::TPopulationFile population = readers::readPopulation(path, options);
+        if (population.individuals.empty() ||
+            population.names.size() != (keepNames ? population.individuals.size() : 0)) {
+            std::fprintf(stderr, "%zu individuals and %zu names\n", population.individuals.size(),
+                         population.names.size());
+            std::abort();
+        }
+        return population;
+    } catch (const readers::TInputError& error) {
+        if (std::string(error.what()).find('\n') != std::string::npos) {
+            std::fprintf(stderr, "a message of more than one line: %s\n", error.what());
+            std::abort();
+        }
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+void expectSame(const std::optional<readers::TPopulationFile>& plain,
+                const std::optional<readers::TPopulationFile>& compressed) {
+    if (plain.has_value() != compressed.has_value() ||
+        (plain &&
+         (plain->individuals != compressed->individuals || plain->names != compressed->names))) {
+        std::fprintf(stderr, "the gzip-compressed input reads otherwise than the plain one\n");
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static TMemoryFile plainFile("plain");
+    static TMemoryFile gzipFile("gzip");
+    const std::string content(reinterpret_cast<const char*>(data), size);
+    const std::string& plain = plainFile.hold(content);
+    const std::string& compressed = gzipFile.hold(gzipped(content));
+    // Data that is itself compressed or binary reads otherwise inside gzip, by design.
+    const bool comparable = readers::binaryFormatOf(content) == nullptr;
+
+    std::vector<readers::TInputFormat> formats = {readers::TInputFormat::Guess};
+    for (const auto& [format, name] : readers::INPUT_FORMATS)
+        formats.push_back(format);
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const bool keepNames = i % 2 == 0;
+        const auto fromPlain = read(plain, formats[i], keepNames);
+        const auto fromGzip = read(compressed, formats[i], keepNames);
+        if (comparable)
+            expectSame(fromPlain, fromGzip);
+    }
+    return 0;
+}
