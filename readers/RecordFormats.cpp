@@ -64,6 +64,17 @@ void appendBytes(std::vector<std::uint8_t>& to, std::string_view bytes) {
     to.insert(to.end(), bytes.begin(), bytes.end());
 }
 
+// A FASTA sequence line without its blanks. Most lines have none, and are copied whole.
+void appendSequenceLine(std::vector<std::uint8_t>& sequence, std::string_view line) {
+    const std::size_t start = sequence.size();
+    appendBytes(sequence, line);
+    if (std::any_of(line.begin(), line.end(), isBlank))
+        sequence.erase(
+            std::remove_if(sequence.begin() + static_cast<std::ptrdiff_t>(start), sequence.end(),
+                           [](std::uint8_t byte) { return isBlank(static_cast<char>(byte)); }),
+            sequence.end());
+}
+
 // The first line that is not blank, or nothing at the end.
 bool nextNonBlankLine(TLineReader& lines, std::string_view& line) {
     while (lines.next(line))
@@ -117,9 +128,7 @@ void readFasta(TDecompressedInput& input, bool keepNames, TPopulationFile& popul
         } else if (line.starts_with('+') && inRecord) {
             throw TInputError(place.text() + ": a FASTQ quality section in FASTA");
         } else if (inRecord) {
-            for (char byte : line)
-                if (!isBlank(byte))
-                    sequence.push_back(static_cast<std::uint8_t>(byte));
+            appendSequenceLine(sequence, line);
         } else if (!isBlankLine(line)) {
             throw TInputError(place.text() + ": it starts with " + shown(line.front()) +
                               " where a record starts with '>'");

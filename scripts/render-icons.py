@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Renders app/icons/parvex.svg into the PNG sizes that the window's icon is made of.
+"""Renders the icon's SVG drawings into the PNG sizes that the window's icon is made of.
 
 The window cannot read SVG without Qt's SVG module, so it carries these renditions; run this
-after changing the SVG and commit both. Draws with librsvg and cairo (Debian's librsvg2-2),
-the SVG renderer of most Linux desktops, through ctypes.
+after changing an SVG and commit both. Sizes with a drawing of their own (parvex-16.svg,
+parvex-24.svg: every edge on a whole pixel, so that menus show crisp lines) are rendered from
+it, all others from parvex.svg. Draws with librsvg and cairo (Debian's librsvg2-2), the SVG
+renderer of most Linux desktops, through ctypes.
 Usage: scripts/render-icons.py
 """
 import ctypes
@@ -30,6 +32,8 @@ def load(name):
 def main():
     rsvg = load("rsvg-2")
     cairo = load("cairo")
+    gobject = load("gobject-2.0")
+    gobject.g_object_unref.argtypes = [ctypes.c_void_p]
     rsvg.rsvg_handle_new_from_file.restype = ctypes.c_void_p
     rsvg.rsvg_handle_new_from_file.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
     rsvg.rsvg_handle_render_document.argtypes = [
@@ -41,11 +45,13 @@ def main():
     cairo.cairo_surface_write_to_png.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
     cairo.cairo_surface_destroy.argtypes = [ctypes.c_void_p]
 
-    source = ICONS / "parvex.svg"
-    handle = rsvg.rsvg_handle_new_from_file(str(source).encode(), None)
-    if not handle:
-        sys.exit(f"render-icons: cannot read {source}")
     for size in SIZES:
+        source = ICONS / f"parvex-{size}.svg"
+        if not source.exists():
+            source = ICONS / "parvex.svg"
+        handle = rsvg.rsvg_handle_new_from_file(str(source).encode(), None)
+        if not handle:
+            sys.exit(f"render-icons: cannot read {source}")
         surface = cairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size)
         context = cairo.cairo_create(surface)
         if not rsvg.rsvg_handle_render_document(handle, context, Rectangle(0, 0, size, size), None):
@@ -55,7 +61,8 @@ def main():
             sys.exit(f"render-icons: cannot write {target}")
         cairo.cairo_destroy(context)
         cairo.cairo_surface_destroy(surface)
-        print(f"wrote {target}")
+        gobject.g_object_unref(handle)
+        print(f"wrote {target} from {source.name}")
 
 
 if __name__ == "__main__":

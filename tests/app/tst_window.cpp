@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 
 #include <clocale>
 #include <cmath>
@@ -119,6 +120,8 @@ private slots:
     void frameIsFixedAndCentred();
     void controlsHaveTheirCaptionsAndColours();
     void windowShowsTheProgramIcon();
+    void smallIconsAreDrawnOnWholePixels_data();
+    void smallIconsAreDrawnOnWholePixels();
     void missingFontFamiliesFallBack();
     void gridFallbackSkipsFamiliesWithUnequalAdvances();
     void focusStartsOnClearAllAndFollowsTabOrder();
@@ -197,6 +200,33 @@ void WindowTest::windowShowsTheProgramIcon() {
     QCOMPARE(icon.pixmap(QSize(64, 64)).toImage().pixelColor(32, 4), QColor(0xd3, 0x2f, 0x2f));
     // Wayland desktops show the icon and name of the desktop entry the program names.
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("parvex"));
+}
+
+void WindowTest::smallIconsAreDrawnOnWholePixels_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("16 px") << 16;
+    QTest::newRow("24 px") << 24;
+}
+
+// Shrunk from the large drawing, lines a pixel wide would fall between pixels and blur into
+// blends of their neighbours; drawn for the size, every pixel is one of the drawing's colours.
+void WindowTest::smallIconsAreDrawnOnWholePixels() {
+    QFETCH(int, size);
+    FormDriver driver;
+    const QImage icon = driver.window().windowIcon().pixmap(QSize(size, size)).toImage();
+    QCOMPARE(icon.size(), QSize(size, size));
+    QSet<QRgb> colours;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QColor pixel = icon.pixelColor(x, y);
+            QVERIFY2(pixel.alpha() == 0 || pixel.alpha() == 255,
+                     qPrintable(QStringLiteral("pixel %1,%2 is partly transparent").arg(x).arg(y)));
+            if (pixel.alpha() == 255)
+                colours.insert(pixel.rgb());
+        }
+    }
+    // Frame, grid lines, fixed column, yellow and white cells.
+    QCOMPARE(colours.size(), 5);
 }
 
 void WindowTest::missingFontFamiliesFallBack() {

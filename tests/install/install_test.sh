@@ -4,8 +4,10 @@
 #     package does, and checks what a desktop needs of it: the program in bin/, a desktop entry
 #     that desktop-file-validate passes without an error or a warning, and the icon that the
 #     entry names.
-#   install_test.sh deb CPACK BUILD_DIR: makes the Debian package in a temporary directory and
-#     checks that it holds the same files and depends on the Qt libraries the program links.
+#   install_test.sh deb CPACK BUILD_DIR: makes the Debian packages in a temporary directory and
+#     checks that the package parvex holds the same files and depends on the Qt libraries the
+#     program links.
+# Either way every installed program has its manual page.
 set -u
 mode=$1
 tool=$2
@@ -36,8 +38,8 @@ case "$mode" in
 install) run_logged "cmake --install" env DESTDIR="$stage" "$tool" --install "$build" --prefix "$prefix" ;;
 deb)
     run_logged "cpack -G DEB" "$tool" -G DEB -B "$work/package" --config "$build/CPackConfig.cmake"
-    package=$(find "$work/package" -maxdepth 1 -name '*.deb' | head -n 1)
-    [ -n "$package" ] || { fail "cpack made no .deb"; exit 1; }
+    package=$(find "$work/package" -maxdepth 1 -name 'parvex_*.deb')
+    [ -n "$package" ] || { fail "cpack made no package parvex"; exit 1; }
     for field in Maintainer Section Description; do
         [ -n "$(dpkg-deb -f "$package" "$field")" ] || fail "the package has no $field"
     done
@@ -78,6 +80,11 @@ root = tree.parse(sys.argv[1]).getroot()
 sys.exit(root.tag != "{http://www.w3.org/2000/svg}svg" or "viewBox" not in root.attrib)' "$icon"; then
     fail "$icon_name.svg is not an SVG image with a viewBox"
 fi
+
+for installed_program in "$stage$prefix"/bin/*; do
+    name=$(basename "$installed_program")
+    [ -f "$stage$prefix/share/man/man1/$name.1.gz" ] || fail "no manual page $name(1)"
+done
 
 # The installed program runs: with no display it says in one line how to run it.
 output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1)

@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Python module as `cmake --install` does for a system install, into a scratch
 # directory through DESTDIR, and imports the installed copy.
-# Usage: install_test.sh CMAKE BUILD_DIR MODULE_DIR PYTHON
-# MODULE_DIR is where the module goes, relative to the install prefix.
+# Usage: install_test.sh CMAKE BUILD_DIR PYTHON
 set -euo pipefail
 cmake=$1
 build=$2
-moduleDir=$3
-python=$4
+python=$3
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -16,7 +14,9 @@ trap 'rm -rf "$scratch"' EXIT
 # module must land where this interpreter looks without PYTHONPATH.
 prefix=$("$python" -c 'import sys; print(sys.prefix)')
 DESTDIR=$scratch "$cmake" --install "$build" --prefix "$prefix" --component python >/dev/null
-installed=$prefix/$moduleDir
+module=$(find "$scratch" -name 'parvex*.so')
+[ "$(wc -l <<<"$module")" -eq 1 ] || { echo "FAIL: installed modules: '$module'" >&2; exit 1; }
+installed=$(dirname "${module#"$scratch"}")
 
 cd "$scratch"
 PYTHONPATH=$scratch$installed "$python" - "$installed" "$scratch$installed" <<'PYTHON'
