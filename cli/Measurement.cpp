@@ -61,6 +61,8 @@ TMeasurement measureWindow(const diversity::Population& population, diversity::T
 
 std::string windowRefusal(const diversity::Population& population) {
     const auto [shortest, longest] = lengthRange(population);
+    if (longest == 0)
+        return "windows need alignment columns; the individuals are empty";
     if (shortest == longest)
         return {};
     return "windows need aligned individuals of one length; these have " +

@@ -3,64 +3,22 @@
 
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
+#include "program_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
 using diversity::Population;
-
+using program_run::tsvRows;
 using TRow = std::map<std::string, std::string>;
-
-struct TRun {
-    int status = -1;
-    std::vector<TRow> rows; // from --tsv output
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator))
-        parts.push_back(part);
-    return parts;
-}
-
-std::vector<TRow> tsvRows(const std::string& out) {
-    const std::vector<std::string> lines = split(out, '\n');
-    std::vector<TRow> rows;
-    if (lines.empty())
-        return rows;
-    const std::vector<std::string> header = split(lines[0], '\t');
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> fields = split(lines[i], '\t');
-        if (fields.size() != header.size()) // not a TSV row: a table or a message
-            return {};
-        TRow& row = rows.emplace_back();
-        for (std::size_t j = 0; j < header.size(); ++j)
-            row[header[j]] = fields[j];
-    }
-    return rows;
-}
 
 std::string fasta(const Population& population) {
     std::string out;
@@ -90,39 +48,19 @@ Population randomAlignment(std::mt19937& random, std::size_t n, std::size_t leng
     return alignment;
 }
 
-class AlignmentProgram : public testing::Test {
+struct TTsvRun : program_run::TRun {
+    std::vector<TRow> rows;
+};
+
+class AlignmentProgram : public program_run::MeasureProgram {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("parvex-alignment-" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string write(const std::string& name, const std::string& content) const {
-        std::ofstream((dir_ / name).string(), std::ios::binary) << content;
-        return (dir_ / name).string();
-    }
-
-    // Runs the program with `arguments`, already quoted for the shell.
-    TRun run(const std::string& arguments) const {
-        const std::string out = (dir_ / "stdout").string();
-        const std::string err = (dir_ / "stderr").string();
-        const std::string command =
-            "'" PARVEX_MEASURE "' " + arguments + " </dev/null >'" + out + "' 2>'" + err + "'";
-        const int status = std::system(command.c_str());
-        TRun result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(out);
-        result.err = readFile(err);
-        result.rows = tsvRows(result.out);
+    // Runs the program and reads its rows when it wrote TSV.
+    TTsvRun run(const std::string& arguments) const {
+        TTsvRun result{MeasureProgram::run(arguments), {}};
+        if (result.out.starts_with("file\t"))
+            result.rows = tsvRows(result.out);
         return result;
     }
-
-    fs::path dir_;
 };
 
 const char* const POLYMORPHISM_COLUMNS[] = {"sites",
@@ -172,8 +110,8 @@ TEST_F(AlignmentProgram, DnaReadsOneHaplotypeInMixedCaseWithGapsAsOne) {
     const Population one =
         population({"ACGTACGT", "acgtacgt", "AC--ACGT", "ACGTNNGT", "?CGTacg?", "ACgtACGT"});
     const std::string file = write("one.fa", fasta(one));
-    const TRun asBytes = run("--tsv --pi --popgen '" + file + "'");
-    const TRun dna = run("--tsv --pi --popgen --dna '" + file + "'");
+    const TTsvRun asBytes = run("--tsv --pi --popgen '" + file + "'");
+    const TTsvRun dna = run("--tsv --pi --popgen --dna '" + file + "'");
     ASSERT_EQ(asBytes.status, 0) << asBytes.err;
     ASSERT_EQ(dna.status, 0) << dna.err;
     ASSERT_EQ(dna.rows.size(), 1u);
@@ -212,7 +150,7 @@ TEST_F(AlignmentProgram, StatisticsOfRandomAlignmentsAreTheLibrarys) {
         files += "'";
     }
     for (const auto& [option, missing] : readings) {
-        const TRun result = run("--tsv --popgen " + option + files);
+        const TTsvRun result = run("--tsv --popgen " + option + files);
         ASSERT_EQ(result.status, 0) << result.err;
         ASSERT_EQ(result.rows.size(), alignments.size()) << result.out;
         const auto reading = diversity::alignmentReading(
@@ -238,7 +176,7 @@ TEST_F(AlignmentProgram, WindowsAreTheirSlicesMeasuredAlone) {
     for (const auto& [size, step] : sizeAndStep) {
         const std::string why =
             "--window " + std::to_string(size) + " --step " + std::to_string(step);
-        const TRun windows = run(columns + why + " '" + file + "'");
+        const TTsvRun windows = run(columns + why + " '" + file + "'");
         ASSERT_EQ(windows.status, 0) << windows.err;
         std::size_t start = 1;
         for (const TRow& row : windows.rows) {
@@ -248,7 +186,7 @@ TEST_F(AlignmentProgram, WindowsAreTheirSlicesMeasuredAlone) {
             EXPECT_EQ(row.at("window_end"), std::to_string(end)) << why;
             const std::string slice =
                 write("slice.fa", fasta(diversity::columnsOf(alignment, {start - 1, end})));
-            TRun alone = run(columns + "'" + slice + "'");
+            TTsvRun alone = run(columns + "'" + slice + "'");
             ASSERT_EQ(alone.rows.size(), 1u) << alone.err;
             TRow expected = alone.rows[0];
             expected["file"] = file;
@@ -265,30 +203,34 @@ TEST_F(AlignmentProgram, UnequalLengths) {
     const std::string ragged = write("ragged.txt", "ACGT\nACG\nACGTT\n");
     const std::string aligned = write("aligned.txt", "ACGT\nACGA\n");
 
-    const TRun statistics = run("--tsv --popgen '" + ragged + "'");
+    const TTsvRun statistics = run("--tsv --popgen '" + ragged + "'");
     EXPECT_EQ(statistics.status, 0) << statistics.err;
     ASSERT_EQ(statistics.rows.size(), 1u);
     for (const char* column : POLYMORPHISM_COLUMNS)
         EXPECT_EQ(statistics.rows[0].at(column), "not defined") << column;
 
-    const TRun windows = run("--tsv --window 2 '" + ragged + "' '" + aligned + "'");
+    const TTsvRun windows = run("--tsv --window 2 '" + ragged + "' '" + aligned + "'");
     EXPECT_EQ(windows.status, 2);
     EXPECT_EQ(windows.err, "parvex-measure: " + ragged +
                                ": windows need aligned individuals of one length; these have 3 "
                                "to 5 bytes\n");
     ASSERT_EQ(windows.rows.size(), 2u) << "the aligned file's two windows";
     EXPECT_EQ(windows.rows[0].at("file"), aligned);
+
+    const TTsvRun empty = run("--window 2 '" + write("empty.fa", ">a\n>b\n") + "'");
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("windows need alignment columns"), std::string::npos) << empty.err;
 }
 
 TEST_F(AlignmentProgram, OptionErrorsAndHelp) {
     const std::string file = write("a.txt", "ACGT\n");
     for (const char* wrong : {"--window 0", "--window -3", "--step 2", "--window 2 --step 0"}) {
-        const TRun result = run(std::string(wrong) + " '" + file + "'");
+        const TTsvRun result = run(std::string(wrong) + " '" + file + "'");
         EXPECT_EQ(result.status, 2) << wrong;
         EXPECT_TRUE(result.rows.empty() && result.out.empty()) << wrong;
         EXPECT_FALSE(result.err.empty()) << wrong;
     }
-    const TRun help = run("--help");
+    const TTsvRun help = run("--help");
     for (const char* phrase :
          {"--missing CHARS", "--dna", "--popgen", "--window W", "--step S", "S / (L x N^2)",
           "S / (W x N^2)", "pairwise deletion", "missing ones included"})
