@@ -20,30 +20,28 @@ namespace diversity {
 namespace {
 
 // Numbers symbols 0, 1, ... in the order they are first seen: an open-addressing hash table,
-// at most half full.
+// at most half full, each key beside its number so that a lookup reads one place.
 class TSymbolNumbering {
 public:
-    explicit TSymbolNumbering(std::size_t expected = 256) {
-        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * expected));
-        keys_.resize(slots);
-        numbers_.assign(slots, empty);
-        shift_ = 64 - std::countr_zero(slots);
+    explicit TSymbolNumbering(std::size_t expected) {
+        slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * expected)), TSlot{0, empty});
+        shift_ = 64 - std::countr_zero(slots_.size());
     }
 
     // The number of `symbol`, the next one if it has none yet.
     std::uint32_t number(Symbol symbol) {
-        for (std::size_t slot = home(symbol);; slot = (slot + 1) & (keys_.size() - 1)) {
-            if (numbers_[slot] == empty) {
-                if (2 * (count_ + 1) > keys_.size()) {
+        for (std::size_t slot = home(symbol);; slot = (slot + 1) & (slots_.size() - 1)) {
+            TSlot& place = slots_[slot];
+            if (place.key == symbol && place.number != empty)
+                return place.number;
+            if (place.number == empty) {
+                if (2 * (count_ + 1) > slots_.size()) {
                     grow();
                     return number(symbol);
                 }
-                keys_[slot] = symbol;
-                numbers_[slot] = count_;
+                place = TSlot{symbol, count_};
                 return count_++;
             }
-            if (keys_[slot] == symbol)
-                return numbers_[slot];
         }
     }
 
@@ -53,6 +51,11 @@ public:
 private:
     static constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
 
+    struct TSlot {
+        Symbol key;
+        std::uint32_t number;
+    };
+
     std::size_t home(Symbol symbol) const {
         return static_cast<std::size_t>((symbol * 0x9E3779B97F4A7C15ULL) >> shift_);
     }
@@ -61,24 +64,22 @@ private:
         if (count_ >= empty - 1)
             throw std::length_error("a population of symbols holds more than 2^32 - 2 distinct "
                                     "symbols, which cannot be counted");
-        TSymbolNumbering larger(keys_.size());
-        for (std::size_t slot = 0; slot < keys_.size(); ++slot)
-            if (numbers_[slot] != empty)
-                larger.insert(keys_[slot], numbers_[slot]);
+        TSymbolNumbering larger(slots_.size());
+        for (const TSlot& place : slots_)
+            if (place.number != empty)
+                larger.insert(place);
         larger.count_ = count_;
         *this = std::move(larger);
     }
 
-    void insert(Symbol symbol, std::uint32_t number) {
-        std::size_t slot = home(symbol);
-        while (numbers_[slot] != empty)
-            slot = (slot + 1) & (keys_.size() - 1);
-        keys_[slot] = symbol;
-        numbers_[slot] = number;
+    void insert(const TSlot& place) {
+        std::size_t slot = home(place.key);
+        while (slots_[slot].number != empty)
+            slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = place;
     }
 
-    std::vector<Symbol> keys_;
-    std::vector<std::uint32_t> numbers_;
+    std::vector<TSlot> slots_;
     unsigned shift_;
     std::uint32_t count_ = 0;
 };
@@ -90,10 +91,12 @@ std::size_t totalLength(const SymbolPopulation& population) {
     return length;
 }
 
-bool allBelow(const SymbolPopulation& population, Symbol bound) {
-    return std::all_of(population.begin(), population.end(), [&](const SymbolIndividual& one) {
-        return std::all_of(one.begin(), one.end(), [&](Symbol symbol) { return symbol < bound; });
-    });
+Symbol largestSymbol(const SymbolPopulation& population) {
+    Symbol largest = 0;
+    for (const SymbolIndividual& individual : population)
+        for (const Symbol symbol : individual)
+            largest = std::max(largest, symbol);
+    return largest;
 }
 
 bool allOfOneLength(const SymbolPopulation& population) {
@@ -122,7 +125,7 @@ TCodedPopulation renumberOntoCodes(const SymbolPopulation& population) {
     coded.joined.reserve(totalLength(population) + population.size());
     coded.starts.reserve(population.size());
     coded.lengths.reserve(population.size());
-    TSymbolNumbering numbering;
+    TSymbolNumbering numbering(256);
     for (const SymbolIndividual& individual : population) {
         coded.starts.push_back(coded.joined.size());
         coded.lengths.push_back(individual.size());
@@ -190,19 +193,33 @@ std::vector<std::span<const std::uint32_t>> rowsOf(const TCodedPopulation& coded
 std::optional<Population> renumberOntoBytes(const SymbolPopulation& population) {
     Population bytes;
     bytes.reserve(population.size());
-    if (allBelow(population, SEPARATOR_BYTE)) {
+    const Symbol largest = largestSymbol(population);
+    if (largest < SEPARATOR_BYTE) {
         for (const SymbolIndividual& individual : population)
             bytes.emplace_back(individual.begin(), individual.end());
         return bytes;
     }
-    TSymbolNumbering numbering;
+    // Small values, as genes mostly are, are numbered by a table with a byte per value (255 for
+    // none yet); others by hashing.
+    constexpr Symbol largestInTable = (Symbol{1} << 20) - 1;
+    std::vector<std::uint8_t> table(largest <= largestInTable ? largest + 1 : 0, SEPARATOR_BYTE);
+    std::uint32_t tableCount = 0;
+    TSymbolNumbering hashed(1024);
+    const auto number = [&](Symbol symbol) -> std::uint32_t {
+        if (table.empty())
+            return hashed.number(symbol);
+        std::uint8_t& entry = table[symbol];
+        if (entry == SEPARATOR_BYTE && tableCount < SEPARATOR_BYTE)
+            entry = static_cast<std::uint8_t>(tableCount++);
+        return entry == SEPARATOR_BYTE ? SEPARATOR_BYTE : entry;
+    };
     for (const SymbolIndividual& individual : population) {
         Individual& narrowed = bytes.emplace_back(individual.size());
         for (std::size_t i = 0; i < individual.size(); ++i) {
-            const std::uint32_t number = numbering.number(individual[i]);
-            if (number >= SEPARATOR_BYTE)
+            const std::uint32_t code = number(individual[i]);
+            if (code >= SEPARATOR_BYTE)
                 return std::nullopt;
-            narrowed[i] = static_cast<std::uint8_t>(number);
+            narrowed[i] = static_cast<std::uint8_t>(code);
         }
     }
     return bytes;
