@@ -7,6 +7,7 @@
 #include "diversity/diversity.h"
 #include "diversity/symbols.h"
 #include "popgen.h"
+#include "readers.h"
 
 #include <climits>
 #include <cstdint>
@@ -241,4 +242,5 @@ PYBIND11_MODULE(parvex, module) {
     module.def("substring_distance", &substringDistance, py::arg("a"), py::arg("b"),
                SUBSTRING_DISTANCE_DOC);
     bindPopgen(module);
+    parvex::bindReaders(module);
 }

@@ -1,5 +1,6 @@
 #include "PopulationReader.h"
 
+#include "AlignmentReaders.h"
 #include "DecompressedInput.h"
 #include "FileSignatures.h"
 #include "RecordFormats.h"
@@ -51,8 +52,14 @@ std::optional<char> firstNonBlankByte(std::string_view head) {
     return found == head.end() ? std::nullopt : std::optional<char>(*found);
 }
 
+// The line that starts at the first byte that is not white space, as far as `head` holds it.
+std::string_view firstLine(std::string_view head) {
+    const std::size_t start = std::min(head.find_first_not_of(" \t\r\n\v\f"), head.size());
+    return head.substr(start, head.find('\n', start) - start);
+}
+
 // The format named, checked against the first byte where the format tells what it must be,
-// or else the format the first byte suggests.
+// or else the format the first byte or, for the alignments, the first line suggests.
 TInputFormat formatOf(std::string_view head, TInputFormat requested) {
     const std::optional<char> first = firstNonBlankByte(head);
     const auto header = [&](char expected, const char* name) {
@@ -76,12 +83,13 @@ TInputFormat formatOf(std::string_view head, TInputFormat requested) {
         return TInputFormat::Fasta;
     if (first == '@')
         return TInputFormat::Fastq;
-    return TInputFormat::Lines;
+    return alignmentFormatOf(firstLine(head)).value_or(TInputFormat::Lines);
 }
 
-// Reads the data in `format`. Line formats read as the bytes arrive; a format that needs the
-// whole file at once takes it from readWholeText(input).
-void readFormat(TDecompressedInput& input, TInputFormat format, bool keepNames,
+// Reads the data in `format`, which `guessed` says was guessed rather than named. Line formats
+// read as the bytes arrive; a format that needs the whole file at once takes it from
+// readWholeText(input).
+void readFormat(TDecompressedInput& input, TInputFormat format, bool guessed, bool keepNames,
                 TPopulationFile& population) {
     switch (format) {
     case TInputFormat::Fasta:
@@ -93,6 +101,14 @@ void readFormat(TDecompressedInput& input, TInputFormat format, bool keepNames,
     case TInputFormat::Lines:
     case TInputFormat::Guess:
         readLines(input, keepNames, population);
+        return;
+    case TInputFormat::Phylip:
+    case TInputFormat::Clustal:
+    case TInputFormat::Stockholm:
+    case TInputFormat::Nexus:
+        population = readAlignment(format, readWholeText(input), guessed);
+        if (!keepNames)
+            population.names.clear();
         return;
     }
 }
@@ -108,7 +124,7 @@ TPopulationFile readPopulation(const std::string& path, const TReadOptions& opti
     const TInputFormat format = formatOf(head, options.format);
 
     TPopulationFile population;
-    readFormat(input, format, options.keepNames, population);
+    readFormat(input, format, options.format == TInputFormat::Guess, options.keepNames, population);
     if (population.individuals.empty())
         throw TInputError("no individuals");
     return population;

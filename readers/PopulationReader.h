@@ -1,7 +1,8 @@
 #pragma once
 
-// Reading one population from a file: FASTA or FASTQ records, or one individual per line,
-// plain or compressed with gzip, bzip2, xz or zstd.
+// Reading one population from a file: FASTA or FASTQ records, an alignment (PHYLIP, Clustal,
+// Stockholm, NEXUS), or one individual per line, plain or compressed with gzip, bzip2, xz or
+// zstd.
 
 #include "diversity/diversity.h"
 
@@ -13,7 +14,7 @@
 
 namespace readers {
 
-enum class TInputFormat { Guess, Fasta, Fastq, Lines };
+enum class TInputFormat { Guess, Fasta, Fastq, Lines, Phylip, Clustal, Stockholm, Nexus };
 
 // Every format a file can be read as, with the name users give it.
 struct TInputFormatName {
@@ -21,9 +22,10 @@ struct TInputFormatName {
     const char* name;
 };
 inline constexpr TInputFormatName INPUT_FORMATS[] = {
-    {TInputFormat::Fasta, "fasta"},
-    {TInputFormat::Fastq, "fastq"},
-    {TInputFormat::Lines, "lines"},
+    {TInputFormat::Fasta, "fasta"},     {TInputFormat::Fastq, "fastq"},
+    {TInputFormat::Lines, "lines"},     {TInputFormat::Phylip, "phylip"},
+    {TInputFormat::Clustal, "clustal"}, {TInputFormat::Stockholm, "stockholm"},
+    {TInputFormat::Nexus, "nexus"},
 };
 
 // Why a file gave no population, in one line that names the record or line where there is
@@ -53,12 +55,14 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = 0x7FFF'0000;
 
 // Reads the population in `path`, or in standard input for "-". A compression is told by its
 // magic bytes, and a UTF-8 byte-order mark at the start of the data is skipped. The format is
-// guessed from the first byte that is not white space: '>' FASTA, '@' FASTQ, anything else one
-// individual per line; `options.format` overrides the guess. Data that starts like a known
-// binary format (an archive, an executable, an image) is refused unless `options.format`
+// guessed from the first byte that is not white space: '>' FASTA, '@' FASTQ; else from the
+// first line: an alignment format's header (see alignmentFormatOf in AlignmentReaders.h), or
+// else one individual per line; `options.format` overrides the guess. Data that starts like a
+// known binary format (an archive, an executable, an image) is refused unless `options.format`
 // names a format. Sequence bytes are kept as they are, but for blanks inside FASTA sequence
-// lines; in lines, a final CR is dropped, lines of only spaces, tabs and CRs are skipped, and
-// the names are the line numbers in the file.
+// lines and alignment rows; in lines, a final CR is dropped, lines of only spaces, tabs and CRs
+// are skipped, and the names are the line numbers in the file; alignments keep the names the
+// file gives its rows.
 //
 // Throws TInputError for a file that cannot be read, is not what its format says, or holds
 // no individual, and std::bad_alloc when it does not fit in memory.
