@@ -117,6 +117,8 @@ void readItems(const std::uint8_t* first, py::ssize_t count, py::ssize_t stride,
 
 void readRow(const py::buffer_info& info, const TItemType& type, const std::uint8_t* first,
              py::ssize_t count, py::ssize_t stride, Symbol* symbols, TSymbolRanges& ranges) {
+    if (count == 0)
+        return; // an empty row has no storage to copy into
     const bool isSigned = type.kind == TItemType::signedInteger;
     switch (info.itemsize) {
     case 1:
