@@ -1,55 +1,53 @@
 #include "DistanceMatrix.h"
 
-#include "ResultWriter.h"
+#include "diversity/parallel.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <functional>
+#include <array>
+#include <charconv>
+#include <future>
 #include <thread>
 
 namespace measure {
 
 namespace {
 
-// The distance between individuals i and j of the population.
-using TDistanceFunction = std::function<double(std::size_t, std::size_t)>;
-
 unsigned threadCount(unsigned threads) {
     return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Rows first..first + count of the matrix, each computed whole, so that rows can be written
-// in order without keeping the N x N matrix.
-std::vector<double> computeRows(std::size_t n, const TDistanceFunction& distance, std::size_t first,
-                                std::size_t count, unsigned threads) {
-    std::vector<double> rows(count * n);
-    const auto work = [&](unsigned worker) {
-        for (std::size_t r = worker; r < count; r += threads)
-            for (std::size_t j = 0; j < n; ++j)
-                rows[r * n + j] = distance(first + r, j);
-    };
-    std::vector<std::jthread> workers;
-    for (unsigned worker = 1; worker < threads; ++worker)
-        workers.emplace_back(work, worker);
-    work(0);
-    return rows;
+// The shortest text that reads back as the same double; whole numbers (every Hamming
+// distance) as whole numbers, never in exponent form.
+void appendDistance(std::string& text, double value) {
+    std::array<char, 32> buffer;
+    const bool whole = value >= 0 && value < 0x1p53 &&
+                       static_cast<double>(static_cast<std::uint64_t>(value)) == value;
+    const auto [end, error] =
+        whole ? std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                              static_cast<std::uint64_t>(value))
+              : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    text.append(buffer.data(), end);
 }
 
-// Substring distances need each individual's own count, which is taken once here rather than
-// again for every pair.
-TDistanceFunction distanceFunction(const diversity::Population& population, TDistance distance) {
-    if (distance == TDistance::Hamming)
-        return [&population](std::size_t i, std::size_t j) {
-            return diversity::hammingDistance(population[i], population[j]);
-        };
-    std::vector<std::int64_t> counts;
-    counts.reserve(population.size());
-    for (const diversity::Individual& individual : population)
-        counts.push_back(static_cast<std::int64_t>(
-            diversity::countDistinctSubstrings(individual, diversity::SEPARATOR_BYTE)));
-    return [&population, counts = std::move(counts)](std::size_t i, std::size_t j) {
-        return diversity::substringDistance(population[i], counts[i], population[j], counts[j]);
-    };
+std::string header(const std::vector<std::string>& names, TMatrixFormat format) {
+    if (format == TMatrixFormat::Phylip)
+        return std::to_string(names.size()) + '\n';
+    std::string line;
+    for (const std::string& name : names)
+        line += ',' + csvField(name);
+    return line + '\n';
+}
+
+// One line of the matrix: the individual's name, then its distances.
+void appendRow(std::string& text, const std::string& name, std::span<const double> distances,
+               TMatrixFormat format) {
+    const bool csv = format == TMatrixFormat::Csv;
+    text += csv ? csvField(name) : phylipName(name);
+    for (double distance : distances) {
+        text += csv ? ',' : ' ';
+        appendDistance(text, distance);
+    }
+    text += '\n';
 }
 
 } // namespace
@@ -64,6 +62,19 @@ std::string csvField(const std::string& field) {
             quoted += '"';
     }
     return quoted + '"';
+}
+
+std::string phylipName(const std::string& name) {
+    std::string written = name;
+    std::replace_if(
+        written.begin(), written.end(),
+        [](char c) {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+        },
+        '_');
+    if (written.size() < 10)
+        written.resize(10, ' ');
+    return written;
 }
 
 std::string matrixRefusal(const diversity::Population& population,
@@ -88,32 +99,38 @@ std::string matrixRefusal(const diversity::Population& population,
            std::to_string(population.front().size()) + "; --distance substring takes any lengths";
 }
 
-void writeDistanceMatrix(std::ostream& out, const diversity::Population& population,
+void writeDistanceMatrix(const diversity::Population& population,
                          const std::vector<std::string>& names, TDistance distance,
-                         unsigned threads, const std::function<void(std::size_t)>& rowsDone) {
-    const TDistanceFunction function = distanceFunction(population, distance);
+                         TMatrixFormat format, unsigned threads,
+                         const std::function<void(std::string_view)>& write,
+                         const std::function<void(std::size_t)>& rowsDone) {
+    write(header(names, format));
     const std::size_t n = population.size();
-    for (std::size_t j = 0; j < n; ++j)
-        out << (j == 0 ? "" : ",") << csvField(names[j]);
-    out << '\n';
     const unsigned workers = threadCount(threads);
-    // A few rows per worker at a time keep every thread busy and the buffer small.
-    const std::size_t block = std::max<std::size_t>(1, 4 * workers);
-    for (std::size_t first = 0; first < n; first += block) {
-        const std::size_t count = std::min(block, n - first);
-        const std::vector<double> rows = computeRows(n, function, first, count, workers);
-        for (std::size_t r = 0; r < count; ++r) {
-            std::string line;
-            for (std::size_t j = 0; j < n; ++j) {
-                if (j != 0)
-                    line += ',';
-                line += fullPrecision(rows[r * n + j]);
-            }
-            out << line << '\n';
-        }
-        rowsDone(first + count);
-    }
-    out.flush();
+    // Each block's text is written on a thread of its own while the next block is computed.
+    std::future<void> writing;
+    diversity::computeDistanceMatrix(
+        population, distance, threads, [&](const diversity::TDistanceRows& rows) {
+            // Formatting takes as long as computing: the rows are formatted in parallel too.
+            std::vector<std::string> lines(rows.count);
+            diversity::detail::onThreads(
+                static_cast<unsigned>(std::min<std::size_t>(workers, rows.count)),
+                [&](unsigned worker) {
+                    for (std::size_t r = worker; r < rows.count; r += workers) {
+                        appendRow(lines[r], names[rows.first + r], rows.values.subspan(r * n, n),
+                                  format);
+                    }
+                });
+            if (writing.valid())
+                writing.get(); // rethrows what stopped the writing
+            writing = std::async(std::launch::async, [&write, lines = std::move(lines)] {
+                for (const std::string& line : lines)
+                    write(line);
+            });
+            rowsDone(rows.first + rows.count);
+        });
+    if (writing.valid())
+        writing.get();
 }
 
 } // namespace measure

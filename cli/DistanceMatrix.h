@@ -1,21 +1,30 @@
 #pragma once
 
-// The pairwise distances of one population's individuals, as CSV.
+// The pairwise distances of one population's individuals, as CSV or as a PHYLIP distance
+// matrix.
 
-#include "diversity/diversity.h"
+#include "diversity/distance_matrix.h"
 
 #include <cstddef>
 #include <functional>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace measure {
 
-enum class TDistance { Hamming, Substring };
+using TDistance = diversity::TDistance;
 
-// The most individuals each distance is computed for: the matrix grows as N x N, and the
-// substring distance builds suffix trees for every pair.
+enum class TMatrixFormat {
+    // A header of the record names after an empty cell, then per individual its name and its
+    // distances.
+    Csv,
+    // The square distance format of the tree programs: N, then per individual its name and
+    // its distances.
+    Phylip,
+};
+
+// The most individuals each distance is computed for: the matrix grows as N x N.
 inline constexpr std::size_t MAX_HAMMING_INDIVIDUALS = 20'000;
 inline constexpr std::size_t MAX_SUBSTRING_INDIVIDUALS = 5'000;
 
@@ -24,16 +33,22 @@ inline constexpr std::size_t MAX_SUBSTRING_INDIVIDUALS = 5'000;
 [[nodiscard]] std::string matrixRefusal(const diversity::Population& population,
                                         const std::vector<std::string>& names, TDistance distance);
 
-// Writes a header line of the record names, then one line of N distances per individual in
-// the header's order, at full precision; names are quoted where CSV needs it. Rows are
-// computed on `threads` threads (0: one per hardware thread); `rowsDone` is told how many
-// rows are written.
-void writeDistanceMatrix(std::ostream& out, const diversity::Population& population,
+// Computes the matrix on `threads` threads (0: one per hardware thread) and hands its text to
+// `write` in order, a block of rows at a time, at full precision (whole numbers as such);
+// `rowsDone` is told how many rows are written.
+void writeDistanceMatrix(const diversity::Population& population,
                          const std::vector<std::string>& names, TDistance distance,
-                         unsigned threads, const std::function<void(std::size_t)>& rowsDone);
+                         TMatrixFormat format, unsigned threads,
+                         const std::function<void(std::string_view)>& write,
+                         const std::function<void(std::size_t)>& rowsDone);
 
 // A CSV field: as it is, or quoted with its quotes doubled when it holds a comma, a quote or
 // a line break.
 [[nodiscard]] std::string csvField(const std::string& field);
+
+// A name as a PHYLIP row starts with it: white space, which ends a name there, becomes '_',
+// and names shorter than 10 characters are padded with blanks to 10, the column where strict
+// readers expect the distances.
+[[nodiscard]] std::string phylipName(const std::string& name);
 
 } // namespace measure

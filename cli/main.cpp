@@ -1,6 +1,7 @@
 // parvex-measure: the diversity measures of populations read from files, one row per file.
 
 #include "DistanceMatrix.h"
+#include "MatrixFile.h"
 #include "Measurement.h"
 #include "OutputFile.h"
 #include "PlotWriter.h"
@@ -35,6 +36,7 @@ struct TOptions {
     measure::TColumns columns;
     std::string matrix;
     measure::TDistance distance = measure::TDistance::Hamming;
+    measure::TMatrixFormat matrixFormat = measure::TMatrixFormat::Csv;
     unsigned threads = diversity::ALL_HARDWARE_THREADS;
     std::string missing;
     bool dna = false;
@@ -148,9 +150,20 @@ void addOptions(CLI::App& app, TOptions& options) {
                  "individuals");
     auto* matrix = app.add_option("--matrix", options.matrix,
                                   "Write the pairwise distances of the one population FILE to "
-                                  "this CSV file, with a header row of record names (FASTA/FASTQ "
-                                  "ids, or line numbers)")
-                       ->option_text("FILE.csv");
+                                  "this file, each row after its record's name (FASTA/FASTQ id, "
+                                  "or line number). A file is replaced only once the matrix is "
+                                  "complete. '-' writes it to standard output, and the result "
+                                  "row then goes to standard error")
+                       ->option_text("FILE|-");
+    const std::map<std::string, measure::TMatrixFormat> matrixFormats = {
+        {"csv", measure::TMatrixFormat::Csv}, {"phylip", measure::TMatrixFormat::Phylip}};
+    app.add_option("--matrix-format", options.matrixFormat,
+                   "csv (default): a header row of the names after an empty cell; phylip: the "
+                   "square distance format of tree programs (N, then each name, blanks made "
+                   "'_' and padded to 10 characters, and its distances)")
+        ->transform(CLI::CheckedTransformer(matrixFormats, CLI::ignore_case))
+        ->option_text("csv|phylip")
+        ->needs(matrix);
     const std::map<std::string, measure::TDistance> distances = {
         {"hamming", measure::TDistance::Hamming}, {"substring", measure::TDistance::Substring}};
     app.add_option("--distance", options.distance,
@@ -190,34 +203,29 @@ std::string displayName(const std::string& file) {
 }
 
 std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
+    // Standard output may be taken by the matrix.
+    std::ostream& out =
+        options.matrix == "-" || options.matrix == "/dev/stdout" ? std::cerr : std::cout;
     if (options.tsv)
-        return measure::makeTsvWriter(std::cout, options.columns);
+        return measure::makeTsvWriter(out, options.columns);
     if (options.json)
-        return measure::makeJsonWriter(std::cout, options.columns);
-    return measure::makeTableWriter(std::cout, options.columns);
+        return measure::makeJsonWriter(out, options.columns);
+    return measure::makeTableWriter(out, options.columns);
 }
 
 // Computes the matrix into options.matrix; a failure to write it is an error of the file.
 void writeMatrix(const readers::TPopulationFile& population, const TOptions& options,
                  measure::TProgress& progress) {
-    std::ofstream out(options.matrix, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw readers::TInputError("cannot write " + options.matrix);
+    measure::TMatrixFile out(options.matrix);
     const std::size_t n = population.individuals.size();
-    measure::writeDistanceMatrix(out, population.individuals, population.names, options.distance,
-                                 options.threads, [&](std::size_t rows) {
-                                     progress.setStep("distance matrix, row " +
-                                                      std::to_string(rows) + " of " +
-                                                      std::to_string(n));
-                                 });
-    out.close();
-    if (!out) {
-        // A partial matrix would look like a whole one; a device or pipe is left alone.
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(options.matrix, ignored))
-            std::filesystem::remove(options.matrix, ignored);
-        throw readers::TInputError("cannot write " + options.matrix);
-    }
+    measure::writeDistanceMatrix(
+        population.individuals, population.names, options.distance, options.matrixFormat,
+        options.threads, [&](std::string_view text) { out.write(text); },
+        [&](std::size_t rows) {
+            progress.setStep("distance matrix, row " + std::to_string(rows) + " of " +
+                             std::to_string(n));
+        });
+    out.commit();
 }
 
 // How the rows read the bytes and what they measure.

@@ -218,6 +218,8 @@ distinct substrings of the individuals a and b: 0.0 for equal individuals,
 
 } // namespace
 
+void bindMatrix(py::module_& module);
+
 PYBIND11_MODULE(parvex, module) {
     // Each docstring starts with its own signature, which names the accepted types in words.
     py::options options;
@@ -241,6 +243,7 @@ PYBIND11_MODULE(parvex, module) {
                HAMMING_DISTANCE_DOC);
     module.def("substring_distance", &substringDistance, py::arg("a"), py::arg("b"),
                SUBSTRING_DISTANCE_DOC);
+    bindMatrix(module);
     bindPopgen(module);
     parvex::bindReaders(module);
 }

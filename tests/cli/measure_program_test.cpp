@@ -333,15 +333,18 @@ TEST_F(MeasureProgram, MatricesMatchTheirDefinitions) {
         EXPECT_EQ(tsvRows(result.out).size(), 1u) << "the row is written beside the matrix";
         const std::vector<std::string> csv = split(readFile(matrix), '\n');
         ASSERT_EQ(csv.size(), individuals.size() + 1) << c.distance;
+        // The header's first cell is empty; each row starts with its record's name.
         const std::vector<std::string> names = csvFields(csv[0]);
-        ASSERT_EQ(names.size(), individuals.size());
-        EXPECT_EQ(names[0], "id1");
-        EXPECT_EQ(names[1], "x,\"y\"");
+        ASSERT_EQ(names.size(), individuals.size() + 1);
+        EXPECT_EQ(names[0], "");
+        EXPECT_EQ(names[1], "id1");
+        EXPECT_EQ(names[2], "x,\"y\"");
         for (std::size_t i = 0; i < individuals.size(); ++i) {
             const std::vector<std::string> row = csvFields(csv[i + 1]);
-            ASSERT_EQ(row.size(), individuals.size());
+            ASSERT_EQ(row.size(), individuals.size() + 1);
+            EXPECT_EQ(row[0], names[i + 1]);
             for (std::size_t j = 0; j < individuals.size(); ++j)
-                ASSERT_DOUBLE_EQ(number(row[j]), c.definition(individuals[i], individuals[j]))
+                ASSERT_DOUBLE_EQ(number(row[j + 1]), c.definition(individuals[i], individuals[j]))
                     << c.distance << " " << i << ", " << j;
         }
     }
@@ -351,7 +354,7 @@ TEST_F(MeasureProgram, MatrixNamesLinesByTheirNumbers) {
     const std::string population = write("population.txt", "ab\n\nab\r\nba\n");
     const TRun result = run("--matrix '" + path("m.csv") + "' '" + population + "'");
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(readFile(path("m.csv")), "1,3,4\n0,0,2\n0,0,2\n2,2,0\n");
+    EXPECT_EQ(readFile(path("m.csv")), ",1,3,4\n1,0,0,2\n3,0,0,2\n4,2,2,0\n");
 }
 
 TEST_F(MeasureProgram, RefusedMatricesGiveAnErrorAndNoRow) {
@@ -388,7 +391,8 @@ TEST_F(MeasureProgram, RefusedMatricesGiveAnErrorAndNoRow) {
     const std::string nowhere = path("no-such-directory/m.csv");
     const TRun result = run("--matrix '" + nowhere + "' '" + population + "'");
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "parvex-measure: " + population + ": cannot write " + nowhere + "\n");
+    EXPECT_EQ(result.err, "parvex-measure: " + population + ": cannot write " + nowhere +
+                              ": No such file or directory\n");
     EXPECT_EQ(result.out, "");
 }
 

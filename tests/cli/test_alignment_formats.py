@@ -80,7 +80,8 @@ def test_real_alignment_measures_as_its_rows_in_fasta(tmp_path, path, format, pa
         assert again.returncode == 0, again.stderr
         assert without_file(tsv_rows(result.stdout)[0]) == without_file(tsv_rows(again.stdout)[0])
     with open(tmp_path / "matrix.csv", newline="") as matrix:
-        assert next(csv.reader(matrix)) == names
+        # The header's first cell is empty: it heads the column of row names.
+        assert next(csv.reader(matrix)) == [""] + names
 
 
 def test_format_override(tmp_path):

@@ -1,0 +1,46 @@
+#pragma once
+
+// The matrix of distances between every two individuals of a population, computed a block of
+// rows at a time so that a caller can write or copy the rows as they come.
+
+#include "diversity/diversity.h"
+
+#include <cstddef>
+#include <functional>
+#include <span>
+
+namespace diversity {
+
+enum class TDistance {
+    // hammingDistance: differing positions, those past the end of the shorter included.
+    Hamming,
+    // substringDistance: the Jaccard distance of the two sets of distinct substrings.
+    Substring,
+};
+
+// Rows first .. first + count - 1 of an N x N distance matrix: row first + r is
+// values[r * N .. r * N + N - 1].
+struct TDistanceRows {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::span<const double> values;
+};
+
+// Computes the N x N matrix of `distance` between the N individuals of `population` and hands
+// its rows to `consume` in order, a block of rows at a time, on the calling thread; `values`
+// is valid during the call only. Entry (i, j) is exactly hammingDistance or substringDistance
+// of individuals i and j: symmetric, 0 on the diagonal. An empty population gives no call.
+//
+// Each unordered pair is computed once, on `threads` threads (ALL_HARDWARE_THREADS: one per
+// hardware thread). Hamming compares 64 positions per instruction when the population holds
+// at most 16 distinct bytes (one bit plane per bit of a byte's code), else byte by byte.
+// Substring builds each individual's suffix automaton once and, for a pair, runs the other
+// individual through it: O(L) per pair for individuals of at most L bytes. Memory: the
+// population, a block of rows, and the distances already computed for rows not yet handed
+// over (at most N x N / 4 of them, halfway through). An exception thrown by `consume` or by the
+// computation (std::bad_alloc; std::length_error for a Hamming distance of 2^32 or more) ends
+// it and is rethrown.
+void computeDistanceMatrix(const Population& population, TDistance distance, unsigned threads,
+                           const std::function<void(const TDistanceRows&)>& consume);
+
+} // namespace diversity

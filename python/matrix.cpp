@@ -1,0 +1,82 @@
+// parvex.distance_matrix: the distances between every two individuals as a NumPy array.
+
+#include "convert.h"
+#include "diversity/distance_matrix.h"
+
+#include <algorithm>
+#include <climits>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <string>
+
+namespace py = pybind11;
+
+namespace {
+
+diversity::TDistance distanceNamed(const std::string& name) {
+    if (name == "hamming")
+        return diversity::TDistance::Hamming;
+    if (name == "substring")
+        return diversity::TDistance::Substring;
+    throw py::value_error("distance must be 'hamming' or 'substring'; got '" + name + "'");
+}
+
+unsigned matrixThreads(long long threads) {
+    if (threads < 0 || threads > static_cast<long long>(UINT_MAX))
+        throw py::value_error("threads must be 0 (one per hardware thread) or a positive count; "
+                              "got " +
+                              std::to_string(threads));
+    return static_cast<unsigned>(threads);
+}
+
+py::array_t<double> distanceMatrix(py::handle population, const std::string& distance,
+                                   long long threads) {
+    const diversity::Population individuals = parvex::toPopulation(population);
+    const diversity::TDistance kind = distanceNamed(distance);
+    const unsigned workers = matrixThreads(threads);
+    const auto n = static_cast<py::ssize_t>(individuals.size());
+    py::array_t<double> matrix({n, n});
+    double* out = matrix.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        diversity::computeDistanceMatrix(individuals, kind, workers,
+                                         [&](const diversity::TDistanceRows& rows) {
+                                             std::copy(rows.values.begin(), rows.values.end(),
+                                                       out + rows.first * individuals.size());
+                                         });
+    }
+    return matrix;
+}
+
+constexpr const char* DISTANCE_MATRIX_DOC =
+    R"(distance_matrix(population, distance="hamming", *, threads=1) -> numpy.ndarray
+
+The N x N float64 array of the distances between every two of the N
+individuals: entry [i, j] is hamming_distance or substring_distance of
+individuals i and j, so the array is symmetric with zeros on its diagonal.
+parvex-measure --matrix writes the same values.
+
+distance: "hamming", the number of differing positions (each position past
+the end of the shorter individual counts as one), or "substring", the Jaccard
+distance of the two sets of distinct substrings.
+threads: how many threads compute; 0 is one per hardware thread. Each pair is
+computed once: Hamming 64 positions at a time for populations of up to 16
+distinct bytes, substring by running one individual through the other's
+suffix automaton.
+
+    >>> parvex.distance_matrix([b"ACGT", b"ACGA", b"TGCA"])
+    array([[0., 1., 4.],
+           [1., 0., 3.],
+           [4., 3., 0.]])
+    >>> parvex.distance_matrix([b"ab", b"ba"], "substring")
+    array([[0. , 0.5],
+           [0.5, 0. ]])
+)";
+
+} // namespace
+
+void bindMatrix(py::module_& module) {
+    module.def("distance_matrix", &distanceMatrix, py::arg("population"),
+               py::arg("distance") = "hamming", py::kw_only(), py::arg("threads") = 1,
+               DISTANCE_MATRIX_DOC);
+}

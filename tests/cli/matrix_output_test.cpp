@@ -1,0 +1,221 @@
+// Runs the real parvex-measure --matrix and checks where its matrix ends up: a file replaced
+// only by a complete matrix, whatever interrupts or fails; standard output, devices and pipes
+// written in place; the formats a user reads it in.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Random DNA as FASTA, records r1, r2, ...
+std::string randomFasta(std::size_t individuals, std::size_t length) {
+    std::mt19937 random(7);
+    std::string fasta;
+    for (std::size_t i = 0; i < individuals; ++i) {
+        fasta += ">r" + std::to_string(i + 1) + "\n";
+        for (std::size_t k = 0; k < length; ++k)
+            fasta += "ACGT"[random() % 4];
+        fasta += '\n';
+    }
+    return fasta;
+}
+
+class MatrixOutput : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(testing::TempDir()) /
+               (std::string("parvex-matrix-") + test->name() + "-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string write(const std::string& name, const std::string& content) const {
+        std::ofstream(path(name), std::ios::binary) << content;
+        return path(name);
+    }
+
+    struct TRun {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+
+    // Runs the program through the shell with `arguments` (already quoted), after `prefix`.
+    TRun run(const std::string& arguments, const std::string& prefix = "") const {
+        const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".out");
+        const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
+        const std::string command = prefix + "'" PARVEX_MEASURE "' " + arguments +
+                                    " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        TRun result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return result;
+    }
+
+    // The names in the test's directory.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+const char* const SMALL_FASTA = ">a x\nACGT\n>b\nACGA\n>c d\nTTTT\n";
+
+// Starts the program on a matrix that takes seconds, waits until its temporary file appears,
+// sends `signal` and checks that the program ended by it and left nothing behind.
+TEST_F(MatrixOutput, SignalsLeaveTheEarlierFileAndNoTemporary) {
+    const std::string input = write("big.fa", randomFasta(4'000, 300));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const std::string matrix = write("m.csv", "OLD\n");
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            execl(PARVEX_MEASURE, PARVEX_MEASURE, "--matrix", matrix.c_str(), "--distance",
+                  "substring", "--threads", "2", input.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        bool temporarySeen = false;
+        while (!temporarySeen && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& name : entries())
+                temporarySeen = temporarySeen || name.starts_with(".m.csv.");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(temporarySeen) << "signal " << signal;
+        ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ", status " << status;
+        // Ended by the signal itself, so that a shell reports 130 or 143 and stops a script.
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(readFile(matrix), "OLD\n") << "signal " << signal;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"big.fa", "m.csv"})) << "signal " << signal;
+    }
+}
+
+TEST_F(MatrixOutput, WriteErrorsSayWhyAndKeepTheEarlierFile) {
+    const std::string input = write("p.fa", SMALL_FASTA);
+    fs::create_directory(path("directory"));
+    fs::create_directory(path("locked"));
+    const std::string locked = write("locked/m.csv", "OLD\n");
+    fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string large = write("large.fa", randomFasta(300, 10));
+    const std::string earlier = write("m.csv", "OLD\n");
+    struct Case {
+        const char* why;
+        std::string arguments, prefix, message;
+    };
+    const std::vector<Case> cases = {
+        {"a full disk", "--matrix /dev/full '" + input + "'", "",
+         input + ": cannot write /dev/full: No space left on device"},
+        {"a directory", "--matrix '" + path("directory") + "' '" + input + "'", "",
+         input + ": cannot write " + path("directory") + ": Is a directory"},
+        {"a file size limit reached halfway", "--matrix '" + earlier + "' '" + large + "'",
+         "trap '' XFSZ; ulimit -f 16; ", large + ": cannot write " + earlier + ": File too large"},
+        {"a directory without write permission", "--matrix '" + locked + "' '" + input + "'", "",
+         input + ": cannot write " + locked + ": Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (c.message.ends_with("Permission denied") && geteuid() == 0)
+            continue; // permissions do not hold for the superuser
+        const TRun result = run(c.arguments, c.prefix);
+        EXPECT_EQ(result.status, 2) << c.why;
+        EXPECT_EQ(result.err, "parvex-measure: " + c.message + "\n") << c.why;
+        EXPECT_EQ(result.out, "") << c.why << ": no result row without its matrix";
+    }
+    EXPECT_EQ(readFile(earlier), "OLD\n");
+    EXPECT_EQ(readFile(locked), "OLD\n");
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"directory", "large.fa", "locked", "m.csv", "p.fa"}));
+}
+
+TEST_F(MatrixOutput, AFileIsReplacedWithItsModeAndThroughItsLink) {
+    const std::string input = write("p.fa", SMALL_FASTA);
+    const std::string real = write("real.csv", "OLD\n");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.csv", path("m.csv"));
+    const TRun result = run("--matrix '" + path("m.csv") + "' '" + input + "'");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(path("m.csv")));
+    EXPECT_EQ(readFile(real), ",a,b,c\na,0,1,3\nb,1,0,4\nc,3,4,0\n");
+    EXPECT_EQ(fs::status(real).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"m.csv", "p.fa", "real.csv"}));
+}
+
+TEST_F(MatrixOutput, StandardOutputDevicesAndPipesAreWrittenInPlace) {
+    const std::string input = write("p.fa", SMALL_FASTA);
+    const std::string csv = ",a,b,c\na,0,1,3\nb,1,0,4\nc,3,4,0\n";
+
+    // With the matrix on standard output, the result row goes to standard error.
+    const TRun toStdout = run("--tsv --matrix - '" + input + "'");
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, csv);
+    EXPECT_TRUE(toStdout.err.starts_with("file\tindividuals\t")) << toStdout.err;
+
+    const TRun toNull = run("--matrix /dev/null '" + input + "'");
+    EXPECT_EQ(toNull.status, 0) << toNull.err;
+    EXPECT_TRUE(toNull.out.starts_with("file ")) << toNull.out;
+
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    auto piped = std::async(std::launch::async, [&] { return readFile(path("pipe")); });
+    const TRun toFifo = run("--matrix '" + path("pipe") + "' '" + input + "'");
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_EQ(piped.get(), csv);
+    EXPECT_TRUE(fs::is_fifo(path("pipe")));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"p.fa", "pipe"}));
+}
+
+TEST_F(MatrixOutput, PhylipSquareMatrix) {
+    const std::string input =
+        write("p.fa", ">a x\nACGT\n>b\nACGA\n>longer_than_ten\nTTTT\n>exactly10c\nACGT\n");
+    const TRun result =
+        run("--matrix - --matrix-format phylip --distance substring '" + input + "'");
+    EXPECT_EQ(result.status, 0) << result.err;
+    // The count, then each name, padded to 10 characters or whole when longer, and its
+    // distances.
+    EXPECT_EQ(result.out, "4\n"
+                          "a          0 0.5384615384615384 0.9230769230769231 0\n"
+                          "b          0.5384615384615384 0 1 0.5384615384615384\n"
+                          "longer_than_ten 0.9230769230769231 1 0 0.9230769230769231\n"
+                          "exactly10c 0 0.5384615384615384 0.9230769230769231 0\n");
+}
+
+} // namespace
