@@ -9,7 +9,8 @@ namespace measure {
 namespace {
 
 // The shortest and the longest individual's lengths.
-std::pair<std::size_t, std::size_t> lengthRange(const diversity::Population& population) {
+template <class Individuals>
+std::pair<std::size_t, std::size_t> lengthRange(const Individuals& population) {
     const auto [shortest, longest] =
         std::minmax_element(population.begin(), population.end(),
                             [](const auto& a, const auto& b) { return a.size() < b.size(); });
@@ -31,6 +32,20 @@ TMeasurement measurePopulation(diversity::Population& population, const TMeasure
         result.polymorphism = diversity::polymorphism(population, options.reading);
     if (options.reading.anyMissing())
         diversity::cutAtMissing(population, options.reading);
+    result.counts = diversity::countPopulationSubstrings(population, options.threads);
+    result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
+    return result;
+}
+
+TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
+                               const TMeasureOptions& options) {
+    TMeasurement result;
+    result.individuals = population.size();
+    std::tie(result.shortest, result.longest) = lengthRange(population);
+    const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversities(population);
+    result.nucleotideDiversity = nucleotide.perSquare;
+    if (options.perPair)
+        result.nucleotideDiversityPerPair = nucleotide.perPair;
     result.counts = diversity::countPopulationSubstrings(population, options.threads);
     result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
     return result;

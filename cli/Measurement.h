@@ -4,6 +4,7 @@
 
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
+#include "diversity/symbols.h"
 
 #include <cstddef>
 #include <optional>
@@ -50,6 +51,11 @@ struct TMeasureOptions {
 // separator byte, which cuts the substrings there. Throws what the library throws for a
 // population too large to count.
 [[nodiscard]] TMeasurement measurePopulation(diversity::Population& population,
+                                             const TMeasureOptions& options);
+
+// The same for individuals of symbols wider than a byte, which have no missing data and no
+// polymorphism statistics: only options.perPair and options.threads apply.
+[[nodiscard]] TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
                                              const TMeasureOptions& options);
 
 // Measures the window's columns of every individual as measurePopulation measures a

@@ -5,6 +5,7 @@
 #include "ResultWriter.h"
 #include "RunPlot.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,25 @@ public:
     explicit TPlotWriter(TColumns columns) : columns_(columns) {}
 
     void add(const std::string& file, const TMeasurement& measurement) override;
-    [[nodiscard]] bool empty() const { return files_.empty(); }
-    // One panel per measure of the rows, its values against the files in the order they were
-    // added, each labelled by its name less the directory that all of them share.
+    [[nodiscard]] bool empty() const { return rows_.empty(); }
+    // One panel per measure of the rows. Rows of whole files: the values against the files in
+    // the order they were added, each labelled by its name less the directory that all of them
+    // share. Rows of windows: one series per file, its values against the windows' middle
+    // columns.
     [[nodiscard]] TRunPlot plot() const;
 
 private:
+    struct TRow {
+        std::string file;
+        std::optional<TWindowColumns> window;
+        std::vector<TMeasureValue> values;
+    };
+
+    [[nodiscard]] TRunPlot byFile() const;
+    [[nodiscard]] TRunPlot byWindow() const;
+
     TColumns columns_;
-    std::vector<std::string> files_;
-    std::vector<std::vector<TMeasureValue>> rows_;
+    std::vector<TRow> rows_;
 };
 
 } // namespace measure

@@ -74,6 +74,11 @@ const char* const DESCRIPTION =
     "does, and the --popgen statistics skip it; the nucleotide diversity and --pi still\n"
     "compare every byte, missing ones included.\n"
     "\n"
+    "--format-in tokens reads genes instead, as genetic algorithms log integer genomes: one\n"
+    "individual per line, genes separated by blanks or commas ('3 17 42 8', '12,0,7'), each\n"
+    "distinct token one symbol of any alphabet. With more than 255 distinct tokens in a file,\n"
+    "--matrix, --window and --popgen do not apply to it.\n"
+    "\n"
     "Each row: the file, N individuals, the shortest and longest length, the substring\n"
     "diversity and the nucleotide diversity S / (L x N^2) as the window shows it, where S\n"
     "sums the differing bytes over all pairs. Values are 'not defined' where they have none:\n"
@@ -255,6 +260,27 @@ void measureWindows(const diversity::Population& population, const std::string& 
     }
 }
 
+// Measures gene tokens of more than 255 distinct symbols, which are not bytes: what needs
+// bytes (the matrix, windows, the polymorphism statistics) is refused for them.
+void measureSymbols(const diversity::SymbolPopulation& population, const std::string& name,
+                    const TOptions& options, const measure::TMeasureOptions& measuring,
+                    measure::TProgress& progress, measure::TResultWriter& writer) {
+    const auto refuse = [](const char* option) {
+        throw readers::TInputError(std::string(option) +
+                                   " takes genes of at most 255 distinct tokens, and this file "
+                                   "has more");
+    };
+    if (!options.matrix.empty())
+        refuse("--matrix");
+    if (options.window > 0)
+        refuse("--window");
+    if (options.columns.polymorphism)
+        refuse("--popgen");
+    progress.setStep("measuring " + name);
+    const measure::TMeasurement measurement = measure::measurePopulation(population, measuring);
+    progress.clearedFor([&] { writer.add(name, measurement); });
+}
+
 // Reads and measures one file and hands its rows to `writer`; throws whatever stops it.
 void measureFile(const std::string& file, const TOptions& options, measure::TProgress& progress,
                  measure::TResultWriter& writer) {
@@ -266,6 +292,10 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
     read.bytesRead = &progress.bytesRead();
     readers::TPopulationFile population = readers::readPopulation(file, read);
     const measure::TMeasureOptions measuring = measureOptions(options);
+    if (!population.symbols.empty()) {
+        measureSymbols(population.symbols, name, options, measuring, progress, writer);
+        return;
+    }
     if (measuring.reading.foldCase)
         diversity::foldCase(population.individuals);
     if (!options.matrix.empty()) {
@@ -367,6 +397,12 @@ int main(int argc, char* argv[]) {
     if (!options.matrix.empty() && options.files.size() != 1) {
         std::cerr << "parvex-measure: --matrix takes exactly one FILE, the population whose "
                      "distances it writes\n";
+        return FAILED;
+    }
+    if (options.format == readers::TInputFormat::Tokens &&
+        (options.dna || !options.missing.empty())) {
+        std::cerr << "parvex-measure: --dna and --missing read the bytes of sequences, which gene "
+                     "tokens do not have\n";
         return FAILED;
     }
     if (!options.plot.empty() && !options.plotFormat && !measure::plotFormatOf(options.plot)) {

@@ -4,6 +4,7 @@
 #include "DecompressedInput.h"
 #include "FileSignatures.h"
 #include "RecordFormats.h"
+#include "TokenFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,6 +103,9 @@ void readFormat(TDecompressedInput& input, TInputFormat format, bool guessed, bo
     case TInputFormat::Guess:
         readLines(input, keepNames, population);
         return;
+    case TInputFormat::Tokens:
+        readTokens(readWholeText(input), keepNames, population);
+        return;
     case TInputFormat::Phylip:
     case TInputFormat::Clustal:
     case TInputFormat::Stockholm:
@@ -125,7 +129,7 @@ TPopulationFile readPopulation(const std::string& path, const TReadOptions& opti
 
     TPopulationFile population;
     readFormat(input, format, options.format == TInputFormat::Guess, options.keepNames, population);
-    if (population.individuals.empty())
+    if (population.individuals.empty() && population.symbols.empty())
         throw TInputError("no individuals");
     return population;
 }

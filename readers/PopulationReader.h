@@ -5,6 +5,7 @@
 // zstd.
 
 #include "diversity/diversity.h"
+#include "diversity/symbols.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 namespace readers {
 
-enum class TInputFormat { Guess, Fasta, Fastq, Lines, Phylip, Clustal, Stockholm, Nexus };
+enum class TInputFormat { Guess, Fasta, Fastq, Lines, Phylip, Clustal, Stockholm, Nexus, Tokens };
 
 // Every format a file can be read as, with the name users give it.
 struct TInputFormatName {
@@ -25,7 +26,7 @@ inline constexpr TInputFormatName INPUT_FORMATS[] = {
     {TInputFormat::Fasta, "fasta"},     {TInputFormat::Fastq, "fastq"},
     {TInputFormat::Lines, "lines"},     {TInputFormat::Phylip, "phylip"},
     {TInputFormat::Clustal, "clustal"}, {TInputFormat::Stockholm, "stockholm"},
-    {TInputFormat::Nexus, "nexus"},
+    {TInputFormat::Nexus, "nexus"},     {TInputFormat::Tokens, "tokens"},
 };
 
 // Why a file gave no population, in one line that names the record or line where there is
@@ -45,6 +46,8 @@ struct TReadOptions {
 
 struct TPopulationFile {
     diversity::Population individuals;
+    // Instead of `individuals`, for gene tokens of more than 255 distinct symbols.
+    diversity::SymbolPopulation symbols;
     // One per individual when TReadOptions::keepNames is set, else empty.
     std::vector<std::string> names;
 };
@@ -62,7 +65,8 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = 0x7FFF'0000;
 // names a format. Sequence bytes are kept as they are, but for blanks inside FASTA sequence
 // lines and alignment rows; in lines, a final CR is dropped, lines of only spaces, tabs and CRs
 // are skipped, and the names are the line numbers in the file; alignments keep the names the
-// file gives its rows.
+// file gives its rows. Gene tokens are read only when `options.format` names them (see
+// TokenFormat.h).
 //
 // Throws TInputError for a file that cannot be read, is not what its format says, or holds
 // no individual, and std::bad_alloc when it does not fit in memory.

@@ -1,8 +1,8 @@
 // parvex-measure --plot run end to end with no display: the picture shows the rows the table
 // shows, and it is written as the tool writes every output file.
 
-#include "MeasureRun.h"
 #include "PictureReading.h"
+#include "program_run.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,10 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using measure_run::readFile;
-using measure_run::TRun;
 using picture_reading::areasOfColour;
 using picture_reading::parseSvg;
+using program_run::readFile;
+using program_run::TRun;
 
 // The first series' colour, that of a plot against files.
 constexpr std::uint32_t MARKER_COLOUR = 0x0072B2;
@@ -32,8 +32,15 @@ constexpr std::uint32_t MARKER_COLOUR = 0x0072B2;
 const std::vector<std::string> MEASURES = {"substring_diversity", "nucleotide_diversity",
                                            "nucleotide_diversity_per_pair"};
 
-class MeasurePlot : public measure_run::TMeasureRunTest {
+class MeasurePlot : public program_run::MeasureProgram {
 protected:
+    // Runs the program in the test's directory, with no display to draw on.
+    TRun run(const std::string& arguments) const {
+        return MeasureProgram::run(
+            arguments, "/dev/null",
+            "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
+    }
+
     // Five generations; the third has individuals of different lengths, so that its
     // nucleotide values are not defined.
     std::string writeGenerations() const {
@@ -58,22 +65,10 @@ protected:
 
 // The defined values of the measures over the TSV's rows.
 std::size_t definedValues(const std::string& tsv) {
-    std::istringstream lines(tsv);
-    std::string line;
-    std::getline(lines, line);
-    std::vector<std::string> header;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');)
-        header.push_back(field);
     std::size_t defined = 0;
-    while (std::getline(lines, line)) {
-        std::istringstream row(line);
-        std::size_t column = 0;
-        for (std::string field; std::getline(row, field, '\t'); ++column)
-            if (std::find(MEASURES.begin(), MEASURES.end(), header.at(column)) != MEASURES.end() &&
-                field != "not defined")
-                ++defined;
-    }
+    for (const auto& row : program_run::tsvRows(tsv))
+        for (const std::string& measure : MEASURES)
+            defined += row.count(measure) == 1 && row.at(measure) != "not defined" ? 1 : 0;
     return defined;
 }
 
@@ -100,6 +95,54 @@ TEST_F(MeasurePlot, PictureShowsEveryDefinedValueOfTheRows) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"gen_1.txt", "gen_2.txt", "gen_3.txt",
                                                    "gen_4.txt", "gen_5.txt", "run.png", "run.svg"}))
         << "no temporary file is left behind";
+}
+
+// Rows of windows: one series per file, each value at its window's middle column.
+TEST_F(MeasurePlot, WindowsAreDrawnAgainstTheirMiddleColumn) {
+    std::string first;
+    std::string second;
+    for (int individual = 0; individual < 5; ++individual) {
+        for (int column = 0; column < 95; ++column) {
+            first += "ACGT"[(column * individual / 7 + column) % 4];
+            second += "ACGT"[(column % (individual + 2)) % 4];
+        }
+        first += '\n';
+        second += '\n';
+    }
+    write("a.txt", first);
+    write("b.txt", second);
+    const TRun windows = run("--tsv --pi --window 20 --step 10 --plot w.svg a.txt b.txt");
+    ASSERT_EQ(windows.status, 0) << windows.err;
+    const picture_reading::TSvg svg = parseSvg(readFile(path("w.svg")));
+    const std::vector<std::map<std::string, std::string>> rows = program_run::tsvRows(windows.out);
+    const std::vector<QString> colours = {"#0072b2", "#d55e00"};
+    for (std::size_t file = 0; file < 2; ++file) {
+        const std::string name = file == 0 ? "a.txt" : "b.txt";
+        std::vector<double> middles;
+        std::size_t defined = 0;
+        for (const auto& row : rows)
+            if (row.at("file") == name) {
+                middles.push_back(
+                    (std::stod(row.at("window_start")) + std::stod(row.at("window_end"))) / 2);
+                for (const std::string& measure : MEASURES)
+                    defined += row.at(measure) != "not defined" ? 1 : 0;
+            }
+        ASSERT_GE(middles.size(), 9u) << name;
+        std::vector<picture_reading::TCircle> markers;
+        for (const auto& circle : svg.circles)
+            if (circle.fill == colours[file])
+                markers.push_back(circle);
+        // The legend's marker, then the windows' in each panel.
+        ASSERT_EQ(markers.size(), 1 + defined) << name;
+        const double perColumn =
+            (markers[middles.size()].cx - markers[1].cx) / (middles.back() - middles.front());
+        EXPECT_GT(perColumn, 0);
+        for (std::size_t i = 0; i < middles.size(); ++i)
+            EXPECT_NEAR(markers[1 + i].cx - markers[1].cx, (middles[i] - middles[0]) * perColumn,
+                        0.01)
+                << name << ", window " << i;
+    }
+    EXPECT_NE(std::find(svg.texts.begin(), svg.texts.end(), QString("b.txt")), svg.texts.end());
 }
 
 // A file the user already has is replaced whole: its permissions stay, and a symbolic link

@@ -67,9 +67,11 @@ std::optional<readers::TPopulationFile> read(const std::string& path, readers::T
     options.keepNames = keepNames;
     try {
         readers::TPopulationFile population = readers::readPopulation(path, options);
-        if (population.individuals.empty() ||
-            population.names.size() != (keepNames ? population.individuals.size() : 0)) {
-            std::fprintf(stderr, "%zu individuals and %zu names\n", population.individuals.size(),
+        // Gene tokens of more than 255 distinct symbols are read as symbols, never as both.
+        const std::size_t individuals = population.individuals.size() + population.symbols.size();
+        if (individuals == 0 || (!population.individuals.empty() && !population.symbols.empty()) ||
+            population.names.size() != (keepNames ? individuals : 0)) {
+            std::fprintf(stderr, "%zu individuals and %zu names\n", individuals,
                          population.names.size());
             std::abort();
         }
@@ -88,8 +90,8 @@ std::optional<readers::TPopulationFile> read(const std::string& path, readers::T
 void expectSame(const std::optional<readers::TPopulationFile>& plain,
                 const std::optional<readers::TPopulationFile>& compressed) {
     if (plain.has_value() != compressed.has_value() ||
-        (plain &&
-         (plain->individuals != compressed->individuals || plain->names != compressed->names))) {
+        (plain && (plain->individuals != compressed->individuals ||
+                   plain->symbols != compressed->symbols || plain->names != compressed->names))) {
         std::fprintf(stderr, "the gzip-compressed input reads otherwise than the plain one\n");
         std::abort();
     }

@@ -1,0 +1,98 @@
+#include "TokenFormat.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace readers {
+namespace {
+
+bool isBlank(char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\r';
+}
+
+// The genes of all individuals, each a symbol numbered in the order tokens first appear.
+class TTokenNumbering {
+public:
+    // Reads the genes of one line that is not blank, adding one individual. `lineNumber` names
+    // the line in errors.
+    void readLine(std::string_view line, std::size_t lineNumber) {
+        bool geneSinceComma = false;
+        std::size_t at = 0;
+        const auto emptyGene = [&] {
+            return TInputError("line " + std::to_string(lineNumber) +
+                               ": an empty gene: a comma needs a gene on either side");
+        };
+        for (;;) {
+            while (at < line.size() && isBlank(line[at]))
+                ++at;
+            if (at == line.size())
+                break;
+            if (line[at] == ',') {
+                if (!geneSinceComma)
+                    throw emptyGene();
+                geneSinceComma = false;
+                ++at;
+                continue;
+            }
+            const std::size_t end = line.find_first_of(" \t\r,", at);
+            genes_.push_back(symbolOf(line.substr(at, end - at)));
+            geneSinceComma = true;
+            at = std::min(end, line.size());
+        }
+        // A comma after the last gene.
+        if (!geneSinceComma)
+            throw emptyGene();
+        ends_.push_back(genes_.size());
+    }
+
+    [[nodiscard]] std::size_t symbols() const { return symbols_.size(); }
+
+    // Moves the individuals into `individuals`, one element per gene, its symbol's number.
+    template <class Individuals> void moveInto(Individuals& individuals) {
+        individuals.reserve(ends_.size());
+        std::size_t begin = 0;
+        for (const std::size_t end : ends_) {
+            individuals.emplace_back(genes_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     genes_.begin() + static_cast<std::ptrdiff_t>(end));
+            begin = end;
+        }
+        genes_ = {};
+        ends_ = {};
+    }
+
+private:
+    std::uint32_t symbolOf(std::string_view token) {
+        return symbols_.try_emplace(token, static_cast<std::uint32_t>(symbols_.size()))
+            .first->second;
+    }
+
+    std::unordered_map<std::string_view, std::uint32_t> symbols_;
+    std::vector<std::uint32_t> genes_;
+    std::vector<std::size_t> ends_;
+};
+
+} // namespace
+
+void readTokens(std::string_view text, bool keepNames, TPopulationFile& population) {
+    TTokenNumbering numbering;
+    std::size_t lineNumber = 1;
+    for (std::size_t at = 0; at < text.size(); ++lineNumber) {
+        const std::size_t newline = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, newline - at);
+        at = newline + 1;
+        if (std::all_of(line.begin(), line.end(), isBlank))
+            continue;
+        numbering.readLine(line, lineNumber);
+        if (keepNames)
+            population.names.push_back(std::to_string(lineNumber));
+    }
+    if (numbering.symbols() <= diversity::SEPARATOR_BYTE)
+        numbering.moveInto(population.individuals);
+    else
+        numbering.moveInto(population.symbols);
+}
+
+} // namespace readers
