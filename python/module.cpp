@@ -98,7 +98,9 @@ is a byte string given as bytes, bytearray, a one-dimensional buffer of
 unsigned bytes (a memoryview, array.array('B'), a NumPy uint8 array or one of
 its rows) or a str, which is read as Latin-1: each character up to U+00FF
 becomes the byte of the same value, and any other character is an error.
-Bytes are compared as they are, with no case folding.
+Bytes are compared as they are, with no case folding, but for the functions
+for alignments, polymorphism() and windows(), whose missing= and dna= name
+the bytes that are missing data and fold the case.
 
 An object with __bytes__ (Biopython's Seq), or a record whose seq attribute
 has one (Biopython's SeqRecord), is the individual bytes() gives, so an
