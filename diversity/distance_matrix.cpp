@@ -542,4 +542,68 @@ void computeDistanceMatrix(const Population& population, TDistance distance, uns
     }
 }
 
+namespace {
+
+std::int64_t distinctSubstringsOf(const SymbolPopulation& individuals) {
+    return countPopulationSubstrings(individuals).ofPopulation;
+}
+
+double symbolHammingDistance(const SymbolIndividual& a, const SymbolIndividual& b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t differences = std::max(a.size(), b.size()) - shorter;
+    for (std::size_t i = 0; i < shorter; ++i)
+        differences += a[i] != b[i] ? 1 : 0;
+    return static_cast<double>(differences);
+}
+
+// The Jaccard distance of the two substring sets, from each one's own count and the count of
+// both joined by a symbol neither holds (which countPopulationSubstrings guarantees).
+double symbolSubstringDistance(const SymbolIndividual& a, std::int64_t ofA,
+                               const SymbolIndividual& b, std::int64_t ofB) {
+    const std::int64_t ofUnion = distinctSubstringsOf({a, b});
+    if (ofUnion == 0)
+        return 0;
+    const std::int64_t ofIntersection = ofA + ofB - ofUnion;
+    return 1.0 - static_cast<double>(ofIntersection) / static_cast<double>(ofUnion);
+}
+
+// Every pair of a population with too many symbols for bytes: the task of row i computes the
+// pairs (i, j) with j > i and mirrors them into row j.
+std::vector<double> wideSymbolMatrix(const SymbolPopulation& population, TDistance distance,
+                                     unsigned workers) {
+    const std::size_t n = population.size();
+    std::vector<std::int64_t> ownCounts;
+    if (distance == TDistance::Substring)
+        for (const SymbolIndividual& individual : population)
+            ownCounts.push_back(distinctSubstringsOf({individual}));
+    std::vector<double> values(n * n, 0.0);
+    forEachTask(
+        n, workers, [] { return TNoScratch{}; },
+        [&](std::size_t i, TNoScratch&) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const double value = distance == TDistance::Hamming
+                                         ? symbolHammingDistance(population[i], population[j])
+                                         : symbolSubstringDistance(population[i], ownCounts[i],
+                                                                   population[j], ownCounts[j]);
+                values[i * n + j] = value;
+                values[j * n + i] = value;
+            }
+        });
+    return values;
+}
+
+} // namespace
+
+void computeDistanceMatrix(const SymbolPopulation& population, TDistance distance, unsigned threads,
+                           const std::function<void(const TDistanceRows&)>& consume) {
+    if (const std::optional<Population> bytes = renumberOntoBytes(population)) {
+        computeDistanceMatrix(*bytes, distance, threads, consume);
+        return;
+    }
+    if (population.empty())
+        return;
+    const std::vector<double> values = wideSymbolMatrix(population, distance, workersFor(threads));
+    consume(TDistanceRows{0, population.size(), values});
+}
+
 } // namespace diversity

@@ -4,6 +4,7 @@
 // rows at a time so that a caller can write or copy the rows as they come.
 
 #include "diversity/diversity.h"
+#include "diversity/symbols.h"
 
 #include <cstddef>
 #include <functional>
@@ -41,6 +42,14 @@ struct TDistanceRows {
 // computation (std::bad_alloc; std::length_error for a Hamming distance of 2^32 or more) ends
 // it and is rethrown.
 void computeDistanceMatrix(const Population& population, TDistance distance, unsigned threads,
+                           const std::function<void(const TDistanceRows&)>& consume);
+
+// The same matrix for individuals of symbols, compared as whole values. A population of at most
+// 255 distinct symbols is renumbered onto bytes and computed as above. Beyond that each pair is
+// counted on its own: Hamming position by position, substring by counting the pair's joined
+// symbols (O(L log L) per pair), each row on `threads` threads; all N x N values are kept and
+// handed over in one call.
+void computeDistanceMatrix(const SymbolPopulation& population, TDistance distance, unsigned threads,
                            const std::function<void(const TDistanceRows&)>& consume);
 
 } // namespace diversity

@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <string>
+#include <variant>
 
 namespace py = pybind11;
 
@@ -31,19 +32,24 @@ unsigned matrixThreads(long long threads) {
 
 py::array_t<double> distanceMatrix(py::handle population, const std::string& distance,
                                    long long threads) {
-    const diversity::Population individuals = parvex::toPopulation(population);
+    const parvex::TAnyPopulation individuals = parvex::toAnyPopulation(population);
     const diversity::TDistance kind = distanceNamed(distance);
     const unsigned workers = matrixThreads(threads);
-    const auto n = static_cast<py::ssize_t>(individuals.size());
+    const auto n = static_cast<py::ssize_t>(
+        std::visit([](const auto& either) { return either.size(); }, individuals));
     py::array_t<double> matrix({n, n});
     double* out = matrix.mutable_data();
     {
         py::gil_scoped_release unlocked;
-        diversity::computeDistanceMatrix(individuals, kind, workers,
-                                         [&](const diversity::TDistanceRows& rows) {
-                                             std::copy(rows.values.begin(), rows.values.end(),
-                                                       out + rows.first * individuals.size());
-                                         });
+        std::visit(
+            [&](const auto& either) {
+                diversity::computeDistanceMatrix(
+                    either, kind, workers, [&](const diversity::TDistanceRows& rows) {
+                        std::copy(rows.values.begin(), rows.values.end(),
+                                  out + rows.first * static_cast<std::size_t>(n));
+                    });
+            },
+            individuals);
     }
     return matrix;
 }
@@ -52,7 +58,8 @@ constexpr const char* DISTANCE_MATRIX_DOC =
     R"(distance_matrix(population, distance="hamming", *, threads=1) -> numpy.ndarray
 
 The N x N float64 array of the distances between every two of the N
-individuals: entry [i, j] is hamming_distance or substring_distance of
+individuals, byte strings or individuals of integer symbols as the measures
+take them: entry [i, j] is hamming_distance or substring_distance of
 individuals i and j, so the array is symmetric with zeros on its diagonal.
 parvex-measure --matrix writes the same values.
 

@@ -52,6 +52,47 @@ def test_takes_every_population_form():
         assert parvex.distance_matrix(population).tolist() == expected
 
 
+
+def brute_force_distance(distance, a, b):
+    """The two distances straight from their definitions, for any symbols."""
+    if distance == "hamming":
+        shorter = min(len(a), len(b))
+        return float(sum(x != y for x, y in zip(a, b)) + max(len(a), len(b)) - shorter)
+
+    def substrings(s):
+        return {tuple(s[i:j]) for i in range(len(s)) for j in range(i + 1, len(s) + 1)}
+
+    union = substrings(a) | substrings(b)
+    return 1.0 - len(substrings(a) & substrings(b)) / len(union) if union else 0.0
+
+
+# Integer genes: beyond 255 distinct values (counted pair by pair), and within them (renumbered
+# onto bytes, where 255 is a gene and not a separator).
+SYMBOL_POPULATIONS = [
+    ("permutations of 300 cities", lambda rng: [rng.sample(range(300), 300) for _ in range(6)]),
+    (
+        "wide values of differing lengths",
+        lambda rng: [
+            [rng.choice([0, 255, 2**40, 2**64 - 1, rng.randrange(2**64)]) for _ in range(n)]
+            for n in (0, 3, 17, 40, 40, 9)
+        ]
+        + [list(range(1000, 1300))],
+    ),
+    ("gene 255 among few", lambda rng: [[rng.choice([1, 2, 255]) for _ in range(12)] for _ in range(8)]),
+]
+
+
+@pytest.mark.parametrize("why, make", SYMBOL_POPULATIONS)
+@pytest.mark.parametrize("distance", ["hamming", "substring"])
+def test_symbol_populations_give_the_distances_of_their_definitions(why, make, distance):
+    population = make(random.Random(why))
+    matrix = parvex.distance_matrix(population, distance, threads=2)
+    expected = [[brute_force_distance(distance, a, b) for b in population] for a in population]
+    assert matrix.shape == (len(population), len(population))
+    assert np.allclose(matrix, expected, rtol=0, atol=1e-12)
+    assert np.array_equal(matrix, matrix.T)
+
+
 @pytest.mark.parametrize(
     "arguments, error, message",
     [
