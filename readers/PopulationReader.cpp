@@ -43,7 +43,8 @@ void refuseBinaryFormat(std::string_view head, TCompression compression) {
             ? ""
             : std::string(" inside the ") + compressionName(compression) + " compression";
     throw TInputError(std::string("not a population file: it is ") + format + inside +
-                      " (--format-in reads it as text all the same)");
+                      " (naming a format, such as --format-in lines or format=\"lines\", reads it "
+                      "as text all the same)");
 }
 
 std::optional<char> firstNonBlankByte(std::string_view head) {

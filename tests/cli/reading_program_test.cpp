@@ -261,7 +261,8 @@ TEST_F(ReadingProgram, BinaryFilesAreRefusedUnlessAFormatIsGiven) {
     for (const Case& c : cases) {
         expectRefused("'" + c.file + "'", c.file,
                       "not a population file: it is " + c.format +
-                          " (--format-in reads it as text all the same)");
+                          " (naming a format, such as --format-in lines or format=\"lines\", reads "
+                          "it as text all the same)");
         const TRun asLines = run("--format-in lines --tsv '" + c.file + "'");
         EXPECT_EQ(asLines.status, 0) << c.format << ": " << asLines.err;
         EXPECT_EQ(tsvRows(asLines.out).size(), 1u) << c.format;
