@@ -17,37 +17,44 @@ std::pair<std::size_t, std::size_t> lengthRange(const Individuals& population) {
     return {shortest->size(), longest->size()};
 }
 
-} // namespace
-
-TMeasurement measurePopulation(diversity::Population& population, const TMeasureOptions& options) {
+// What every population gives, of bytes or of symbols: its size, its lengths and its nucleotide
+// values, which compare every position as it was read.
+template <class Individuals>
+TMeasurement sizesAndNucleotideValues(const Individuals& population,
+                                      const TMeasureOptions& options) {
     TMeasurement result;
     result.individuals = population.size();
     std::tie(result.shortest, result.longest) = lengthRange(population);
-    // Both read the bytes before the missing ones are cut.
     const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversities(population);
     result.nucleotideDiversity = nucleotide.perSquare;
     if (options.perPair)
         result.nucleotideDiversityPerPair = nucleotide.perPair;
+    return result;
+}
+
+template <class Individuals>
+void countSubstrings(const Individuals& population, unsigned threads, TMeasurement& result) {
+    result.counts = diversity::countPopulationSubstrings(population, threads);
+    result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
+}
+
+} // namespace
+
+TMeasurement measurePopulation(diversity::Population& population, const TMeasureOptions& options) {
+    // The nucleotide values and the statistics read the bytes before the missing ones are cut.
+    TMeasurement result = sizesAndNucleotideValues(population, options);
     if (options.polymorphism)
         result.polymorphism = diversity::polymorphism(population, options.reading);
     if (options.reading.anyMissing())
         diversity::cutAtMissing(population, options.reading);
-    result.counts = diversity::countPopulationSubstrings(population, options.threads);
-    result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
+    countSubstrings(population, options.threads, result);
     return result;
 }
 
 TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
                                const TMeasureOptions& options) {
-    TMeasurement result;
-    result.individuals = population.size();
-    std::tie(result.shortest, result.longest) = lengthRange(population);
-    const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversities(population);
-    result.nucleotideDiversity = nucleotide.perSquare;
-    if (options.perPair)
-        result.nucleotideDiversityPerPair = nucleotide.perPair;
-    result.counts = diversity::countPopulationSubstrings(population, options.threads);
-    result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
+    TMeasurement result = sizesAndNucleotideValues(population, options);
+    countSubstrings(population, options.threads, result);
     return result;
 }
 

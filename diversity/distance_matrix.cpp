@@ -1,6 +1,7 @@
 #include "diversity/distance_matrix.h"
 
 #include "diversity/count_engines.h"
+#include "diversity/pairwise.h"
 #include "diversity/parallel.h"
 
 #include <algorithm>
@@ -548,14 +549,6 @@ std::int64_t distinctSubstringsOf(const SymbolPopulation& individuals) {
     return countPopulationSubstrings(individuals).ofPopulation;
 }
 
-double symbolHammingDistance(const SymbolIndividual& a, const SymbolIndividual& b) {
-    const std::size_t shorter = std::min(a.size(), b.size());
-    std::size_t differences = std::max(a.size(), b.size()) - shorter;
-    for (std::size_t i = 0; i < shorter; ++i)
-        differences += a[i] != b[i] ? 1 : 0;
-    return static_cast<double>(differences);
-}
-
 // The Jaccard distance of the two substring sets, from each one's own count and the count of
 // both joined by a symbol neither holds (which countPopulationSubstrings guarantees).
 double symbolSubstringDistance(const SymbolIndividual& a, std::int64_t ofA,
@@ -582,7 +575,7 @@ std::vector<double> wideSymbolMatrix(const SymbolPopulation& population, TDistan
         [&](std::size_t i, TNoScratch&) {
             for (std::size_t j = i + 1; j < n; ++j) {
                 const double value = distance == TDistance::Hamming
-                                         ? symbolHammingDistance(population[i], population[j])
+                                         ? detail::hammingDistanceOf(population[i], population[j])
                                          : symbolSubstringDistance(population[i], ownCounts[i],
                                                                    population[j], ownCounts[j]);
                 values[i * n + j] = value;

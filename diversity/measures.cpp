@@ -76,11 +76,7 @@ double substringDistance(const Individual& a, const Individual& b) {
 }
 
 double hammingDistance(const Individual& a, const Individual& b) {
-    const std::size_t shorter = std::min(a.size(), b.size());
-    std::size_t differences = std::max(a.size(), b.size()) - shorter;
-    for (std::size_t i = 0; i < shorter; ++i)
-        differences += a[i] != b[i] ? 1 : 0;
-    return static_cast<double>(differences);
+    return detail::hammingDistanceOf(a, b);
 }
 
 double sumPairwiseDistances(const Population& population) {

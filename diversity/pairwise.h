@@ -13,6 +13,15 @@
 
 namespace diversity::detail {
 
+// The positions at which a and b differ, each past the end of the shorter one included.
+template <class Individual> double hammingDistanceOf(const Individual& a, const Individual& b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t differences = std::max(a.size(), b.size()) - shorter;
+    for (std::size_t i = 0; i < shorter; ++i)
+        differences += a[i] != b[i] ? 1 : 0;
+    return static_cast<double>(differences);
+}
+
 // N(N - 1) / 2 pairs less those that agree at each column, where two rows agree when both hold
 // the same value there or both end before it; every value is below `alphabet`. The values of a
 // block of columns are counted in a table, so that the work is one pass over the rows.

@@ -2,9 +2,11 @@
 
 #include "convert_symbols.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace py = pybind11;
@@ -252,6 +254,14 @@ TAnyPopulation toAnyPopulation(py::handle object) {
         return bytes;
     ranges.requireOne();
     return symbols;
+}
+
+unsigned toThreadCount(long long threads) {
+    if (threads < 0 || threads > static_cast<long long>(UINT_MAX))
+        throw pybind11::value_error(
+            "threads must be 0 (one per hardware thread) or a positive count; got " +
+            std::to_string(threads));
+    return static_cast<unsigned>(threads);
 }
 
 } // namespace parvex

@@ -39,4 +39,8 @@ using TAnyPopulation = std::variant<diversity::Population, diversity::SymbolPopu
 // negative symbols beside symbols of 2^63 or more.
 TAnyPopulation toAnyPopulation(pybind11::handle object);
 
+// A `threads` argument as the library takes it: 0 for one thread per hardware thread, else the
+// count. Throws ValueError for a negative count or one beyond unsigned.
+unsigned toThreadCount(long long threads);
+
 } // namespace parvex

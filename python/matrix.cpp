@@ -4,7 +4,6 @@
 #include "diversity/distance_matrix.h"
 
 #include <algorithm>
-#include <climits>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <string>
@@ -22,19 +21,11 @@ diversity::TDistance distanceNamed(const std::string& name) {
     throw py::value_error("distance must be 'hamming' or 'substring'; got '" + name + "'");
 }
 
-unsigned matrixThreads(long long threads) {
-    if (threads < 0 || threads > static_cast<long long>(UINT_MAX))
-        throw py::value_error("threads must be 0 (one per hardware thread) or a positive count; "
-                              "got " +
-                              std::to_string(threads));
-    return static_cast<unsigned>(threads);
-}
-
 py::array_t<double> distanceMatrix(py::handle population, const std::string& distance,
                                    long long threads) {
     const parvex::TAnyPopulation individuals = parvex::toAnyPopulation(population);
     const diversity::TDistance kind = distanceNamed(distance);
-    const unsigned workers = matrixThreads(threads);
+    const unsigned workers = parvex::toThreadCount(threads);
     const auto n = static_cast<py::ssize_t>(
         std::visit([](const auto& either) { return either.size(); }, individuals));
     py::array_t<double> matrix({n, n});

@@ -9,7 +9,6 @@
 #include "popgen.h"
 #include "readers.h"
 
-#include <climits>
 #include <cstdint>
 #include <optional>
 #include <pybind11/pybind11.h>
@@ -19,14 +18,6 @@
 namespace py = pybind11;
 
 namespace {
-
-unsigned threadCount(long long threads) {
-    if (threads < 0 || threads > static_cast<long long>(UINT_MAX))
-        throw py::value_error("threads must be 0 (one per hardware thread) or a positive count; "
-                              "got " +
-                              std::to_string(threads));
-    return static_cast<unsigned>(threads);
-}
 
 std::uint8_t separatorByte(int separator) {
     if (separator < 0 || separator > 0xFF)
@@ -44,7 +35,7 @@ template <class Measure> auto measured(py::handle population, Measure measure) {
 }
 
 double substringDiversity(py::handle population, long long threads) {
-    const unsigned count = threadCount(threads);
+    const unsigned count = parvex::toThreadCount(threads);
     return measured(population, [count](const auto& individuals) {
         return diversity::substringDiversity(individuals, count);
     });
