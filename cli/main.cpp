@@ -11,6 +11,7 @@
 #include "readers/PopulationReader.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -131,6 +132,21 @@ void addPlotOptions(CLI::App& app, TOptions& options) {
         ->needs(plot);
 }
 
+// A count of alignment columns, checked before CLI11's conversion so that the message says what
+// is wanted rather than naming the limits of a double.
+CLI::Validator atLeastOneColumn() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            unsigned long long columns = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), columns);
+            if (error == std::errc() && end == text.data() + text.size() && columns >= 1)
+                return {};
+            return "must be a whole number of columns, 1 or more; got '" + text + "'";
+        },
+        "COLUMNS");
+}
+
 void addOptions(CLI::App& app, TOptions& options) {
     app.add_option("FILE", options.files, "Population files; '-' is standard input");
     std::map<std::string, readers::TInputFormat> formats;
@@ -187,12 +203,12 @@ void addOptions(CLI::App& app, TOptions& options) {
                  "Also sites, complete sites, pi, k, S, theta W, Tajima's D, haplotypes and Hd");
     auto* window =
         app.add_option("--window", options.window, "One row per window of W alignment columns")
-            ->check(CLI::PositiveNumber)
+            ->check(atLeastOneColumn())
             ->option_text("W");
     app.add_option("--step", options.step,
                    "Columns from one window's start to the next; W by "
                    "default")
-        ->check(CLI::PositiveNumber)
+        ->check(atLeastOneColumn())
         ->option_text("S")
         ->needs(window);
     app.add_option("--threads", options.threads,
