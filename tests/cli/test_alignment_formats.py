@@ -101,6 +101,14 @@ def test_format_override(tmp_path):
     refused = run("--format-in", "nexus", phylip)
     assert refused.returncode == 2
     assert f"{phylip}: line 1: not NEXUS: it starts with '2' where NEXUS has '#NEXUS'" in refused.stderr
+    # A quoted word runs over lines; the message quoting it stays on one.
+    quoted = tmp_path / "quoted"
+    quoted.write_text("'id1 a comment\nACG\tTAC\n" + "GT" * 40 + "'\n>id2\n")
+    refused = run("--format-in", "nexus", quoted)
+    assert refused.returncode == 2
+    assert refused.stderr == (f"parvex-measure: {quoted}: line 3: not NEXUS: it starts with "
+                              "'id1 a comment\\nACG\\tTAC\\nGTGTGTGTGTGTGTGTGTGTGTGTGTGTGTGTGTGTGT...' "
+                              "where NEXUS has '#NEXUS'\n")
     assert "phylip|clustal|stockholm|nexus" in run("--help").stdout
 
 
