@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 // The popcount of the Hamming kernel is one instruction on every x86-64 processor of the last
@@ -213,7 +214,6 @@ public:
     std::size_t blockRows() const { return 64; }
     void prepareRows(std::size_t, std::size_t, unsigned) {}
     TScratch makeScratch() const { return {}; }
-    static double distance(TValue differences) { return differences; }
 
     void fill(const TTile<TValue>& tile, TScratch&) const {
         if (planes_ != 0)
@@ -439,7 +439,6 @@ public:
     }
 
     TScratch makeScratch() const { return TScratch(2 * longest_ + 2, 0); }
-    static double distance(TValue value) { return value; }
 
     void fill(const TTile<TValue>& tile, TScratch& longestMatch) const {
         tile.fillByRows([&](std::size_t i, std::size_t j) {
@@ -465,17 +464,27 @@ private:
 
 // Row i of the block from `first`: its distances to earlier rows from `keptOfRow`, which it
 // then frees, those to the block's rows before it mirrored from their rows, and its own.
-template <class Value, class Distance>
+template <class Value>
 void layOutRow(std::size_t first, std::size_t i, std::size_t n, std::vector<Value>& keptOfRow,
-               const std::vector<Value>& block, double* row, Distance distance) {
-    for (std::size_t j = 0; j < first; ++j)
-        row[j] = distance(keptOfRow[j]);
+               const std::vector<Value>& block, Value* row) {
+    std::copy_n(keptOfRow.begin(), first, row);
     std::vector<Value>().swap(keptOfRow);
     for (std::size_t j = first; j < i; ++j)
-        row[j] = distance(block[(j - first) * n + i]);
+        row[j] = block[(j - first) * n + i];
     row[i] = 0;
-    for (std::size_t j = i + 1; j < n; ++j)
-        row[j] = distance(block[(i - first) * n + j]);
+    std::copy(block.begin() + static_cast<std::ptrdiff_t>((i - first) * n + i + 1),
+              block.begin() + static_cast<std::ptrdiff_t>((i - first + 1) * n), row + i + 1);
+}
+
+// Rows handed over as the type they are computed in: whole counts or distances.
+template <class Value>
+TDistanceRows distanceRows(std::size_t first, std::size_t count, std::span<const Value> rows) {
+    TDistanceRows handed{first, count, {}, {}};
+    if constexpr (std::is_same_v<Value, double>)
+        handed.values = rows;
+    else
+        handed.counts = rows;
+    return handed;
 }
 
 // Hands the matrix to `consume` a block of rows at a time. A block's rows are computed against
@@ -489,7 +498,7 @@ void streamRows(Matrix& matrix, std::size_t n, unsigned workers,
     // kept[j]: the distances of row j to the rows of earlier blocks, in order.
     std::vector<std::vector<TValue>> kept(n);
     std::vector<TValue> block(blockRows * n);
-    std::vector<double> rows(blockRows * n);
+    std::vector<TValue> rows(blockRows * n);
     for (std::size_t first = 0; first < n; first += blockRows) {
         const std::size_t last = std::min(n, first + blockRows);
         matrix.prepareRows(first, last, workers);
@@ -511,8 +520,7 @@ void streamRows(Matrix& matrix, std::size_t n, unsigned workers,
                     [&](std::size_t task, TNoScratch&) {
                         if (task < last - first) {
                             const std::size_t i = first + task;
-                            layOutRow(first, i, n, kept[i], block, rows.data() + task * n,
-                                      Matrix::distance);
+                            layOutRow(first, i, n, kept[i], block, rows.data() + task * n);
                             return;
                         }
                         const std::size_t from = last + (task - (last - first)) * 256;
@@ -524,8 +532,8 @@ void streamRows(Matrix& matrix, std::size_t n, unsigned workers,
                                 kept[j].push_back(block[(i - first) * n + j]);
                         }
                     });
-        consume(TDistanceRows{first, last - first,
-                              std::span<const double>(rows.data(), (last - first) * n)});
+        consume(distanceRows(first, last - first,
+                             std::span<const TValue>(rows.data(), (last - first) * n)));
     }
 }
 
@@ -596,7 +604,7 @@ void computeDistanceMatrix(const SymbolPopulation& population, TDistance distanc
     if (population.empty())
         return;
     const std::vector<double> values = wideSymbolMatrix(population, distance, workersFor(threads));
-    consume(TDistanceRows{0, population.size(), values});
+    consume(TDistanceRows{0, population.size(), {}, values});
 }
 
 } // namespace diversity

@@ -7,6 +7,7 @@
 #include "diversity/symbols.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 
@@ -20,11 +21,19 @@ enum class TDistance {
 };
 
 // Rows first .. first + count - 1 of an N x N distance matrix: row first + r is
-// values[r * N .. r * N + N - 1].
+// [r * N .. r * N + N - 1] of `counts` for the Hamming distances of bytes, which are whole
+// counts, and of `values` otherwise; the other span is empty.
 struct TDistanceRows {
     std::size_t first = 0;
     std::size_t count = 0;
+    std::span<const std::uint32_t> counts;
     std::span<const double> values;
+
+    // visit(distances) with whichever span holds them, so that a caller writes one generic
+    // loop and each kind is read as it is held.
+    template <class Visit> decltype(auto) visit(Visit&& visit) const {
+        return counts.empty() ? visit(values) : visit(counts);
+    }
 };
 
 // Computes the N x N matrix of `distance` between the N individuals of `population` and hands

@@ -36,8 +36,10 @@ py::array_t<double> distanceMatrix(py::handle population, const std::string& dis
             [&](const auto& either) {
                 diversity::computeDistanceMatrix(
                     either, kind, workers, [&](const diversity::TDistanceRows& rows) {
-                        std::copy(rows.values.begin(), rows.values.end(),
-                                  out + rows.first * static_cast<std::size_t>(n));
+                        rows.visit([&](const auto& distances) {
+                            std::copy(distances.begin(), distances.end(),
+                                      out + rows.first * static_cast<std::size_t>(n));
+                        });
                     });
             },
             individuals);

@@ -20,8 +20,10 @@ std::vector<double> matrixOf(const Population& population, TDistance distance, u
     diversity::computeDistanceMatrix(
         population, distance, threads, [&](const diversity::TDistanceRows& rows) {
             EXPECT_EQ(rows.first * population.size(), matrix.size());
-            EXPECT_EQ(rows.values.size(), rows.count * population.size());
-            matrix.insert(matrix.end(), rows.values.begin(), rows.values.end());
+            rows.visit([&](const auto& distances) {
+                EXPECT_EQ(distances.size(), rows.count * population.size());
+                matrix.insert(matrix.end(), distances.begin(), distances.end());
+            });
         });
     EXPECT_EQ(matrix.size(), population.size() * population.size());
     return matrix;
