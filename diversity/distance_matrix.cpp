@@ -81,16 +81,23 @@ std::size_t longestOf(const Population& population) {
 }
 
 // Rows rowFirst .. rowLast - 1 against columns columnFirst .. columnLast - 1 of the matrix:
-// the pairs (i, j) with i < j among them, whose distance goes to out[(i - rowFirst) * stride + j].
+// the pairs (i, j) among them, or only those with i < j when `upperOnly`, whose distance goes
+// to out[(i - rowFirst) * stride + j].
 template <class Value> struct TTile {
     std::size_t rowFirst, rowLast, columnFirst, columnLast;
     Value* out;
     std::size_t stride;
+    bool upperOnly;
+
+    // The end of the rows that column j is computed for.
+    std::size_t rowsEndAt(std::size_t j) const {
+        return upperOnly ? std::min(rowLast, j) : rowLast;
+    }
 
     // Column by column: what belongs to a row stays in cache while the columns stream by.
     template <class Distance> void fill(Distance distance) const {
         for (std::size_t j = columnFirst; j < columnLast; ++j)
-            for (std::size_t i = rowFirst; i < std::min(rowLast, j); ++i)
+            for (std::size_t i = rowFirst; i < rowsEndAt(j); ++i)
                 out[(i - rowFirst) * stride + j] = distance(i, j);
     }
 
@@ -98,7 +105,8 @@ template <class Value> struct TTile {
     // is taken one at a time.
     template <class Distance> void fillByRows(Distance distance) const {
         for (std::size_t i = rowFirst; i < rowLast; ++i)
-            for (std::size_t j = std::max(columnFirst, i + 1); j < columnLast; ++j)
+            for (std::size_t j = upperOnly ? std::max(columnFirst, i + 1) : columnFirst;
+                 j < columnLast; ++j)
                 out[(i - rowFirst) * stride + j] = distance(i, j);
     }
 };
@@ -147,7 +155,7 @@ template <unsigned planes>
     const std::size_t perIndividual = words * planes;
     for (std::size_t j = tile.columnFirst; j < tile.columnLast; ++j) {
         const std::uint64_t* b = bits + j * perIndividual;
-        const std::size_t rowEnd = std::min(tile.rowLast, j);
+        const std::size_t rowEnd = tile.rowsEndAt(j);
         std::size_t i = tile.rowFirst;
         for (; i + 4 <= rowEnd; i += 4)
             differingPositions4<planes>(bits + i * perIndividual, perIndividual, b, words,
@@ -212,6 +220,7 @@ public:
     }
 
     std::size_t blockRows() const { return 64; }
+    bool comparesBitPlanes() const { return planes_ != 0; }
     void prepareRows(std::size_t, std::size_t, unsigned) {}
     TScratch makeScratch() const { return {}; }
 
@@ -487,12 +496,50 @@ TDistanceRows distanceRows(std::size_t first, std::size_t count, std::span<const
     return handed;
 }
 
-// Hands the matrix to `consume` a block of rows at a time. A block's rows are computed against
-// the columns from the block on; what lies left of the block was computed with earlier rows
-// and kept, transposed, until now.
+// Computes rows first .. last - 1 of the matrix against the columns from `fromColumn` on into
+// `block`, row first at 0, in tasks of a few columns on `workers` threads; only the pairs with
+// i < j when `upperOnly`.
+template <class Matrix, class Value>
+void fillBlock(Matrix& matrix, std::size_t first, std::size_t last, std::size_t fromColumn,
+               bool upperOnly, std::size_t n, unsigned workers, std::vector<Value>& block) {
+    matrix.prepareRows(first, last, workers);
+    const std::size_t tasks =
+        (n - fromColumn + Matrix::columnsPerTask - 1) / Matrix::columnsPerTask;
+    forEachTask(
+        tasks, workers, [&] { return matrix.makeScratch(); },
+        [&](std::size_t task, typename Matrix::TScratch& scratch) {
+            const std::size_t from = fromColumn + task * Matrix::columnsPerTask;
+            matrix.fill(TTile<Value>{first, last, from, std::min(n, from + Matrix::columnsPerTask),
+                                     block.data(), n, upperOnly},
+                        scratch);
+        });
+}
+
+// Hands the matrix to `consume` a block of rows at a time, each row computed whole: every
+// pair twice, once for each of its rows. Where a pair costs less than keeping its distance
+// until the mirrored row is written, this is the faster way, and the memory stays at one
+// block of rows.
 template <class Matrix>
-void streamRows(Matrix& matrix, std::size_t n, unsigned workers,
-                const std::function<void(const TDistanceRows&)>& consume) {
+void streamWholeRows(Matrix& matrix, std::size_t n, unsigned workers,
+                     const std::function<void(const TDistanceRows&)>& consume) {
+    using TValue = typename Matrix::TValue;
+    const std::size_t blockRows = std::min(n, matrix.blockRows());
+    std::vector<TValue> block(blockRows * n);
+    for (std::size_t first = 0; first < n; first += blockRows) {
+        const std::size_t last = std::min(n, first + blockRows);
+        fillBlock(matrix, first, last, 0, false, n, workers, block);
+        consume(distanceRows(first, last - first,
+                             std::span<const TValue>(block.data(), (last - first) * n)));
+    }
+}
+
+// Hands the matrix to `consume` a block of rows at a time, each unordered pair computed once.
+// A block's rows are computed against the columns from the block on; what lies left of the
+// block was computed with earlier rows and kept, transposed, until now: N x N / 4 distances
+// at most, halfway through.
+template <class Matrix>
+void streamRowsKeepingMirror(Matrix& matrix, std::size_t n, unsigned workers,
+                             const std::function<void(const TDistanceRows&)>& consume) {
     using TValue = typename Matrix::TValue;
     const std::size_t blockRows = std::min(n, matrix.blockRows());
     // kept[j]: the distances of row j to the rows of earlier blocks, in order.
@@ -501,18 +548,7 @@ void streamRows(Matrix& matrix, std::size_t n, unsigned workers,
     std::vector<TValue> rows(blockRows * n);
     for (std::size_t first = 0; first < n; first += blockRows) {
         const std::size_t last = std::min(n, first + blockRows);
-        matrix.prepareRows(first, last, workers);
-        const std::size_t columns = n - first;
-        const std::size_t tasks = (columns + Matrix::columnsPerTask - 1) / Matrix::columnsPerTask;
-        forEachTask(
-            tasks, workers, [&] { return matrix.makeScratch(); },
-            [&](std::size_t task, typename Matrix::TScratch& scratch) {
-                const std::size_t from = first + task * Matrix::columnsPerTask;
-                matrix.fill(TTile<TValue>{first, last, from,
-                                          std::min(n, from + Matrix::columnsPerTask), block.data(),
-                                          n},
-                            scratch);
-            });
+        fillBlock(matrix, first, last, first, true, n, workers, block);
         // Each task either lays out one row of the block or keeps the block's distances to
         // a range of later rows.
         const std::size_t keepTasks = (n - last + 255) / 256;
@@ -544,10 +580,16 @@ void computeDistanceMatrix(const Population& population, TDistance distance, uns
     const unsigned workers = workersFor(threads);
     if (distance == TDistance::Hamming) {
         THammingMatrix matrix(population);
-        streamRows(matrix, population.size(), workers, consume);
+        // Compared 64 positions at a time, a pair costs less than keeping its distance until
+        // its mirrored row is written (a third less time for 10,000 x 1,000 DNA); byte by
+        // byte, it costs more.
+        if (matrix.comparesBitPlanes())
+            streamWholeRows(matrix, population.size(), workers, consume);
+        else
+            streamRowsKeepingMirror(matrix, population.size(), workers, consume);
     } else {
         TSubstringMatrix matrix(population, workers);
-        streamRows(matrix, population.size(), workers, consume);
+        streamRowsKeepingMirror(matrix, population.size(), workers, consume);
     }
 }
 

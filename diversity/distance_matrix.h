@@ -41,15 +41,17 @@ struct TDistanceRows {
 // is valid during the call only. Entry (i, j) is exactly hammingDistance or substringDistance
 // of individuals i and j: symmetric, 0 on the diagonal. An empty population gives no call.
 //
-// Each unordered pair is computed once, on `threads` threads (ALL_HARDWARE_THREADS: one per
-// hardware thread). Hamming compares 64 positions per instruction when the population holds
-// at most 16 distinct bytes (one bit plane per bit of a byte's code), else byte by byte.
-// Substring builds each individual's suffix automaton once and, for a pair, runs the other
-// individual through it: O(L) per pair for individuals of at most L bytes. Memory: the
-// population, a block of rows, and the distances already computed for rows not yet handed
-// over (at most N x N / 4 of them, halfway through). An exception thrown by `consume` or by the
-// computation (std::bad_alloc; std::length_error for a Hamming distance of 2^32 or more) ends
-// it and is rethrown.
+// The work is shared by `threads` threads (ALL_HARDWARE_THREADS: one per hardware thread).
+// Hamming compares 64 positions per instruction when the population holds at most 16 distinct
+// bytes (one bit plane per bit of a byte's code), computing each row whole, so that every pair
+// is computed twice but memory stays at the population's bit planes and one block of rows;
+// with more bytes it compares byte by byte and computes each unordered pair once. Substring
+// builds each individual's suffix automaton once and, for a pair, runs the other individual
+// through it: O(L) per pair for individuals of at most L bytes, each unordered pair once.
+// Computing each pair once costs memory: the distances already computed for rows not yet
+// handed over are kept, at most N x N / 4 of them, halfway through. An exception thrown by
+// `consume` or by the computation (std::bad_alloc; std::length_error for a Hamming distance
+// of 2^32 or more) ends it and is rethrown.
 void computeDistanceMatrix(const Population& population, TDistance distance, unsigned threads,
                            const std::function<void(const TDistanceRows&)>& consume);
 

@@ -59,10 +59,9 @@ parvex-measure --matrix writes the same values.
 distance: "hamming", the number of differing positions (each position past
 the end of the shorter individual counts as one), or "substring", the Jaccard
 distance of the two sets of distinct substrings.
-threads: how many threads compute; 0 is one per hardware thread. Each pair is
-computed once: Hamming 64 positions at a time for populations of up to 16
-distinct bytes, substring by running one individual through the other's
-suffix automaton.
+threads: how many threads compute; 0 is one per hardware thread. Hamming
+compares 64 positions at a time for populations of up to 16 distinct bytes,
+substring runs one individual through the other's suffix automaton.
 
     >>> parvex.distance_matrix([b"ACGT", b"ACGA", b"TGCA"])
     array([[0., 1., 4.],
