@@ -10,6 +10,7 @@
 #include "diversity/parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <limits>
@@ -82,6 +83,37 @@ private:
     std::vector<TSlot> slots_;
     unsigned shift_;
     std::uint32_t count_ = 0;
+};
+
+// Numbers up to 255 symbols 0, 1, ... in the order they are first seen, for a population that
+// may fit in bytes: an open-addressing table of 512 keys, small enough to stay in the
+// first-level cache, each key with its code (SEPARATOR_BYTE: an empty slot).
+class TByteNumbering {
+public:
+    TByteNumbering() { codes_.fill(SEPARATOR_BYTE); }
+
+    // The code of `symbol`, or SEPARATOR_BYTE for a 256th distinct symbol.
+    std::uint8_t code(Symbol symbol) {
+        for (std::size_t slot = (symbol * 0x9E3779B97F4A7C15ULL) >> (64 - slotBits);;
+             slot = (slot + 1) % slots) {
+            if (keys_[slot] == symbol && codes_[slot] != SEPARATOR_BYTE)
+                return codes_[slot];
+            if (codes_[slot] == SEPARATOR_BYTE) {
+                if (count_ == SEPARATOR_BYTE)
+                    return SEPARATOR_BYTE;
+                keys_[slot] = symbol;
+                codes_[slot] = static_cast<std::uint8_t>(count_);
+                return static_cast<std::uint8_t>(count_++);
+            }
+        }
+    }
+
+private:
+    static constexpr unsigned slotBits = 9;
+    static constexpr std::size_t slots = std::size_t{1} << slotBits;
+    std::array<Symbol, slots> keys_{};
+    std::array<std::uint8_t, slots> codes_;
+    unsigned count_ = 0;
 };
 
 std::size_t totalLength(const SymbolPopulation& population) {
@@ -188,46 +220,88 @@ std::vector<std::span<const std::uint32_t>> rowsOf(const TCodedPopulation& coded
     return rows;
 }
 
+// Symbols onto bytes, for a population of at most 255 distinct symbols: as they are when all
+// are below 255, else numbered as first seen.
+class TByteNarrowing {
+public:
+    explicit TByteNarrowing(const SymbolPopulation& population)
+        : asTheyAre_(largestSymbol(population) < SEPARATOR_BYTE) {}
+
+    // Writes the bytes of `individual` to `out`; false when a 256th distinct symbol comes.
+    bool narrow(const SymbolIndividual& individual, std::uint8_t* out) {
+        if (asTheyAre_) {
+            std::transform(individual.begin(), individual.end(), out,
+                           [](Symbol symbol) { return static_cast<std::uint8_t>(symbol); });
+            return true;
+        }
+        for (const Symbol symbol : individual) {
+            *out = numbering_.code(symbol);
+            if (*out++ == SEPARATOR_BYTE)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool asTheyAre_;
+    TByteNumbering numbering_;
+};
+
+// A population narrowed onto bytes and joined as the byte measures join it, individual i at
+// text[starts[i] .. starts[i] + lengths[i]).
+struct TJoinedBytes {
+    Individual text;
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> lengths;
+
+    std::span<const std::uint8_t> individual(std::size_t i) const {
+        return {text.data() + starts[i], lengths[i]};
+    }
+};
+
+// Narrowed straight into the joined text, with no population of bytes made on the way, so
+// that the count costs what it costs for the same population given as bytes.
+std::optional<TJoinedBytes> joinedOntoBytes(const SymbolPopulation& population) {
+    TByteNarrowing narrowing(population);
+    TJoinedBytes joined;
+    joined.starts.reserve(population.size());
+    joined.lengths.reserve(population.size());
+    joined.text.resize(totalLength(population) + population.size() - (population.empty() ? 0 : 1));
+    std::size_t at = 0;
+    for (const SymbolIndividual& individual : population) {
+        if (!joined.starts.empty())
+            joined.text[at++] = SEPARATOR_BYTE;
+        joined.starts.push_back(at);
+        joined.lengths.push_back(individual.size());
+        if (!narrowing.narrow(individual, joined.text.data() + at))
+            return std::nullopt;
+        at += individual.size();
+    }
+    return joined;
+}
+
 } // namespace
 
 std::optional<Population> renumberOntoBytes(const SymbolPopulation& population) {
+    TByteNarrowing narrowing(population);
     Population bytes;
     bytes.reserve(population.size());
-    const Symbol largest = largestSymbol(population);
-    if (largest < SEPARATOR_BYTE) {
-        for (const SymbolIndividual& individual : population)
-            bytes.emplace_back(individual.begin(), individual.end());
-        return bytes;
-    }
-    // Small values, as genes mostly are, are numbered by a table with a byte per value (255 for
-    // none yet); others by hashing.
-    constexpr Symbol largestInTable = (Symbol{1} << 20) - 1;
-    std::vector<std::uint8_t> table(largest <= largestInTable ? largest + 1 : 0, SEPARATOR_BYTE);
-    std::uint32_t tableCount = 0;
-    TSymbolNumbering hashed(1024);
-    const auto number = [&](Symbol symbol) -> std::uint32_t {
-        if (table.empty())
-            return hashed.number(symbol);
-        std::uint8_t& entry = table[symbol];
-        if (entry == SEPARATOR_BYTE && tableCount < SEPARATOR_BYTE)
-            entry = static_cast<std::uint8_t>(tableCount++);
-        return entry == SEPARATOR_BYTE ? SEPARATOR_BYTE : entry;
-    };
-    for (const SymbolIndividual& individual : population) {
-        Individual& narrowed = bytes.emplace_back(individual.size());
-        for (std::size_t i = 0; i < individual.size(); ++i) {
-            const std::uint32_t code = number(individual[i]);
-            if (code >= SEPARATOR_BYTE)
-                return std::nullopt;
-            narrowed[i] = static_cast<std::uint8_t>(code);
-        }
-    }
+    for (const SymbolIndividual& individual : population)
+        if (!narrowing.narrow(individual, bytes.emplace_back(individual.size()).data()))
+            return std::nullopt;
     return bytes;
 }
 
 TSubstringCounts countPopulationSubstrings(const SymbolPopulation& population, unsigned threads) {
-    if (const std::optional<Population> bytes = renumberOntoBytes(population))
-        return countPopulationSubstrings(*bytes, threads);
+    if (const std::optional<TJoinedBytes> joined = joinedOntoBytes(population))
+        return detail::countJoinedAndIndividuals<detail::TCountScratch>(
+            population.size(), threads,
+            [&](detail::TCountScratch& scratch) {
+                return detail::countDistinct(joined->text, SEPARATOR_BYTE, scratch);
+            },
+            [&](std::size_t i, detail::TCountScratch& scratch) {
+                return detail::countDistinct(joined->individual(i), SEPARATOR_BYTE, scratch);
+            });
     const TCodedPopulation coded = renumberOntoCodes(population);
     return detail::countJoinedAndIndividuals<TSymbolScratch>(
         population.size(), threads,
