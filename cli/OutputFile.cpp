@@ -1,133 +1,174 @@
 #include "OutputFile.h"
 
+#include "readers/PopulationReader.h"
+
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace measure {
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class TWriteError : public std::runtime_error {
-public:
-    TWriteError(const std::string& path, int error)
-        : std::runtime_error("cannot write " + path + ": " + std::strerror(error)) {}
-};
+// The signals that end the program (an interrupt, a termination, a closed terminal): each
+// removes the temporary file first.
+constexpr std::array<int, 3> ENDING_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, ENDING_SIGNALS.size()> previousActions;
+// The temporary file to remove, or null. An atomic pointer, since a handler may read nothing
+// that is half written.
+std::atomic<const char*> pendingTemporary{nullptr};
 
-// Closes the descriptor unless it was handed on.
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : fd_(fd) {}
-    ~TDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; returns 0 or the error.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-// Returns 0 or the error of the first write that failed.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return errno;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
+// Removes the temporary file, then ends the program by the same signal, so that the shell
+// reports it as interrupted (status 130, 143 or 129) and a script around it stops too.
+extern "C" void removeTemporaryAndEnd(int signal) {
+    if (const char* temporary = pendingTemporary.load())
+        unlink(temporary);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
 }
 
-// /dev/stdout and /proc/self/fd/N lead to a descriptor the program already holds, perhaps
-// onto a regular file; renaming over them would replace the name, not write where it leads.
-bool namesOpenDescriptor(const std::string& path) {
-    std::error_code ignored;
-    const std::string absolute = fs::absolute(path, ignored).lexically_normal().string();
-    return absolute.starts_with("/dev/") || absolute.starts_with("/proc/");
-}
-
-void writeInPlace(const std::string& path, std::string_view bytes) {
-    TDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (file.get() < 0)
-        throw TWriteError(path, errno);
-    if (const int error = writeAll(file.get(), bytes); error != 0)
-        throw TWriteError(path, error);
-    if (const int error = file.close(); error != 0)
-        throw TWriteError(path, error);
-}
-
-// Creates a new file beside `target`, readable and writable as a new file would be (the
-// umask applies), and returns its name and descriptor.
-std::pair<std::string, int> createTemporaryBeside(const fs::path& target) {
-    const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    for (int attempt = 0;; ++attempt) {
-        std::string leaf = ".";
-        leaf += target.filename().string();
-        leaf += ".parvex-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        const fs::path name = directory / leaf;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return {name.string(), fd};
-        if (errno != EEXIST || attempt == 100)
-            throw TWriteError(target.string(), errno);
+void removeTemporaryOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = removeTemporaryAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) {
+        sigaction(ENDING_SIGNALS[i], nullptr, &previousActions[i]);
+        // A signal the caller ignores (nohup, a background job) stays ignored.
+        if (previousActions[i].sa_handler != SIG_IGN)
+            sigaction(ENDING_SIGNALS[i], &action, nullptr);
     }
 }
 
-void writeByRename(const std::string& path, const fs::path& target, std::optional<mode_t> keptMode,
-                   std::string_view bytes) {
-    const auto [temporary, fd] = createTemporaryBeside(target);
-    TDescriptor file(fd);
-    int error = keptMode && ::fchmod(fd, *keptMode) != 0 ? errno : 0;
-    if (error == 0)
-        error = writeAll(fd, bytes);
-    if (const int closing = file.close(); error == 0)
-        error = closing;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        throw TWriteError(path, error);
+void restoreSignals() {
+    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i)
+        sigaction(ENDING_SIGNALS[i], &previousActions[i], nullptr);
+}
+
+// The descriptor that `target` names when it is one this process already holds: "-" and
+// /dev/stdout for standard output, /dev/stderr, /dev/fd/N and /proc/self/fd/N. Reopening
+// those by name would truncate or overwrite what a shell set up (`>>`, a file already
+// written to).
+std::optional<int> heldDescriptor(const std::string& target) {
+    if (target == "-" || target == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (target == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string_view rest = std::string_view(target).substr(
+            target.starts_with(prefix) ? prefix.size() : target.size());
+        if (!rest.empty() && rest.size() < 9 &&
+            rest.find_first_not_of("0123456789") == std::string_view::npos)
+            return std::stoi(std::string(rest));
     }
+    return std::nullopt;
+}
+
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
 
 } // namespace
 
+TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
+    if (const std::optional<int> held = heldDescriptor(target_)) {
+        fd_ = *held;
+        return;
+    }
+    struct stat status = {};
+    const bool exists = ::stat(target_.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) {
+        // A device or a pipe: there is no file to replace.
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            fail(errno);
+        ownsFd_ = true;
+        return;
+    }
+    // Through a symbolic link, the file it names is replaced and the link kept.
+    std::error_code ignored;
+    const fs::path resolved = exists && fs::is_symlink(target_, ignored)
+                                  ? fs::canonical(target_, ignored)
+                                  : fs::path(target_);
+    replaced_ = resolved.empty() ? target_ : resolved.string();
+    const fs::path where = fs::path(replaced_);
+    std::string hidden = where.filename().string();
+    hidden.insert(0, 1, '.');
+    temporary_ = (where.parent_path() / (hidden + ".XXXXXX")).string();
+    removeTemporaryOnSignals();
+    fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        restoreSignals();
+        fail(error);
+    }
+    pendingTemporary = temporary_.c_str();
+    ownsFd_ = true;
+    if (fchmod(fd_, exists ? status.st_mode & 07777 : newFileMode()) != 0)
+        fail(errno);
+}
+
+TOutputFile::~TOutputFile() {
+    discard();
+}
+
+void TOutputFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            fail(errno);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void TOutputFile::commit() {
+    if (ownsFd_) {
+        ownsFd_ = false;
+        if (::close(fd_) != 0)
+            fail(errno);
+    }
+    if (temporary_.empty())
+        return;
+    if (::rename(temporary_.c_str(), replaced_.c_str()) != 0)
+        fail(errno);
+    pendingTemporary = nullptr;
+    temporary_.clear();
+    restoreSignals();
+}
+
+void TOutputFile::fail(int error) const {
+    throw readers::TInputError("cannot write " + target_ + ": " + std::strerror(error));
+}
+
+void TOutputFile::discard() noexcept {
+    if (ownsFd_)
+        ::close(fd_);
+    ownsFd_ = false;
+    if (temporary_.empty())
+        return;
+    ::unlink(temporary_.c_str());
+    pendingTemporary = nullptr;
+    temporary_.clear();
+    restoreSignals();
+}
+
 void writeOutputFile(const std::string& path, std::string_view bytes) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT)
-            throw TWriteError(path, errno);
-        writeByRename(path, path, std::nullopt, bytes);
-        return;
-    }
-    if (S_ISDIR(status.st_mode))
-        throw TWriteError(path, EISDIR);
-    if (!S_ISREG(status.st_mode) || namesOpenDescriptor(path)) {
-        writeInPlace(path, bytes);
-        return;
-    }
-    std::error_code error;
-    const fs::path target = fs::canonical(path, error);
-    if (error)
-        throw TWriteError(path, error.value());
-    writeByRename(path, target, status.st_mode & 07777, bytes);
+    TOutputFile file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 } // namespace measure

@@ -1,7 +1,6 @@
 // parvex-measure: the diversity measures of populations read from files, one row per file.
 
 #include "DistanceMatrix.h"
-#include "MatrixFile.h"
 #include "Measurement.h"
 #include "OutputFile.h"
 #include "PlotWriter.h"
@@ -237,7 +236,7 @@ std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
 // Computes the matrix into options.matrix; a failure to write it is an error of the file.
 void writeMatrix(const readers::TPopulationFile& population, const TOptions& options,
                  measure::TProgress& progress) {
-    measure::TMatrixFile out(options.matrix);
+    measure::TOutputFile out(options.matrix);
     const std::size_t n = population.individuals.size();
     measure::writeDistanceMatrix(
         population.individuals, population.names, options.distance, options.matrixFormat,
