@@ -124,91 +124,108 @@ public:
     }
 };
 
-// The decoders below return what a call decoded before they look past the end of a stream,
-// so that an error there is reported where the reader has got to, after the data before it.
+// What one call of a compression library did: the input it consumed, the output it produced,
+// and whether the stream ended.
+struct TStep {
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+    bool streamEnded = false;
+};
 
-class TGzipDecoder : public TDecoder {
+// The loop that the compressed formats share: streams one after another (as `cat a.gz b.gz`
+// makes), each decoded by steps of the format's library until some output comes. A call
+// returns what it decoded before it looks past the end of a stream, so that an error there is
+// reported where the reader has got to, after the data before it.
+class TStreamDecoder : public TDecoder {
 public:
-    TGzipDecoder() {
+    explicit TStreamDecoder(TCompression compression) : compression_(compression) {}
+
+    std::size_t decode(TRawInput& raw, char* out, std::size_t size) final {
+        for (;;) {
+            if (streamEnded_) {
+                if (ended_ || !anotherStreamFollows(raw, compression_)) {
+                    ended_ = true;
+                    return 0;
+                }
+                restart();
+                streamEnded_ = false;
+            }
+            const std::string_view in = raw.available();
+            const TStep step = this->step(in, out, size);
+            raw.take(step.consumed);
+            streamEnded_ = step.streamEnded;
+            if (step.produced > 0)
+                return step.produced;
+            if (in.empty() && !streamEnded_)
+                throwTruncated(compression_);
+        }
+    }
+
+protected:
+    // Decodes from `in` (empty at the end of the file) into `out`; throws TInputError for
+    // corrupt data and std::bad_alloc when the library runs out of memory.
+    virtual TStep step(std::string_view in, char* out, std::size_t size) = 0;
+    // Readies the library for the next stream.
+    virtual void restart() = 0;
+
+private:
+    TCompression compression_;
+    bool streamEnded_ = false;
+    bool ended_ = false;
+};
+
+class TGzipDecoder : public TStreamDecoder {
+public:
+    TGzipDecoder() : TStreamDecoder(TCompression::Gzip) {
         // 16 + the largest window: gzip wrapping only.
         if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK)
             throw std::bad_alloc();
     }
     ~TGzipDecoder() override { inflateEnd(&stream_); }
 
-    std::size_t decode(TRawInput& raw, char* out, std::size_t size) override {
-        for (;;) {
-            if (streamEnded_) {
-                if (ended_ || !anotherStreamFollows(raw, TCompression::Gzip)) {
-                    ended_ = true;
-                    return 0;
-                }
-                inflateReset(&stream_);
-                streamEnded_ = false;
-            }
-            const std::string_view in = raw.available();
-            stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-            stream_.avail_in = clampedSize(in.size());
-            stream_.next_out = reinterpret_cast<Bytef*>(out);
-            stream_.avail_out = clampedSize(size);
-            const int status = inflate(&stream_, Z_NO_FLUSH);
-            raw.take(clampedSize(in.size()) - stream_.avail_in);
-            const std::size_t produced = clampedSize(size) - stream_.avail_out;
-            if (status == Z_STREAM_END)
-                streamEnded_ = true;
-            else if (status == Z_MEM_ERROR)
-                throw std::bad_alloc();
-            else if (status != Z_OK && status != Z_BUF_ERROR)
-                throw TInputError(std::string("cannot read: ") +
-                                  (stream_.msg != nullptr ? stream_.msg : "corrupt gzip data"));
-            else if (produced == 0 && in.empty())
-                throwTruncated(TCompression::Gzip);
-            if (produced > 0)
-                return produced;
-        }
+protected:
+    TStep step(std::string_view in, char* out, std::size_t size) override {
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        stream_.avail_in = clampedSize(in.size());
+        stream_.next_out = reinterpret_cast<Bytef*>(out);
+        stream_.avail_out = clampedSize(size);
+        const int status = inflate(&stream_, Z_NO_FLUSH);
+        if (status == Z_MEM_ERROR)
+            throw std::bad_alloc();
+        if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END)
+            throw TInputError(std::string("cannot read: ") +
+                              (stream_.msg != nullptr ? stream_.msg : "corrupt gzip data"));
+        return {clampedSize(in.size()) - stream_.avail_in, clampedSize(size) - stream_.avail_out,
+                status == Z_STREAM_END};
     }
+    void restart() override { inflateReset(&stream_); }
 
 private:
     z_stream stream_{};
-    bool streamEnded_ = false;
-    bool ended_ = false;
 };
 
-class TBzip2Decoder : public TDecoder {
+class TBzip2Decoder : public TStreamDecoder {
 public:
-    TBzip2Decoder() { start(); }
+    TBzip2Decoder() : TStreamDecoder(TCompression::Bzip2) { start(); }
     ~TBzip2Decoder() override { BZ2_bzDecompressEnd(&stream_); }
 
-    std::size_t decode(TRawInput& raw, char* out, std::size_t size) override {
-        for (;;) {
-            if (streamEnded_) {
-                if (ended_ || !anotherStreamFollows(raw, TCompression::Bzip2)) {
-                    ended_ = true;
-                    return 0;
-                }
-                BZ2_bzDecompressEnd(&stream_);
-                start();
-                streamEnded_ = false;
-            }
-            const std::string_view in = raw.available();
-            stream_.next_in = const_cast<char*>(in.data());
-            stream_.avail_in = clampedSize(in.size());
-            stream_.next_out = out;
-            stream_.avail_out = clampedSize(size);
-            const int status = BZ2_bzDecompress(&stream_);
-            raw.take(clampedSize(in.size()) - stream_.avail_in);
-            const std::size_t produced = clampedSize(size) - stream_.avail_out;
-            if (status == BZ_STREAM_END)
-                streamEnded_ = true;
-            else if (status == BZ_MEM_ERROR)
-                throw std::bad_alloc();
-            else if (status != BZ_OK)
-                throw TInputError("cannot read: corrupt bzip2 data");
-            else if (produced == 0 && in.empty())
-                throwTruncated(TCompression::Bzip2);
-            if (produced > 0)
-                return produced;
-        }
+protected:
+    TStep step(std::string_view in, char* out, std::size_t size) override {
+        stream_.next_in = const_cast<char*>(in.data());
+        stream_.avail_in = clampedSize(in.size());
+        stream_.next_out = out;
+        stream_.avail_out = clampedSize(size);
+        const int status = BZ2_bzDecompress(&stream_);
+        if (status == BZ_MEM_ERROR)
+            throw std::bad_alloc();
+        if (status != BZ_OK && status != BZ_STREAM_END)
+            throw TInputError("cannot read: corrupt bzip2 data");
+        return {clampedSize(in.size()) - stream_.avail_in, clampedSize(size) - stream_.avail_out,
+                status == BZ_STREAM_END};
+    }
+    void restart() override {
+        BZ2_bzDecompressEnd(&stream_);
+        start();
     }
 
 private:
@@ -219,49 +236,30 @@ private:
     }
 
     bz_stream stream_{};
-    bool streamEnded_ = false;
-    bool ended_ = false;
 };
 
-class TXzDecoder : public TDecoder {
+class TXzDecoder : public TStreamDecoder {
 public:
-    TXzDecoder() { start(); }
+    TXzDecoder() : TStreamDecoder(TCompression::Xz) { restart(); }
     ~TXzDecoder() override { lzma_end(&stream_); }
 
-    std::size_t decode(TRawInput& raw, char* out, std::size_t size) override {
-        for (;;) {
-            if (streamEnded_) {
-                if (ended_ || !anotherStreamFollows(raw, TCompression::Xz)) {
-                    ended_ = true;
-                    return 0;
-                }
-                start();
-                streamEnded_ = false;
-            }
-            const std::string_view in = raw.available();
-            stream_.next_in = reinterpret_cast<const std::uint8_t*>(in.data());
-            stream_.avail_in = in.size();
-            stream_.next_out = reinterpret_cast<std::uint8_t*>(out);
-            stream_.avail_out = size;
-            // At the end of the file, LZMA_FINISH asks whether the stream is complete.
-            const lzma_ret status = lzma_code(&stream_, in.empty() ? LZMA_FINISH : LZMA_RUN);
-            raw.take(in.size() - stream_.avail_in);
-            const std::size_t produced = size - stream_.avail_out;
-            if (status == LZMA_STREAM_END)
-                streamEnded_ = true;
-            else if (status == LZMA_MEM_ERROR)
-                throw std::bad_alloc();
-            else if (status == LZMA_BUF_ERROR)
-                throwTruncated(TCompression::Xz);
-            else if (status != LZMA_OK)
-                throw TInputError("cannot read: corrupt xz data");
-            if (produced > 0)
-                return produced;
-        }
+protected:
+    TStep step(std::string_view in, char* out, std::size_t size) override {
+        stream_.next_in = reinterpret_cast<const std::uint8_t*>(in.data());
+        stream_.avail_in = in.size();
+        stream_.next_out = reinterpret_cast<std::uint8_t*>(out);
+        stream_.avail_out = size;
+        // At the end of the file, LZMA_FINISH asks whether the stream is complete.
+        const lzma_ret status = lzma_code(&stream_, in.empty() ? LZMA_FINISH : LZMA_RUN);
+        if (status == LZMA_MEM_ERROR)
+            throw std::bad_alloc();
+        if (status == LZMA_BUF_ERROR)
+            throwTruncated(TCompression::Xz);
+        if (status != LZMA_OK && status != LZMA_STREAM_END)
+            throw TInputError("cannot read: corrupt xz data");
+        return {in.size() - stream_.avail_in, size - stream_.avail_out, status == LZMA_STREAM_END};
     }
-
-private:
-    void start() {
+    void restart() override {
         lzma_end(&stream_);
         stream_ = LZMA_STREAM_INIT;
         // Memory is limited only by what the machine gives.
@@ -269,51 +267,36 @@ private:
             throw std::bad_alloc();
     }
 
+private:
     lzma_stream stream_ = LZMA_STREAM_INIT;
-    bool streamEnded_ = false;
-    bool ended_ = false;
 };
 
-class TZstdDecoder : public TDecoder {
+class TZstdDecoder : public TStreamDecoder {
 public:
-    TZstdDecoder() : context_(ZSTD_createDCtx()) {
+    TZstdDecoder() : TStreamDecoder(TCompression::Zstd), context_(ZSTD_createDCtx()) {
         if (context_ == nullptr)
             throw std::bad_alloc();
     }
     ~TZstdDecoder() override { ZSTD_freeDCtx(context_); }
 
-    std::size_t decode(TRawInput& raw, char* out, std::size_t size) override {
-        for (;;) {
-            if (frameEnded_) {
-                if (ended_ || !anotherStreamFollows(raw, TCompression::Zstd)) {
-                    ended_ = true;
-                    return 0;
-                }
-                frameEnded_ = false;
-            }
-            const std::string_view in = raw.available();
-            ZSTD_inBuffer input{in.data(), in.size(), 0};
-            ZSTD_outBuffer output{out, size, 0};
-            const std::size_t result = ZSTD_decompressStream(context_, &output, &input);
-            raw.take(input.pos);
-            if (ZSTD_isError(result)) {
-                if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation)
-                    throw std::bad_alloc();
-                throw TInputError(std::string("cannot read: ") + ZSTD_getErrorName(result));
-            }
-            // 0: the frame is complete and everything decoded from it is out.
-            frameEnded_ = result == 0;
-            if (output.pos > 0)
-                return output.pos;
-            if (in.empty() && !frameEnded_)
-                throwTruncated(TCompression::Zstd);
+protected:
+    TStep step(std::string_view in, char* out, std::size_t size) override {
+        ZSTD_inBuffer input{in.data(), in.size(), 0};
+        ZSTD_outBuffer output{out, size, 0};
+        const std::size_t result = ZSTD_decompressStream(context_, &output, &input);
+        if (ZSTD_isError(result)) {
+            if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation)
+                throw std::bad_alloc();
+            throw TInputError(std::string("cannot read: ") + ZSTD_getErrorName(result));
         }
+        // 0: the frame is complete and everything decoded from it is out.
+        return {input.pos, output.pos, result == 0};
     }
+    // A context decodes the next frame where the last one ended.
+    void restart() override {}
 
 private:
     ZSTD_DCtx* context_;
-    bool frameEnded_ = false;
-    bool ended_ = false;
 };
 
 std::unique_ptr<TDecoder> makeDecoder(TCompression compression) {
