@@ -1,5 +1,6 @@
 // parvex.distance_matrix: the distances between every two individuals as a NumPy array.
 
+#include "bindings.h"
 #include "convert.h"
 #include "diversity/distance_matrix.h"
 
@@ -74,7 +75,7 @@ substring runs one individual through the other's suffix automaton.
 
 } // namespace
 
-void bindMatrix(py::module_& module) {
+void parvex::bindMatrix(py::module_& module) {
     module.def("distance_matrix", &distanceMatrix, py::arg("population"),
                py::arg("distance") = "hamming", py::kw_only(), py::arg("threads") = 1,
                DISTANCE_MATRIX_DOC);

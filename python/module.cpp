@@ -3,11 +3,10 @@
 // Each function converts its arguments to C++ first, with the GIL held, then releases the GIL
 // for the computation, so that other Python threads run meanwhile.
 
+#include "bindings.h"
 #include "convert.h"
 #include "diversity/diversity.h"
 #include "diversity/symbols.h"
-#include "popgen.h"
-#include "readers.h"
 
 #include <cstdint>
 #include <optional>
@@ -209,8 +208,6 @@ distinct substrings of the individuals a and b: 0.0 for equal individuals,
 
 } // namespace
 
-void bindMatrix(py::module_& module);
-
 PYBIND11_MODULE(parvex, module) {
     // Each docstring starts with its own signature, which names the accepted types in words.
     py::options options;
@@ -234,7 +231,7 @@ PYBIND11_MODULE(parvex, module) {
                HAMMING_DISTANCE_DOC);
     module.def("substring_distance", &substringDistance, py::arg("a"), py::arg("b"),
                SUBSTRING_DISTANCE_DOC);
-    bindMatrix(module);
-    bindPopgen(module);
+    parvex::bindMatrix(module);
+    parvex::bindPopgen(module);
     parvex::bindReaders(module);
 }

@@ -1,8 +1,7 @@
 // The module's functions for aligned sequences: the standard statistics of population genetics
 // and sliding windows, with missing data and case folding.
 
-#include "popgen.h"
-
+#include "bindings.h"
 #include "convert.h"
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
@@ -216,7 +215,7 @@ table):
 
 } // namespace
 
-void bindPopgen(py::module_& module) {
+void parvex::bindPopgen(py::module_& module) {
     // pybind11 keeps the docstrings' addresses.
     static const std::string polymorphismDoc = std::string(POLYMORPHISM_DOC) + MISSING_DATA_DOC;
     static const std::string windowsDoc = std::string(WINDOWS_DOC) + MISSING_DATA_DOC;

@@ -1,7 +1,6 @@
 // read_population: the population files that parvex-measure reads, for Python.
 
-#include "readers.h"
-
+#include "bindings.h"
 #include "readers/PopulationReader.h"
 
 #include <map>
