@@ -84,7 +84,8 @@ public:
         if (size_ + room > capacity_) {
             const std::size_t capacity = std::max(2 * capacity_, size_ + room);
             auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-            std::memcpy(larger.get(), data_.get(), size_);
+            if (size_ != 0)
+                std::memcpy(larger.get(), data_.get(), size_);
             data_ = std::move(larger);
             capacity_ = capacity;
         }
