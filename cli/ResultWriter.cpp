@@ -1,5 +1,7 @@
 #include "ResultWriter.h"
 
+#include "readers/PopulationReader.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -118,7 +120,7 @@ public:
     }
 
     void add(const std::string& file, const TMeasurement& measurement) override {
-        std::vector<std::string> row = {escapeFileName(file)};
+        std::vector<std::string> row = {readers::escapedOnOneLine(file)};
         for (const TColumn& column : columns_) {
             row.push_back(text(column.value(measurement), threeDecimals));
         }
@@ -160,7 +162,7 @@ public:
             out_ << '\n';
             headerWritten_ = true;
         }
-        out_ << escapeFileName(file);
+        out_ << readers::escapedOnOneLine(file);
         for (const TColumn& column : columns_) {
             out_ << '\t' << text(column.value(measurement), fullPrecision);
         }
@@ -221,28 +223,6 @@ private:
 };
 
 } // namespace
-
-std::string escapeFileName(const std::string& name) {
-    std::string escaped;
-    escaped.reserve(name.size());
-    for (const char byte : name) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (byte == '\\')
-            escaped += "\\\\";
-        else if (byte == '\t')
-            escaped += "\\t";
-        else if (byte == '\n')
-            escaped += "\\n";
-        else if (byte == '\r')
-            escaped += "\\r";
-        else if (value < 0x20 || value == 0x7F)
-            escaped += std::string("\\x") + "0123456789abcdef"[value >> 4] +
-                       "0123456789abcdef"[value & 0xF];
-        else
-            escaped += byte;
-    }
-    return escaped;
-}
 
 std::vector<TMeasureValue> measureValues(TColumns columns, const TMeasurement& measurement) {
     std::vector<TMeasureValue> values;

@@ -39,11 +39,6 @@ public:
 // One JSON object per line, values at full precision, null where a value is undefined.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns);
 
-// A file name as the table, TSV and messages show it, on one line and without tabs: a
-// backslash, tab, newline and CR become \\, \t, \n and \r, any other control byte \xHH.
-// Every other byte stays as it is.
-[[nodiscard]] std::string escapeFileName(const std::string& name);
-
 // Hands every row to both writers, and finish() to both, in that order.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first,
                                                            TResultWriter& second);

@@ -346,7 +346,7 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
 bool measureAll(const TOptions& options, measure::TResultWriter& writer) {
     measure::TProgress progress(isatty(STDERR_FILENO) == 1, options.files.size());
     const auto fail = [&](const std::string& file, const std::string& why) {
-        progress.report("parvex-measure: " + measure::escapeFileName(displayName(file)) + ": " +
+        progress.report("parvex-measure: " + readers::escapedOnOneLine(displayName(file)) + ": " +
                         why);
     };
     bool allMeasured = true;

@@ -88,8 +88,8 @@ std::vector<TLine> nonBlankLines(std::string_view text) {
     throw TInputError("line " + std::to_string(line) + ": " + why);
 }
 
-// Text from the file as a message quotes it: on one line, with control bytes escaped, and cut
-// short, since a quoted NEXUS word may run over many lines.
+// Text from the file as a message quotes it: on one line, and cut short, since a quoted NEXUS
+// word may run over many lines.
 std::string quoted(std::string_view text) {
     constexpr std::size_t longest = 60;
     std::string_view shown = text.substr(0, longest);
@@ -97,22 +97,7 @@ std::string quoted(std::string_view text) {
     while (shown.size() < text.size() && !shown.empty() &&
            (static_cast<unsigned char>(text[shown.size()]) & 0xC0) == 0x80)
         shown.remove_suffix(1);
-    std::string out = "'";
-    for (const char byte : shown) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (byte == '\n')
-            out += "\\n";
-        else if (byte == '\t')
-            out += "\\t";
-        else if (byte == '\r')
-            out += "\\r";
-        else if (value < 0x20 || value == 0x7F) {
-            const char* const digits = "0123456789ABCDEF";
-            out += std::string("\\x") + digits[value >> 4] + digits[value & 0xF];
-        } else
-            out += byte;
-    }
-    return out + (shown.size() < text.size() ? "...'" : "'");
+    return "'" + escapedOnOneLine(shown) + (shown.size() < text.size() ? "...'" : "'");
 }
 
 void appendBytes(diversity::Individual& row, std::string_view bytes) {

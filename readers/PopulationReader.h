@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace readers {
@@ -35,6 +36,11 @@ class TInputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Text from a file or a file's name as a message or a row shows it, on one line and without
+// tabs: a backslash, tab, newline and CR become \\, \t, \n and \r, any other control byte
+// \xHH. Every other byte stays as it is.
+[[nodiscard]] std::string escapedOnOneLine(std::string_view text);
 
 struct TReadOptions {
     TInputFormat format = TInputFormat::Guess;
