@@ -53,38 +53,18 @@ diversity::TSubstringCounts bruteForceCounts(const SymbolPopulation& population)
     return counts;
 }
 
-double bruteForcePairwiseSum(const SymbolPopulation& population) {
-    double sum = 0;
-    for (std::size_t i = 0; i < population.size(); ++i)
-        for (std::size_t j = i + 1; j < population.size(); ++j) {
-            const auto& a = population[i];
-            const auto& b = population[j];
-            for (std::size_t k = 0; k < std::max(a.size(), b.size()); ++k)
-                sum += k >= a.size() || k >= b.size() || a[k] != b[k] ? 1 : 0;
-        }
-    return sum;
-}
-
 // Every measure of the library against brute force, for one population whose substring counts
 // are `expected`.
 void expectAllMeasuresRight(const SymbolPopulation& population,
                             const diversity::TSubstringCounts& expected, const std::string& what) {
     ASSERT_EQ(diversity::countPopulationSubstrings(population), expected) << what;
     ASSERT_EQ(diversity::countPopulationSubstrings(population, 3), expected) << what;
-    const double sum = bruteForcePairwiseSum(population);
-    ASSERT_EQ(diversity::sumPairwiseDistances(population), sum) << what;
-    const bool oneLength = std::all_of(population.begin(), population.end(), [&](const auto& one) {
-        return one.size() == population.front().size();
-    });
-    if (oneLength && !population.front().empty()) {
-        const double n = static_cast<double>(population.size());
-        const double length = static_cast<double>(population.front().size());
-        EXPECT_TRUE(reference::sameNucleotideDiversity(diversity::nucleotideDiversity(population),
-                                                       sum / (length * n * n)))
-            << what;
-    } else {
-        EXPECT_EQ(diversity::nucleotideDiversities(population).perSquare, std::nullopt) << what;
-    }
+    ASSERT_EQ(diversity::sumPairwiseDistances(population),
+              reference::sumPairwiseDistances(population))
+        << what;
+    EXPECT_TRUE(reference::sameNucleotideDiversity(diversity::nucleotideDiversity(population),
+                                                   reference::nucleotideDiversity(population)))
+        << what;
 }
 
 std::string describe(const SymbolPopulation& population) {

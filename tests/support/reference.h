@@ -41,8 +41,9 @@ inline double substringDiversity(const diversity::Population& population) {
     return static_cast<double>(population.size()) * static_cast<double>(all.size()) / sum;
 }
 
-// Differences over the common length plus the difference in length.
-inline double sumPairwiseDistances(const diversity::Population& population) {
+// Differences over the common length plus the difference in length, for individuals of bytes or
+// of wider symbols.
+template <class Population> double sumPairwiseDistances(const Population& population) {
     double sum = 0;
     for (std::size_t i = 0; i < population.size(); ++i) {
         for (std::size_t j = i + 1; j < population.size(); ++j) {
@@ -56,10 +57,11 @@ inline double sumPairwiseDistances(const diversity::Population& population) {
 }
 
 // S / (L x N x N) for N individuals of one length L > 0, else nothing.
-inline std::optional<double> nucleotideDiversity(const diversity::Population& population) {
+template <class Population>
+std::optional<double> nucleotideDiversity(const Population& population) {
     if (population.empty() || population.front().empty())
         return std::nullopt;
-    for (const diversity::Individual& individual : population)
+    for (const auto& individual : population)
         if (individual.size() != population.front().size())
             return std::nullopt;
     const double n = static_cast<double>(population.size());
