@@ -1,6 +1,7 @@
 #include "FileSignatures.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace readers {
 namespace {
@@ -74,6 +75,27 @@ const TSignature SIGNATURES[] = {
     {{"\xFF\xFE"sv, "\xFE\xFF"sv}, "UTF-16 text"},
 };
 
+struct TCompressionNames {
+    TCompression compression;
+    const char* name; // as messages name the compression
+    const char* data; // as they name data so compressed; nullptr for plain data
+};
+
+const TCompressionNames COMPRESSION_NAMES[] = {
+    {TCompression::Gzip, "gzip", "gzip-compressed data"},
+    {TCompression::Bzip2, "bzip2", "bzip2-compressed data"},
+    {TCompression::Xz, "xz", "xz-compressed data"},
+    {TCompression::Zstd, "zstd", "zstd-compressed data"},
+    {TCompression::None, "uncompressed", nullptr},
+};
+
+const TCompressionNames& namesOf(TCompression compression) {
+    for (const TCompressionNames& names : COMPRESSION_NAMES)
+        if (names.compression == compression)
+            return names;
+    return COMPRESSION_NAMES[std::size(COMPRESSION_NAMES) - 1];
+}
+
 } // namespace
 
 TCompression compressionOf(std::string_view head) {
@@ -90,34 +112,12 @@ TCompression compressionOf(std::string_view head) {
 }
 
 const char* compressionName(TCompression compression) {
-    switch (compression) {
-    case TCompression::Gzip:
-        return "gzip";
-    case TCompression::Bzip2:
-        return "bzip2";
-    case TCompression::Xz:
-        return "xz";
-    case TCompression::Zstd:
-        return "zstd";
-    case TCompression::None:
-        break;
-    }
-    return "uncompressed";
+    return namesOf(compression).name;
 }
 
 const char* binaryFormatOf(std::string_view head) {
-    switch (compressionOf(head)) {
-    case TCompression::Gzip:
-        return "gzip-compressed data";
-    case TCompression::Bzip2:
-        return "bzip2-compressed data";
-    case TCompression::Xz:
-        return "xz-compressed data";
-    case TCompression::Zstd:
-        return "zstd-compressed data";
-    case TCompression::None:
-        break;
-    }
+    if (const char* compressed = namesOf(compressionOf(head)).data)
+        return compressed;
     for (const TSignature& signature : SIGNATURES)
         if (startsWithAny(head, signature.magics))
             return signature.format;
