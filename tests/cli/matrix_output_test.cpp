@@ -2,6 +2,8 @@
 // only by a complete matrix, whatever interrupts or fails; standard output, devices and pipes
 // written in place; the formats a user reads it in.
 
+#include "program_run.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,12 +23,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using namespace program_run;
 
 // Random DNA as FASTA, records r1, r2, ...
 std::string randomFasta(std::size_t individuals, std::size_t length) {
@@ -41,57 +38,7 @@ std::string randomFasta(std::size_t individuals, std::size_t length) {
     return fasta;
 }
 
-class MatrixOutput : public testing::Test {
-protected:
-    void SetUp() override {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(testing::TempDir()) /
-               (std::string("parvex-matrix-") + test->name() + "-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::string write(const std::string& name, const std::string& content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-        return path(name);
-    }
-
-    struct TRun {
-        int status = -1;
-        std::string out;
-        std::string err;
-    };
-
-    // Runs the program through the shell with `arguments` (already quoted), after `prefix`.
-    TRun run(const std::string& arguments, const std::string& prefix = "") const {
-        const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".out");
-        const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
-        const std::string command = prefix + "'" PARVEX_MEASURE "' " + arguments +
-                                    " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        TRun result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return result;
-    }
-
-    // The names in the test's directory.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir_;
-};
+using MatrixOutput = program_run::MeasureProgram;
 
 const char* const SMALL_FASTA = ">a x\nACGT\n>b\nACGA\n>c d\nTTTT\n";
 
@@ -155,7 +102,7 @@ TEST_F(MatrixOutput, WriteErrorsSayWhyAndKeepTheEarlierFile) {
     for (const Case& c : cases) {
         if (c.message.ends_with("Permission denied") && geteuid() == 0)
             continue; // permissions do not hold for the superuser
-        const TRun result = run(c.arguments, c.prefix);
+        const TRun result = run(c.arguments, "/dev/null", c.prefix);
         EXPECT_EQ(result.status, 2) << c.why;
         EXPECT_EQ(result.err, "parvex-measure: " + c.message + "\n") << c.why;
         EXPECT_EQ(result.out, "") << c.why << ": no result row without its matrix";

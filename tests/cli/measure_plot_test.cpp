@@ -51,16 +51,6 @@ protected:
         write("gen_5.txt", "AAAA\nAAAC\nAACC\nACCC\n");
         return "gen_1.txt gen_2.txt gen_3.txt gen_4.txt gen_5.txt";
     }
-
-    // The entries of the test's directory other than the program's output streams.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            if (entry.path().filename() != "stdout" && entry.path().filename() != "stderr")
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 // The defined values of the measures over the TSV's rows.

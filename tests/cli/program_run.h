@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +50,13 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        // A test may have taken away the write permission to check how the program fails.
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+        fs::remove(outputPath("stdout"));
+        fs::remove(outputPath("stderr"));
+    }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -71,16 +78,31 @@ protected:
     TRun run(const std::string& arguments, const std::string& input = "/dev/null",
              const std::string& prefix = "") const {
         const std::string command = prefix + "'" PARVEX_MEASURE "' " + arguments + " <'" + input +
-                                    "' >'" + path("stdout") + "' 2>'" + path("stderr") + "'";
+                                    "' >'" + outputPath("stdout") + "' 2>'" + outputPath("stderr") +
+                                    "'";
         const int status = std::system(command.c_str());
         TRun result;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(path("stdout"));
-        result.err = readFile(path("stderr"));
+        result.out = readFile(outputPath("stdout"));
+        result.err = readFile(outputPath("stderr"));
         return result;
     }
 
+    // The names in the test's directory, sorted.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     fs::path dir_;
+
+private:
+    // Where a run's standard output and error go: beside the test's directory, so that they
+    // are not among the files the program leaves in it.
+    std::string outputPath(const std::string& stream) const { return dir_.string() + "." + stream; }
 };
 
 // The TSV rows as maps from column name to field.
