@@ -125,6 +125,7 @@ public:
     }
     bool contains(std::string_view name) const { return index_.contains(std::string(name)); }
     std::size_t size() const { return file_.names.size(); }
+    const std::string& nameAt(std::size_t position) const { return file_.names[position]; }
     TPopulationFile& file() { return file_; }
 
 private:
@@ -274,6 +275,23 @@ void requireWholeBlock(std::size_t found, const TNamedRows& rows, std::size_t li
     if (found != 0 && found != rows.size())
         failAt(line, "this block holds " + std::to_string(found) + " of the " +
                          std::to_string(rows.size()) + " sequences of the first block");
+}
+
+// Checks that `name`, the sequence at `position` of its block, may stand there: once in the
+// first block, and in every later block where it stood in the first.
+void requireInBlockOrder(std::string_view name, std::size_t position, bool firstBlock,
+                         const TNamedRows& rows, std::size_t line) {
+    if (firstBlock) {
+        if (rows.contains(name))
+            failAt(line, "sequence " + quoted(name) + " appears twice in one block");
+        return;
+    }
+    if (position >= rows.size())
+        failAt(line, "sequence " + quoted(name) +
+                         " where the end of the block comes next, as in the first block");
+    if (rows.nameAt(position) != name)
+        failAt(line, "sequence " + quoted(name) + " where " + quoted(rows.nameAt(position)) +
+                         " comes next, as in the first block");
 }
 
 // --- NEXUS
@@ -725,13 +743,7 @@ TPopulationFile readClustal(std::string_view text) {
         if (sequence.empty() || !rest.empty() || (!count.empty() && !positiveCount(count)))
             failAt(line->number, "expected a name, its sequence and optionally a count; got " +
                                      quoted(trimmed(line->text)));
-        if (blocks == 0 && rows.contains(name))
-            failAt(line->number, "sequence " + quoted(name) + " appears twice in one block");
-        if (blocks > 0 && (inBlock >= rows.size() || rows.file().names[inBlock] != name))
-            failAt(line->number, "sequence " + quoted(name) + " where " +
-                                     (inBlock < rows.size() ? quoted(rows.file().names[inBlock])
-                                                            : std::string("the end of the block")) +
-                                     " comes next, as in the first block");
+        requireInBlockOrder(name, inBlock, blocks == 0, rows, line->number);
         appendBytes(rows.row(name), sequence);
         ++inBlock;
     }
