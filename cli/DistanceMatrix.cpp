@@ -195,8 +195,8 @@ std::string matrixRefusal(const diversity::Population& population,
     if (differs == population.end())
         return {};
     const auto index = static_cast<std::size_t>(differs - population.begin());
-    return "--distance hamming needs individuals of one length: '" + names[index] + "' has " +
-           std::to_string(differs->size()) + " bytes where '" + names[0] + "' has " +
+    return "--distance hamming needs individuals of one length: '" + names[index] +
+           "' has length " + std::to_string(differs->size()) + " where '" + names[0] + "' has " +
            std::to_string(population.front().size()) + "; --distance substring takes any lengths";
 }
 

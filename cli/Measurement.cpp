@@ -72,8 +72,8 @@ std::string windowRefusal(const diversity::Population& population) {
         return "windows need alignment columns; the individuals are empty";
     if (shortest == longest)
         return {};
-    return "windows need aligned individuals of one length; these have " +
-           std::to_string(shortest) + " to " + std::to_string(longest) + " bytes";
+    return "windows need aligned individuals of one length; their lengths run from " +
+           std::to_string(shortest) + " to " + std::to_string(longest);
 }
 
 } // namespace measure

@@ -120,8 +120,8 @@ py::dict windows(py::handle population, long long size, std::optional<long long>
         if (individual.size() != alignment.individuals.front().size())
             throw py::value_error("windows need aligned individuals of one length; individual " +
                                   std::to_string(&individual - alignment.individuals.data()) +
-                                  " has " + std::to_string(individual.size()) +
-                                  " bytes, individual 0 has " +
+                                  " has length " + std::to_string(individual.size()) +
+                                  " where individual 0 has " +
                                   std::to_string(alignment.individuals.front().size()));
     std::vector<TNamedValues> rows;
     {

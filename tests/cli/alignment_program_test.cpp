@@ -212,8 +212,8 @@ TEST_F(AlignmentProgram, UnequalLengths) {
     const TTsvRun windows = run("--tsv --window 2 '" + ragged + "' '" + aligned + "'");
     EXPECT_EQ(windows.status, 2);
     EXPECT_EQ(windows.err, "parvex-measure: " + ragged +
-                               ": windows need aligned individuals of one length; these have 3 "
-                               "to 5 bytes\n");
+                               ": windows need aligned individuals of one length; their lengths "
+                               "run from 3 to 5\n");
     ASSERT_EQ(windows.rows.size(), 2u) << "the aligned file's two windows";
     EXPECT_EQ(windows.rows[0].at("file"), aligned);
 

@@ -369,7 +369,7 @@ TEST_F(MeasureProgram, RefusedMatricesGiveAnErrorAndNoRow) {
     };
     const Case cases[] = {
         {unequal, "",
-         "--distance hamming needs individuals of one length: 'q' has 3 bytes where 'p' has 2; "
+         "--distance hamming needs individuals of one length: 'q' has length 3 where 'p' has 2; "
          "--distance substring takes any lengths"},
         {tooMany, "",
          "a --distance hamming matrix is refused above 20000 individuals; this population has "
