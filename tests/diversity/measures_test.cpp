@@ -1,6 +1,7 @@
 #include "diversity/count_engines.h"
 #include "diversity/diversity.h"
 #include "support/reference.h"
+#include "support/scoped_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -53,19 +54,8 @@ TEST(SubstringDiversity, IsNaNWhenNoIndividualHasASubstring) {
 }
 
 // Moves the length from which texts are counted on the suffix array, for one test.
-class SuffixArrayThreshold {
-public:
-    explicit SuffixArrayThreshold(std::size_t bytes)
-        : saved_(diversity::detail::suffixArrayThreshold()) {
-        diversity::detail::setSuffixArrayThreshold(bytes);
-    }
-    ~SuffixArrayThreshold() { diversity::detail::setSuffixArrayThreshold(saved_); }
-    SuffixArrayThreshold(const SuffixArrayThreshold&) = delete;
-    SuffixArrayThreshold& operator=(const SuffixArrayThreshold&) = delete;
-
-private:
-    std::size_t saved_;
-};
+using SuffixArrayThreshold = reference::ScopedSetting<&diversity::detail::suffixArrayThreshold,
+                                                      &diversity::detail::setSuffixArrayThreshold>;
 
 // `count` individuals of up to `longest` bytes drawn from the first `alphabet` byte values
 // after 'a' (all 256 values for 256), the separator byte now and then; one length for all

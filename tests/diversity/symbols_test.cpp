@@ -1,6 +1,7 @@
 #include "diversity/count_engines.h"
 #include "diversity/symbols.h"
 #include "support/reference.h"
+#include "support/scoped_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -80,19 +81,8 @@ std::string describe(const SymbolPopulation& population) {
 
 // Sorts the suffixes of every text of symbols by prefix doubling, or by the byte sort, for one
 // test.
-class DoublingThreshold {
-public:
-    explicit DoublingThreshold(std::size_t symbols)
-        : saved_(diversity::detail::symbolDoublingThreshold()) {
-        diversity::detail::setSymbolDoublingThreshold(symbols);
-    }
-    ~DoublingThreshold() { diversity::detail::setSymbolDoublingThreshold(saved_); }
-    DoublingThreshold(const DoublingThreshold&) = delete;
-    DoublingThreshold& operator=(const DoublingThreshold&) = delete;
-
-private:
-    std::size_t saved_;
-};
+using DoublingThreshold = reference::ScopedSetting<&diversity::detail::symbolDoublingThreshold,
+                                                   &diversity::detail::setSymbolDoublingThreshold>;
 
 class BothSymbolSorts : public testing::TestWithParam<std::size_t> {
     DoublingThreshold sort_{GetParam()};
