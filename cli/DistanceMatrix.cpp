@@ -1,5 +1,6 @@
 #include "DistanceMatrix.h"
 
+#include "diversity/pairwise.h"
 #include "diversity/parallel.h"
 
 #include <algorithm>
@@ -144,13 +145,6 @@ private:
     std::vector<std::string> rowNames_;
 };
 
-std::size_t longestOf(const diversity::Population& population) {
-    std::size_t longest = 0;
-    for (const diversity::Individual& individual : population)
-        longest = std::max(longest, individual.size());
-    return longest;
-}
-
 } // namespace
 
 std::string csvField(const std::string& field) {
@@ -208,7 +202,7 @@ void writeDistanceMatrix(const diversity::Population& population,
     write(header(names, format));
     const unsigned workers = threadCount(threads);
     // A Hamming distance is at most the longest individual's length.
-    const TMatrixLines lines(names, format, longestOf(population));
+    const TMatrixLines lines(names, format, diversity::detail::longestOf(population));
     // A block's text is written on a thread of its own while the next block is computed and
     // formatted into the other set of buffers, one buffer per formatting thread.
     std::vector<TTextBuffer> formatting(workers), written(workers);

@@ -73,13 +73,6 @@ TByteCodes codesOf(const Population& population) {
     return codes;
 }
 
-std::size_t longestOf(const Population& population) {
-    std::size_t longest = 0;
-    for (const Individual& individual : population)
-        longest = std::max(longest, individual.size());
-    return longest;
-}
-
 // Rows rowFirst .. rowLast - 1 against columns columnFirst .. columnLast - 1 of the matrix:
 // the pairs (i, j) among them, or only those with i < j when `upperOnly`, whose distance goes
 // to out[(i - rowFirst) * stride + j].
@@ -201,7 +194,7 @@ public:
     static constexpr std::size_t columnsPerTask = 256;
 
     explicit THammingMatrix(const Population& population) : population_(population) {
-        const std::size_t longest = longestOf(population);
+        const std::size_t longest = detail::longestOf(population);
         if (longest > std::numeric_limits<TValue>::max())
             throw std::length_error("a Hamming distance matrix of individuals of 2^32 bytes "
                                     "or more");
@@ -418,8 +411,8 @@ public:
     static constexpr std::size_t columnsPerTask = 16;
 
     TSubstringMatrix(const Population& population, unsigned workers)
-        : population_(population), codes_(codesOf(population)), longest_(longestOf(population)),
-          ownCounts_(population.size()) {
+        : population_(population), codes_(codesOf(population)),
+          longest_(detail::longestOf(population)), ownCounts_(population.size()) {
         if (longest_ > detail::MAX_TREE_TEXT_LENGTH)
             throw std::length_error("a substring distance matrix of individuals of 2^30 bytes "
                                     "or more");
@@ -595,21 +588,6 @@ void computeDistanceMatrix(const Population& population, TDistance distance, uns
 
 namespace {
 
-std::int64_t distinctSubstringsOf(const SymbolPopulation& individuals) {
-    return countPopulationSubstrings(individuals).ofPopulation;
-}
-
-// The Jaccard distance of the two substring sets, from each one's own count and the count of
-// both joined by a symbol neither holds (which countPopulationSubstrings guarantees).
-double symbolSubstringDistance(const SymbolIndividual& a, std::int64_t ofA,
-                               const SymbolIndividual& b, std::int64_t ofB) {
-    const std::int64_t ofUnion = distinctSubstringsOf({a, b});
-    if (ofUnion == 0)
-        return 0;
-    const std::int64_t ofIntersection = ofA + ofB - ofUnion;
-    return 1.0 - static_cast<double>(ofIntersection) / static_cast<double>(ofUnion);
-}
-
 // Every pair of a population with too many symbols for bytes: the task of row i computes the
 // pairs (i, j) with j > i and mirrors them into row j.
 std::vector<double> wideSymbolMatrix(const SymbolPopulation& population, TDistance distance,
@@ -618,16 +596,18 @@ std::vector<double> wideSymbolMatrix(const SymbolPopulation& population, TDistan
     std::vector<std::int64_t> ownCounts;
     if (distance == TDistance::Substring)
         for (const SymbolIndividual& individual : population)
-            ownCounts.push_back(distinctSubstringsOf({individual}));
+            ownCounts.push_back(countJoinedSubstrings({individual}));
     std::vector<double> values(n * n, 0.0);
     forEachTask(
         n, workers, [] { return TNoScratch{}; },
         [&](std::size_t i, TNoScratch&) {
             for (std::size_t j = i + 1; j < n; ++j) {
-                const double value = distance == TDistance::Hamming
-                                         ? detail::hammingDistanceOf(population[i], population[j])
-                                         : symbolSubstringDistance(population[i], ownCounts[i],
-                                                                   population[j], ownCounts[j]);
+                const double value =
+                    distance == TDistance::Hamming
+                        ? detail::hammingDistanceOf(population[i], population[j])
+                        : detail::jaccardDistance(
+                              ownCounts[i], ownCounts[j],
+                              countJoinedSubstrings({population[i], population[j]}));
                 values[i * n + j] = value;
                 values[j * n + i] = value;
             }

@@ -61,12 +61,8 @@ double substringDiversity(const Population& population) {
 double substringDistance(const Individual& a, std::int64_t ofA, const Individual& b,
                          std::int64_t ofB) {
     TCountScratch scratch;
-    const std::int64_t ofUnion =
-        detail::countDistinct(joinWithSeparators({a, b}), SEPARATOR_BYTE, scratch);
-    if (ofUnion == 0)
-        return 0;
-    const std::int64_t ofIntersection = ofA + ofB - ofUnion;
-    return 1.0 - static_cast<double>(ofIntersection) / static_cast<double>(ofUnion);
+    return detail::jaccardDistance(
+        ofA, ofB, detail::countDistinct(joinWithSeparators({a, b}), SEPARATOR_BYTE, scratch));
 }
 
 double substringDistance(const Individual& a, const Individual& b) {

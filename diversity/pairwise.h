@@ -1,7 +1,8 @@
 #pragma once
 
-// The pairwise Hamming sum and the nucleotide values made from it, for rows of bytes and rows of
-// renumbered symbols alike.
+// What the measures of pairs share, for rows of bytes and rows of renumbered symbols alike: the
+// Hamming and Jaccard distances of a pair, the pairwise Hamming sum and the nucleotide values
+// made from it.
 
 #include "diversity/diversity.h"
 
@@ -12,6 +13,23 @@
 #include <vector>
 
 namespace diversity::detail {
+
+// The length of the longest individual; 0 for none.
+template <class Individuals> std::size_t longestOf(const Individuals& population) {
+    std::size_t longest = 0;
+    for (const auto& individual : population)
+        longest = std::max(longest, individual.size());
+    return longest;
+}
+
+// 1 - |S(a) and S(b)| / |S(a) or S(b)| from the counts of a's, b's and both's distinct
+// substrings; 0 when neither has a substring.
+inline double jaccardDistance(std::int64_t ofA, std::int64_t ofB, std::int64_t ofUnion) {
+    if (ofUnion == 0)
+        return 0;
+    const std::int64_t ofIntersection = ofA + ofB - ofUnion;
+    return 1.0 - static_cast<double>(ofIntersection) / static_cast<double>(ofUnion);
+}
 
 // The positions at which a and b differ, each past the end of the shorter one included.
 template <class Individual> double hammingDistanceOf(const Individual& a, const Individual& b) {

@@ -138,38 +138,44 @@ bool allOfOneLength(const SymbolPopulation& population) {
                               }) == population.end();
 }
 
+// A population's individuals renumbered onto units and joined by a separator unit, individual
+// i at text[starts[i] .. starts[i] + lengths[i]).
+template <class Unit> struct TJoined {
+    std::vector<Unit> text;
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> lengths;
+
+    std::span<const Unit> individual(std::size_t i) const {
+        return std::span(text).subspan(starts[i], lengths[i]);
+    }
+};
+
 // A population renumbered onto 32-bit codes 0 .. alphabet - 1, its individuals joined by the
 // code `alphabet`, which no symbol has.
-struct TCodedPopulation {
-    std::vector<std::uint32_t> joined;
-    std::vector<std::size_t> starts; // of each individual in `joined`
-    std::vector<std::size_t> lengths;
+struct TCodedPopulation : TJoined<std::uint32_t> {
     std::uint32_t alphabet = 0;
 
-    std::span<const std::uint32_t> individual(std::size_t i) const {
-        return std::span(joined).subspan(starts[i], lengths[i]);
-    }
     std::uint32_t separator() const { return alphabet; }
 };
 
 TCodedPopulation renumberOntoCodes(const SymbolPopulation& population) {
     TCodedPopulation coded;
-    coded.joined.reserve(totalLength(population) + population.size());
+    coded.text.reserve(totalLength(population) + population.size());
     coded.starts.reserve(population.size());
     coded.lengths.reserve(population.size());
     TSymbolNumbering numbering(256);
     for (const SymbolIndividual& individual : population) {
-        coded.starts.push_back(coded.joined.size());
+        coded.starts.push_back(coded.text.size());
         coded.lengths.push_back(individual.size());
         for (const Symbol symbol : individual)
-            coded.joined.push_back(numbering.number(symbol));
-        coded.joined.push_back(0); // the separator's place, its value known at the end
+            coded.text.push_back(numbering.number(symbol));
+        coded.text.push_back(0); // the separator's place, its value known at the end
     }
     coded.alphabet = numbering.count();
     for (std::size_t i = 0; i < population.size(); ++i)
-        coded.joined[coded.starts[i] + coded.lengths[i]] = coded.separator();
-    if (!coded.joined.empty())
-        coded.joined.pop_back(); // no separator after the last individual
+        coded.text[coded.starts[i] + coded.lengths[i]] = coded.separator();
+    if (!coded.text.empty())
+        coded.text.pop_back(); // no separator after the last individual
     return coded;
 }
 
@@ -247,17 +253,8 @@ private:
     TByteNumbering numbering_;
 };
 
-// A population narrowed onto bytes and joined as the byte measures join it, individual i at
-// text[starts[i] .. starts[i] + lengths[i]).
-struct TJoinedBytes {
-    Individual text;
-    std::vector<std::size_t> starts;
-    std::vector<std::size_t> lengths;
-
-    std::span<const std::uint8_t> individual(std::size_t i) const {
-        return {text.data() + starts[i], lengths[i]};
-    }
-};
+// A population narrowed onto bytes and joined by SEPARATOR_BYTE, as the byte measures join it.
+using TJoinedBytes = TJoined<std::uint8_t>;
 
 // Narrowed straight into the joined text, with no population of bytes made on the way, so
 // that the count costs what it costs for the same population given as bytes.
@@ -306,11 +303,20 @@ TSubstringCounts countPopulationSubstrings(const SymbolPopulation& population, u
     return detail::countJoinedAndIndividuals<TSymbolScratch>(
         population.size(), threads,
         [&](TSymbolScratch&) {
-            return detail::countSymbolsWithSuffixArray(coded.joined, coded.separator());
+            return detail::countSymbolsWithSuffixArray(coded.text, coded.separator());
         },
         [&](std::size_t i, TSymbolScratch& scratch) {
             return countIndividual(coded.individual(i), coded.alphabet, scratch);
         });
+}
+
+std::int64_t countJoinedSubstrings(const SymbolPopulation& population) {
+    if (const std::optional<TJoinedBytes> joined = joinedOntoBytes(population)) {
+        detail::TCountScratch scratch;
+        return detail::countDistinct(joined->text, SEPARATOR_BYTE, scratch);
+    }
+    const TCodedPopulation coded = renumberOntoCodes(population);
+    return detail::countSymbolsWithSuffixArray(coded.text, coded.separator());
 }
 
 double substringDiversity(const SymbolPopulation& population, unsigned threads) {

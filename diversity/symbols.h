@@ -30,6 +30,11 @@ using SymbolPopulation = std::vector<SymbolIndividual>;
 [[nodiscard]] TSubstringCounts countPopulationSubstrings(const SymbolPopulation& population,
                                                          unsigned threads = 1);
 
+// The first of those counts alone, countPopulationSubstrings(population).ofPopulation, without
+// counting each individual: the distinct substrings of the individuals joined by a symbol that
+// none of them holds.
+[[nodiscard]] std::int64_t countJoinedSubstrings(const SymbolPopulation& population);
+
 // N x D(all) / (D(individual 1) + ... + D(individual N)), as for bytes: 1 when all individuals
 // are equal, N when no two share a symbol; a quiet NaN when the population is empty or all its
 // individuals are. Results never depend on `threads` (see ALL_HARDWARE_THREADS).
