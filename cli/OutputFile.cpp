@@ -1,7 +1,5 @@
 #include "OutputFile.h"
 
-#include "readers/PopulationReader.h"
-
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -80,6 +78,10 @@ mode_t newFileMode() {
 
 } // namespace
 
+bool namesStandardOutput(const std::string& target) {
+    return heldDescriptor(target) == STDOUT_FILENO;
+}
+
 TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
     if (const std::optional<int> held = heldDescriptor(target_)) {
         fd_ = *held;
@@ -150,7 +152,7 @@ void TOutputFile::commit() {
 }
 
 void TOutputFile::fail(int error) const {
-    throw readers::TInputError("cannot write " + target_ + ": " + std::strerror(error));
+    throw TWriteError("cannot write " + target_ + ": " + std::strerror(error));
 }
 
 void TOutputFile::discard() noexcept {

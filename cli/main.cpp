@@ -224,8 +224,7 @@ std::string displayName(const std::string& file) {
 
 std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
     // Standard output may be taken by the matrix.
-    std::ostream& out =
-        options.matrix == "-" || options.matrix == "/dev/stdout" ? std::cerr : std::cout;
+    std::ostream& out = measure::namesStandardOutput(options.matrix) ? std::cerr : std::cout;
     if (options.tsv)
         return measure::makeTsvWriter(out, options.columns);
     if (options.json)
@@ -363,7 +362,8 @@ bool measureAll(const TOptions& options, measure::TResultWriter& writer) {
             fail(file, std::string("too large to count: ") + error.what());
             allMeasured = false;
         } catch (const std::exception& error) {
-            // Such as threads that cannot be started: still one line for this file only.
+            // Such as a matrix that cannot be written or threads that cannot be started: still
+            // one line for this file only.
             fail(file, error.what());
             allMeasured = false;
         }

@@ -131,11 +131,14 @@ TEST_F(MatrixOutput, StandardOutputDevicesAndPipesAreWrittenInPlace) {
     const std::string input = write("p.fa", SMALL_FASTA);
     const std::string csv = ",a,b,c\na,0,1,3\nb,1,0,4\nc,3,4,0\n";
 
-    // With the matrix on standard output, the result row goes to standard error.
-    const TRun toStdout = run("--tsv --matrix - '" + input + "'");
-    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
-    EXPECT_EQ(toStdout.out, csv);
-    EXPECT_TRUE(toStdout.err.starts_with("file\tindividuals\t")) << toStdout.err;
+    // With the matrix on standard output, by any of its names, the result row goes to
+    // standard error.
+    for (const std::string stdoutName : {"-", "/dev/stdout", "/dev/fd/1"}) {
+        const TRun toStdout = run("--tsv --matrix " + stdoutName + " '" + input + "'");
+        EXPECT_EQ(toStdout.status, 0) << stdoutName << ": " << toStdout.err;
+        EXPECT_EQ(toStdout.out, csv) << stdoutName;
+        EXPECT_TRUE(toStdout.err.starts_with("file\tindividuals\t")) << toStdout.err;
+    }
 
     const TRun toNull = run("--matrix /dev/null '" + input + "'");
     EXPECT_EQ(toNull.status, 0) << toNull.err;
