@@ -52,7 +52,6 @@ def test_takes_every_population_form():
         assert parvex.distance_matrix(population).tolist() == expected
 
 
-
 def brute_force_distance(distance, a, b):
     """The two distances straight from their definitions, for any symbols."""
     if distance == "hamming":
