@@ -13,6 +13,7 @@ import glob
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 
@@ -131,7 +132,7 @@ def main():
             out.write(module_outputs(parvex, path))
     # The help's wording may change; its options may not.
     help_text = subprocess.run([program, "--help"], capture_output=True, text=True).stdout
-    options = sorted({word for word in help_text.split() if word.startswith("--")})
+    options = sorted(set(re.findall(r"--[a-z][a-z-]*", help_text)))
     with open(os.path.join(out_dir, "measure-options"), "w") as out:
         out.write(json.dumps(options, indent=0) + "\n")
 
