@@ -9,15 +9,10 @@
 #include <cstring>
 #include <future>
 #include <memory>
-#include <thread>
 
 namespace measure {
 
 namespace {
-
-unsigned threadCount(unsigned threads) {
-    return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
-}
 
 // Distances as text, each after the separator that precedes it. Whole counts up to a bound,
 // all that a Hamming matrix of short individuals holds, are formatted once and kept 8 bytes
@@ -200,7 +195,7 @@ void writeDistanceMatrix(const diversity::Population& population,
                          const std::function<void(std::string_view)>& write,
                          const std::function<void(std::size_t)>& rowsDone) {
     write(header(names, format));
-    const unsigned workers = threadCount(threads);
+    const unsigned workers = diversity::detail::workersFor(threads);
     // A Hamming distance is at most the longest individual's length.
     const TMatrixLines lines(names, format, diversity::detail::longestOf(population));
     // A block's text is written on a thread of its own while the next block is computed and

@@ -5,6 +5,8 @@
 // ones on a suffix array, whose sequential passes are far kinder to memory than the tree's
 // pointer chasing.
 
+#include "diversity/suffix_tree.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -69,12 +71,13 @@ struct TCountScratch {
     TGrowingBuffer<std::int32_t, 8 * inlineNodes> children;
 };
 
-// Counts on the suffix tree, for texts of at most MAX_TREE_TEXT_LENGTH bytes.
+// Counts on the suffix tree, for texts of at most MAX_TEXT_LENGTH bytes.
 [[nodiscard]] std::int64_t countWithSuffixTree(std::span<const std::uint8_t> text,
                                                std::uint8_t separator, TCountScratch& scratch);
 
-// The longest text the tree can count: 2 x length nodes need signed 32-bit indices.
-inline constexpr std::size_t MAX_TREE_TEXT_LENGTH = (std::size_t{1} << 30) - 1;
+// The longest text the tree can count, the suffix tree's own limit under the name that the
+// distance matrix reads.
+inline constexpr std::size_t MAX_TREE_TEXT_LENGTH = MAX_TEXT_LENGTH;
 
 // Counts on a suffix array with the common prefixes of neighbouring suffixes: 32-bit indices
 // when the text allows them, else 64-bit. Throws std::length_error for a text that would need

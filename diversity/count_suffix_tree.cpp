@@ -125,7 +125,7 @@ std::int32_t compactAlphabet(std::span<const std::uint8_t> text, std::uint8_t se
 
 std::int64_t countWithSuffixTree(std::span<const std::uint8_t> text, std::uint8_t separator,
                                  TCountScratch& scratch) {
-    assert(text.size() <= MAX_TREE_TEXT_LENGTH);
+    assert(text.size() <= MAX_TEXT_LENGTH);
     const std::int32_t alphabetSize = compactAlphabet(text, separator, scratch);
     const std::span<const std::uint8_t> codes(scratch.codes.data(), text.size());
     if (alphabetSize <= smallAlphabet) {
@@ -146,7 +146,7 @@ void setSuffixArrayThreshold(std::size_t bytes) noexcept {
 
 std::int64_t countDistinct(std::span<const std::uint8_t> text, std::uint8_t separator,
                            TCountScratch& scratch) {
-    if (text.size() >= suffixArrayThreshold() || text.size() > MAX_TREE_TEXT_LENGTH)
+    if (text.size() >= suffixArrayThreshold() || text.size() > MAX_TEXT_LENGTH)
         return countWithSuffixArray(text, separator);
     return countWithSuffixTree(text, separator, scratch);
 }

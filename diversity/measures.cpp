@@ -16,13 +16,6 @@ namespace {
 
 using detail::TCountScratch;
 
-bool allOfOneLength(const Population& population) {
-    return std::adjacent_find(population.begin(), population.end(),
-                              [](const Individual& a, const Individual& b) {
-                                  return a.size() != b.size();
-                              }) == population.end();
-}
-
 // S x (1 / divisor), the reciprocal and the product in extended precision, rounded once.
 double perPosition(double sum, long double divisor) {
     return static_cast<double>(static_cast<long double>(sum) * (1.0L / divisor));
@@ -109,10 +102,7 @@ TNucleotideDiversity detail::nucleotideDiversitiesOf(std::size_t individuals, st
 }
 
 TNucleotideDiversity nucleotideDiversities(const Population& population) {
-    if (population.empty() || population.front().empty() || !allOfOneLength(population))
-        return {};
-    return detail::nucleotideDiversitiesOf(population.size(), population.front().size(),
-                                           sumPairwiseDistances(population));
+    return detail::nucleotideDiversitiesOfPopulation(population);
 }
 
 std::optional<double> nucleotideDiversity(const Population& population) {

@@ -5,6 +5,7 @@
 // made from it.
 
 #include "diversity/diversity.h"
+#include "diversity/symbols.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -22,6 +23,13 @@ template <class Individuals> std::size_t longestOf(const Individuals& population
     return longest;
 }
 
+// Whether all individuals have one length; true for none.
+template <class Individuals> bool allOfOneLength(const Individuals& population) {
+    return std::adjacent_find(population.begin(), population.end(),
+                              [](const auto& a, const auto& b) { return a.size() != b.size(); }) ==
+           population.end();
+}
+
 // 1 - |S(a) and S(b)| / |S(a) or S(b)| from the counts of a's, b's and both's distinct
 // substrings; 0 when neither has a substring.
 inline double jaccardDistance(std::int64_t ofA, std::int64_t ofB, std::int64_t ofUnion) {
@@ -31,13 +39,20 @@ inline double jaccardDistance(std::int64_t ofA, std::int64_t ofB, std::int64_t o
     return 1.0 - static_cast<double>(ofIntersection) / static_cast<double>(ofUnion);
 }
 
-// The positions at which a and b differ, each past the end of the shorter one included.
-template <class Individual> double hammingDistanceOf(const Individual& a, const Individual& b) {
+// The positions at which a and b differ, each past the end of the shorter one included, as a
+// Count.
+template <class Count, class Individual>
+Count differingPositions(const Individual& a, const Individual& b) {
     const std::size_t shorter = std::min(a.size(), b.size());
-    std::size_t differences = std::max(a.size(), b.size()) - shorter;
+    auto differences = static_cast<Count>(std::max(a.size(), b.size()) - shorter);
     for (std::size_t i = 0; i < shorter; ++i)
         differences += a[i] != b[i] ? 1 : 0;
-    return static_cast<double>(differences);
+    return differences;
+}
+
+// The same as a double: the Hamming distance of a and b.
+template <class Individual> double hammingDistanceOf(const Individual& a, const Individual& b) {
+    return static_cast<double>(differingPositions<std::size_t>(a, b));
 }
 
 // N(N - 1) / 2 pairs less those that agree at each column, where two rows agree when both hold
@@ -91,5 +106,15 @@ std::int64_t sumOfDifferences(std::span<const std::span<const Value>> rows, std:
 // pairwise Hamming sum is `sum`; nothing for no individuals or a length of 0.
 [[nodiscard]] TNucleotideDiversity nucleotideDiversitiesOf(std::size_t individuals,
                                                            std::size_t length, double sum);
+
+// Both nucleotide values of a population of bytes or of symbols: nothing when it is empty, its
+// individuals differ in length or all are empty.
+template <class Individuals>
+TNucleotideDiversity nucleotideDiversitiesOfPopulation(const Individuals& population) {
+    if (population.empty() || !allOfOneLength(population))
+        return {};
+    return nucleotideDiversitiesOf(population.size(), population.front().size(),
+                                   sumPairwiseDistances(population));
+}
 
 } // namespace diversity::detail

@@ -19,17 +19,22 @@ namespace diversity::detail {
 // Individuals that one thread takes at a time from those still to count.
 inline constexpr std::size_t individualsPerBatch = 64;
 
-// The threads worth starting: one for the joined text and one per batch of individuals at
-// most, and never so many more than the hardware runs at once that starting them would cost
-// more than they share (all hardware threads for ALL_HARDWARE_THREADS).
+// The threads that `threads` asks for: one per hardware thread for ALL_HARDWARE_THREADS, else
+// `threads` but never so many more than the hardware runs at once that starting them would
+// cost more than they share.
+inline unsigned workersFor(unsigned threads) {
+    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
+    return threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
+}
+
+// The threads worth starting for the counts of a population: those `threads` asks for, but at
+// most one for the joined text and one per batch of individuals.
 inline unsigned threadsToUse(unsigned threads, std::size_t individuals) {
     if (threads == 1)
         return 1; // without asking the system how many threads it runs, which takes a call
-    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
     const std::size_t batches = (individuals + individualsPerBatch - 1) / individualsPerBatch;
-    const std::size_t ceiling =
-        threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
-    return static_cast<unsigned>(std::max<std::size_t>(1, std::min(ceiling, batches + 1)));
+    return static_cast<unsigned>(
+        std::max<std::size_t>(1, std::min<std::size_t>(workersFor(threads), batches + 1)));
 }
 
 // Runs work(worker) on `workers` threads, this one among them, and rethrows the first
@@ -54,24 +59,37 @@ template <class Work> void onThreads(unsigned workers, Work work) {
             std::rethrow_exception(failure);
 }
 
+// Runs work(first, last, worker, scratch) for the batches [first, last) of `batch` items that
+// cover 0 .. items - 1, on at most `workers` threads (numbered 0, 1, ...), each thread taking
+// the next batch left when it is done with one and handing its batches the scratch that
+// makeScratch() made for it on that thread.
+template <class MakeScratch, class Work>
+void forEachBatch(std::size_t items, std::size_t batch, unsigned workers, MakeScratch makeScratch,
+                  Work work) {
+    std::atomic<std::size_t> nextBatch{0};
+    const std::size_t batches = (items + batch - 1) / batch;
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(workers, batches));
+    onThreads(std::max(1U, threads), [&](unsigned worker) {
+        auto scratch = makeScratch();
+        for (std::size_t first = nextBatch.fetch_add(batch); first < items;
+             first = nextBatch.fetch_add(batch))
+            work(first, std::min(first + batch, items), worker, scratch);
+    });
+}
+
 // The sum of countIndividual(i, scratch) over the individuals 0 .. individuals - 1, taken by
 // `workers` threads that share them out in small batches, each with a Scratch of its own.
 // Integer sums: the result is the same for any split.
 template <class Scratch, class CountIndividual>
 std::int64_t sumOverIndividuals(std::size_t individuals, unsigned workers,
                                 CountIndividual countIndividual) {
-    constexpr std::size_t batch = individualsPerBatch;
-    std::atomic<std::size_t> nextBatch{0};
     std::vector<std::int64_t> sums(workers, 0);
-    onThreads(workers, [&](unsigned worker) {
-        Scratch scratch;
-        for (std::size_t first = nextBatch.fetch_add(batch); first < individuals;
-             first = nextBatch.fetch_add(batch)) {
-            const std::size_t last = std::min(first + batch, individuals);
+    forEachBatch(
+        individuals, individualsPerBatch, workers, [] { return Scratch(); },
+        [&](std::size_t first, std::size_t last, unsigned worker, Scratch& scratch) {
             for (std::size_t i = first; i < last; ++i)
                 sums[worker] += countIndividual(i, scratch);
-        }
-    });
+        });
     std::int64_t sum = 0;
     for (std::int64_t part : sums)
         sum += part;

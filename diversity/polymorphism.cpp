@@ -1,5 +1,7 @@
 #include "diversity/polymorphism.h"
 
+#include "diversity/pairwise.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -11,13 +13,6 @@ namespace {
 
 constexpr std::uint8_t upperCase(std::uint8_t byte) {
     return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
-}
-
-bool allOfOneLength(const Population& population) {
-    return std::adjacent_find(population.begin(), population.end(),
-                              [](const Individual& a, const Individual& b) {
-                                  return a.size() != b.size();
-                              }) == population.end();
 }
 
 std::int64_t pairsOf(std::int64_t n) {
@@ -122,15 +117,23 @@ std::int64_t countHaplotypes(const Population& population,
     return static_cast<std::int64_t>(sizes.size());
 }
 
+// 1 + 1/2^power + ... + 1/terms^power, each power a product of whole numbers.
+double harmonic(std::int64_t terms, int power = 1) {
+    double sum = 0;
+    for (std::int64_t i = 1; i <= terms; ++i) {
+        double term = 1;
+        for (int factor = 0; factor < power; ++factor)
+            term *= static_cast<double>(i);
+        sum += 1.0 / term;
+    }
+    return sum;
+}
+
 // Tajima (1989): (k - S / a1) / sqrt(e1 S + e2 S (S - 1)).
 double tajimasD(std::int64_t individuals, double k, std::int64_t segregating) {
     const double n = static_cast<double>(individuals);
-    double a1 = 0;
-    double a2 = 0;
-    for (std::int64_t i = 1; i < individuals; ++i) {
-        a1 += 1.0 / static_cast<double>(i);
-        a2 += 1.0 / (static_cast<double>(i) * static_cast<double>(i));
-    }
+    const double a1 = harmonic(individuals - 1);
+    const double a2 = harmonic(individuals - 1, 2);
     const double b1 = (n + 1) / (3 * (n - 1));
     const double b2 = 2 * (n * n + n + 3) / (9 * n * (n - 1));
     const double c1 = b1 - 1 / a1;
@@ -139,13 +142,6 @@ double tajimasD(std::int64_t individuals, double k, std::int64_t segregating) {
     const double e2 = c2 / (a1 * a1 + a2);
     const double s = static_cast<double>(segregating);
     return (k - s / a1) / std::sqrt(e1 * s + e2 * s * (s - 1));
-}
-
-double harmonic(std::int64_t terms) {
-    double sum = 0;
-    for (std::int64_t i = 1; i <= terms; ++i)
-        sum += 1.0 / static_cast<double>(i);
-    return sum;
 }
 
 } // namespace
@@ -181,7 +177,7 @@ void cutAtMissing(Population& population, const TAlignmentReading& reading) {
 }
 
 TPolymorphism polymorphism(const Population& population, const TAlignmentReading& reading) {
-    if (population.empty() || !allOfOneLength(population))
+    if (population.empty() || !detail::allOfOneLength(population))
         return {};
     const std::int64_t n = static_cast<std::int64_t>(population.size());
     const TColumnTotals totals = countColumns(population, reading);

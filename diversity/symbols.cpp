@@ -131,13 +131,6 @@ Symbol largestSymbol(const SymbolPopulation& population) {
     return largest;
 }
 
-bool allOfOneLength(const SymbolPopulation& population) {
-    return std::adjacent_find(population.begin(), population.end(),
-                              [](const SymbolIndividual& a, const SymbolIndividual& b) {
-                                  return a.size() != b.size();
-                              }) == population.end();
-}
-
 // A population's individuals renumbered onto units and joined by a separator unit, individual
 // i at text[starts[i] .. starts[i] + lengths[i]).
 template <class Unit> struct TJoined {
@@ -332,10 +325,7 @@ double sumPairwiseDistances(const SymbolPopulation& population) {
 }
 
 TNucleotideDiversity nucleotideDiversities(const SymbolPopulation& population) {
-    if (population.empty() || !allOfOneLength(population))
-        return {};
-    return detail::nucleotideDiversitiesOf(population.size(), population.front().size(),
-                                           sumPairwiseDistances(population));
+    return detail::nucleotideDiversitiesOfPopulation(population);
 }
 
 std::optional<double> nucleotideDiversity(const SymbolPopulation& population) {
