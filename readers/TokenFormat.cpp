@@ -1,5 +1,7 @@
 #include "TokenFormat.h"
 
+#include "TextUtilities.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -8,10 +10,6 @@
 
 namespace readers {
 namespace {
-
-bool isBlank(char byte) {
-    return byte == ' ' || byte == '\t' || byte == '\r';
-}
 
 // The genes of all individuals, each a symbol numbered in the order tokens first appear.
 class TTokenNumbering {
@@ -37,10 +35,13 @@ public:
                 ++at;
                 continue;
             }
-            const std::size_t end = line.find_first_of(" \t\r,", at);
+            const std::size_t end = static_cast<std::size_t>(
+                std::find_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                             [](char byte) { return isBlank(byte) || byte == ','; }) -
+                line.begin());
             genes_.push_back(symbolOf(line.substr(at, end - at)));
             geneSinceComma = true;
-            at = std::min(end, line.size());
+            at = end;
         }
         // A comma after the last gene.
         if (!geneSinceComma)
