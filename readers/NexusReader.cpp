@@ -19,15 +19,16 @@ public:
     // At the end of a file whose last line ends in a line end, the last line, not the empty
     // one after it.
     std::size_t line() const {
-        return atEnd() && !text_.empty() && text_.back() == '\n' ? line_ - 1 : line_;
+        return atEnd() && !text_.empty() && isLineEnd(text_.back()) ? line_ - 1 : line_;
     }
     bool atEnd() const { return at_ >= text_.size(); }
     char peek() const { return text_[at_]; }
-    bool atLineEnd() const { return atEnd() || peek() == '\n'; }
+    bool atLineEnd() const { return atEnd() || isLineEnd(peek()); }
 
+    // Takes the next byte; a CR, an LF, or the LF of a CR LF ends a line.
     char take() {
         const char byte = text_[at_++];
-        if (byte == '\n')
+        if (byte == '\r' || (byte == '\n' && !(at_ >= 2 && text_[at_ - 2] == '\r')))
             ++line_;
         return byte;
     }
@@ -38,7 +39,7 @@ public:
         while (!atEnd()) {
             if (peek() == '[')
                 skipComment();
-            else if (isBlank(peek()) && !(withinLine && peek() == '\n'))
+            else if (isBlank(peek()) && !(withinLine && isLineEnd(peek())))
                 take();
             else
                 return;
@@ -76,6 +77,7 @@ public:
     }
 
 private:
+    static bool isLineEnd(char byte) { return byte == '\n' || byte == '\r'; }
     static bool isPunctuation(char byte) { return byte == '=' || byte == ';' || byte == ','; }
 
     void skipComment() {

@@ -54,7 +54,7 @@ std::optional<char> firstNonBlankByte(std::string_view head) {
 // The line that starts at the first byte that is not white space, as far as `head` holds it.
 std::string_view firstLine(std::string_view head) {
     const std::size_t start = std::min(head.find_first_not_of(" \t\r\n\v\f"), head.size());
-    return head.substr(start, head.find('\n', start) - start);
+    return head.substr(start, lineEndOf(head.substr(start)));
 }
 
 // The format named, checked against the first byte where the format tells what it must be,

@@ -79,16 +79,13 @@ private:
 
 void readTokens(std::string_view text, bool keepNames, TPopulationFile& population) {
     TTokenNumbering numbering;
-    std::size_t lineNumber = 1;
-    for (std::size_t at = 0; at < text.size(); ++lineNumber) {
-        const std::size_t newline = std::min(text.find('\n', at), text.size());
-        const std::string_view line = text.substr(at, newline - at);
-        at = newline + 1;
-        if (std::all_of(line.begin(), line.end(), isBlank))
+    TTextLines lines(text);
+    for (TLine line; lines.next(line);) {
+        if (isBlankLine(line.text))
             continue;
-        numbering.readLine(line, lineNumber);
+        numbering.readLine(line.text, line.number);
         if (keepNames)
-            population.names.push_back(std::to_string(lineNumber));
+            population.names.push_back(std::to_string(line.number));
     }
     if (numbering.symbols() <= diversity::SEPARATOR_BYTE)
         numbering.moveInto(population.individuals);
