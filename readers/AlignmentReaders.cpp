@@ -6,6 +6,7 @@
 #include "StockholmReader.h"
 #include "TextUtilities.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -24,7 +25,26 @@ std::optional<TInputFormat> alignmentFormatOf(std::string_view firstLine) {
     return std::nullopt;
 }
 
-TPopulationFile readAlignment(TInputFormat format, std::string_view text, bool guessed) {
+namespace {
+
+// An alignment's rows all end at one length; rows that do not are a file cut short, or a row
+// left out of a block, which no statistic would tell.
+void requireRowsOfOneLength(const TPopulationFile& file) {
+    const auto [shortest, longest] =
+        std::minmax_element(file.individuals.begin(), file.individuals.end(),
+                            [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    if (shortest == file.individuals.end() || shortest->size() == longest->size())
+        return;
+    const auto described = [&](auto row) {
+        return quoted(file.names[static_cast<std::size_t>(row - file.individuals.begin())]) +
+               " with " + std::to_string(row->size());
+    };
+    throw TInputError("the rows end with different lengths, the shortest " + described(shortest) +
+                      " characters and the longest " + described(longest) +
+                      ": is the file cut short, or a row missing from a block?");
+}
+
+TPopulationFile readAlignmentOnly(TInputFormat format, std::string_view text, bool guessed) {
     switch (format) {
     case TInputFormat::Phylip:
         try {
@@ -44,5 +64,13 @@ TPopulationFile readAlignment(TInputFormat format, std::string_view text, bool g
     default:
         throw std::invalid_argument("readAlignment: not an alignment format");
     }
+}
+
+} // namespace
+
+TPopulationFile readAlignment(TInputFormat format, std::string_view text, bool guessed) {
+    TPopulationFile file = readAlignmentOnly(format, text, guessed);
+    requireRowsOfOneLength(file);
+    return file;
 }
 } // namespace readers

@@ -14,8 +14,8 @@ namespace readers {
 
 // Reads `text` in one of the alignment formats. `guessed` says that the format was guessed
 // from the first line, which the message of an error then says for PHYLIP, whose two counts
-// may as well start a file of other individuals. Errors are TInputError with one line that
-// starts "line N: ".
+// may as well start a file of other individuals. Rows that end with different lengths are an
+// error. Errors are TInputError with one line that starts "line N: " where a line is at fault.
 [[nodiscard]] TPopulationFile readAlignment(TInputFormat format, std::string_view text,
                                             bool guessed);
 
