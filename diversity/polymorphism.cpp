@@ -13,6 +13,12 @@ constexpr std::uint8_t upperCase(std::uint8_t byte) {
     return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
 }
 
+// A byte as the DNA reading sees it: upper case, with RNA's U as T.
+constexpr std::uint8_t dnaBase(std::uint8_t byte) {
+    const std::uint8_t upper = upperCase(byte);
+    return upper == 'U' ? 'T' : upper;
+}
+
 bool allOfOneLength(const Population& population) {
     return std::adjacent_find(population.begin(), population.end(),
                               [](const Individual& a, const Individual& b) {
@@ -170,7 +176,7 @@ TAlignmentReading alignmentReading(std::span<const std::uint8_t> missing, bool d
 void foldCase(Population& population) {
     for (Individual& individual : population)
         for (std::uint8_t& byte : individual)
-            byte = upperCase(byte);
+            byte = dnaBase(byte);
 }
 
 void cutAtMissing(Population& population, const TAlignmentReading& reading) {
