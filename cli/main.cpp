@@ -67,14 +67,14 @@ const char* const DESCRIPTION =
     "Bytes are taken as they are: no case folding and no alphabet check, so gaps, N and any\n"
     "other byte are ordinary bytes; the byte 255 cuts an individual's substrings there. Only\n"
     "blanks and tabs inside FASTA sequence lines are not sequence. In lines, every byte but\n"
-    "the line end belongs to the individual, blanks and tabs included; a final CR is dropped\n"
-    "and lines of white space only are skipped.\n"
+    "the line end belongs to the individual, blanks and tabs included; a line ends at LF,\n"
+    "CR LF or a CR alone, and lines of white space only are skipped.\n"
     "\n"
     "Missing data: the bytes given to --missing, and with --dna every byte that is not A, C,\n"
     "G or T once a-z are read as A-Z (N, IUPAC codes, '-', '.', '?'). --dna folds the case\n"
-    "of everything read, for every column. A missing byte cuts the substrings as the byte 255\n"
-    "does, and the --popgen statistics skip it; the nucleotide diversity and --pi still\n"
-    "compare every byte, missing ones included.\n"
+    "of everything read, for every column, and reads RNA's U as T. A missing byte cuts the\n"
+    "substrings as the byte 255 does, and the --popgen statistics skip it; the nucleotide\n"
+    "diversity and --pi still compare every byte, missing ones included.\n"
     "\n"
     "--format-in tokens reads genes instead, as genetic algorithms log integer genomes: one\n"
     "individual per line, genes separated by blanks or commas ('3 17 42 8', '12,0,7'), each\n"
@@ -246,7 +246,7 @@ void addOptions(CLI::App& app, TOptions& options) {
                    "Bytes that are missing data: skipped by --popgen, cutting the substrings")
         ->option_text("CHARS");
     app.add_flag("--dna", options.dna,
-                 "Read a-z as A-Z, and every byte but A, C, G and T as missing data");
+                 "Read a-z as A-Z and U as T, and every byte but A, C, G and T as missing data");
     app.add_flag("--popgen", options.columns.polymorphism,
                  "Also sites, complete sites, pi, k, S, theta W, Tajima's D, haplotypes and Hd");
     auto* window =

@@ -15,6 +15,12 @@ constexpr std::uint8_t upperCase(std::uint8_t byte) {
     return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
 }
 
+// A byte as the DNA reading sees it: upper case, with RNA's U as T.
+constexpr std::uint8_t dnaBase(std::uint8_t byte) {
+    const std::uint8_t upper = upperCase(byte);
+    return upper == 'U' ? 'T' : upper;
+}
+
 std::int64_t pairsOf(std::int64_t n) {
     return n * (n - 1) / 2;
 }
@@ -166,7 +172,7 @@ TAlignmentReading alignmentReading(std::span<const std::uint8_t> missing, bool d
 void foldCase(Population& population) {
     for (Individual& individual : population)
         for (std::uint8_t& byte : individual)
-            byte = upperCase(byte);
+            byte = dnaBase(byte);
 }
 
 void cutAtMissing(Population& population, const TAlignmentReading& reading) {

@@ -15,9 +15,9 @@
 
 namespace diversity {
 
-// How an alignment's bytes are read: whether ASCII lower case letters count as upper case,
-// and which bytes are missing data (a gap, N, ?) rather than a called base. `missing` is
-// indexed by the byte after folding.
+// How an alignment's bytes are read: whether they are folded (see foldCase), and which bytes
+// are missing data (a gap, N, ?) rather than a called base. `missing` is indexed by the byte
+// after folding.
 struct TAlignmentReading {
     bool foldCase = false;
     std::array<bool, 256> missing{};
@@ -26,12 +26,13 @@ struct TAlignmentReading {
     [[nodiscard]] bool anyMissing() const;
 };
 
-// The bytes of `missing` as missing data, without folding. With `dna`, case is folded (the
-// listed bytes too) and every byte other than A, C, G and T is missing as well: N, the IUPAC
-// ambiguity codes, '-', '.', '?' and anything else.
+// The bytes of `missing` as missing data, without folding. With `dna`, the bytes are folded
+// (the listed bytes too) and every byte other than A, C, G and T is missing as well: N, the
+// IUPAC ambiguity codes, '-', '.', '?' and anything else; foldCase reads RNA's U as T.
 [[nodiscard]] TAlignmentReading alignmentReading(std::span<const std::uint8_t> missing, bool dna);
 
-// Turns a to z into A to Z in every individual; no other byte changes.
+// Turns a to z into A to Z in every individual, and then U into T, so that RNA reads as the
+// DNA it pairs like; no other byte changes.
 void foldCase(Population& population);
 
 // Replaces every missing byte by SEPARATOR_BYTE, so that the substring counts cut the

@@ -111,8 +111,8 @@ py::dict windows(py::handle population, long long size, std::optional<long long>
 
 constexpr const char* MISSING_DATA_DOC = R"(
 missing: bytes (bytes or str) that are missing data, such as b"-N?".
-dna: read a-z as A-Z, and every byte other than A, C, G and T as missing data
-(N, the IUPAC ambiguity codes, '-', '.', '?' and anything else).
+dna: read a-z as A-Z and RNA's U as T, and every byte other than A, C, G and T
+as missing data (N, the IUPAC ambiguity codes, '-', '.', '?' and anything else).
 )";
 
 constexpr const char* POLYMORPHISM_DOC =

@@ -2,6 +2,7 @@
 
 #include "PopulationReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace readers {
@@ -12,23 +13,47 @@ TLineReader::TLineReader(TDecompressedInput& input, std::function<std::string()>
 
 bool TLineReader::next(std::string_view& line) {
     for (;;) {
-        const auto* newline =
-            static_cast<const char*>(std::memchr(buffer_.get() + scanned_, '\n', end_ - scanned_));
-        if (newline == nullptr && !ended_) {
+        const std::size_t lineEnd = nextLineEnd();
+        if (lineEnd == end_ && !ended_) {
             scanned_ = end_;
             fill();
             continue;
         }
-        if (newline == nullptr && begin_ == end_)
+        if (lineEnd == end_ && begin_ == end_)
             return false;
-        const std::size_t lineEnd =
-            newline != nullptr ? static_cast<std::size_t>(newline - buffer_.get()) : end_;
+        std::size_t after = std::min(lineEnd + 1, end_);
+        if (lineEnd < end_ && buffer_[lineEnd] == '\r') {
+            // A CR at the end of what is read so far may be the first half of a CR LF.
+            if (after == end_ && !ended_) {
+                scanned_ = lineEnd;
+                fill();
+                continue;
+            }
+            if (after < end_ && buffer_[after] == '\n')
+                ++after;
+        }
         line = {buffer_.get() + begin_, lineEnd - begin_};
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        begin_ = scanned_ = newline != nullptr ? lineEnd + 1 : end_;
+        begin_ = scanned_ = after;
         return true;
     }
+}
+
+std::size_t TLineReader::nextLineEnd() {
+    // The next LF is remembered, so that a file of CR line ends is not searched to its end
+    // for an LF at every line.
+    if (lineFeed_ == NONE || lineFeed_ < scanned_) {
+        const std::size_t from = std::max(scanned_, lineFeedSearched_);
+        const void* found = std::memchr(buffer_.get() + from, '\n', end_ - from);
+        lineFeed_ = found != nullptr ? offsetOf(found) : NONE;
+        lineFeedSearched_ = found != nullptr ? lineFeed_ + 1 : end_;
+    }
+    const std::size_t limit = lineFeed_ == NONE ? end_ : lineFeed_;
+    const void* carriageReturn = std::memchr(buffer_.get() + scanned_, '\r', limit - scanned_);
+    return carriageReturn != nullptr ? offsetOf(carriageReturn) : limit;
+}
+
+std::size_t TLineReader::offsetOf(const void* byte) const {
+    return static_cast<std::size_t>(static_cast<const char*>(byte) - buffer_.get());
 }
 
 void TLineReader::fill() {
@@ -36,6 +61,8 @@ void TLineReader::fill() {
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     scanned_ -= begin_;
+    lineFeed_ = lineFeed_ != NONE && lineFeed_ >= begin_ ? lineFeed_ - begin_ : NONE;
+    lineFeedSearched_ = lineFeedSearched_ >= begin_ ? lineFeedSearched_ - begin_ : 0;
     begin_ = 0;
     if (end_ == capacity_) {
         auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity_);

@@ -4,10 +4,10 @@
 #include "DecompressedInput.h"
 #include "FileSignatures.h"
 #include "RecordFormats.h"
+#include "TextUtilities.h"
 #include "TokenFormat.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +26,9 @@ void skipByteOrderMark(TDecompressedInput& input) {
 
 // The start of the data, long enough to hold its first byte that is not white space, if any.
 std::string_view headOf(TDecompressedInput& input) {
-    const auto isSpace = [](char byte) { return std::isspace(static_cast<unsigned char>(byte)); };
     for (std::size_t size = HEAD_BYTES;; size *= 2) {
         const std::string_view head = input.peek(size);
-        if (head.size() < size || !std::all_of(head.begin(), head.end(), isSpace))
+        if (head.size() < size || !std::all_of(head.begin(), head.end(), isBlank))
             return head;
     }
 }
@@ -48,16 +47,14 @@ void refuseBinaryFormat(std::string_view head, TCompression compression) {
 }
 
 std::optional<char> firstNonBlankByte(std::string_view head) {
-    const auto found = std::find_if(head.begin(), head.end(), [](char byte) {
-        return std::isspace(static_cast<unsigned char>(byte)) == 0;
-    });
+    const auto found = std::find_if_not(head.begin(), head.end(), isBlank);
     return found == head.end() ? std::nullopt : std::optional<char>(*found);
 }
 
 // The line that starts at the first byte that is not white space, as far as `head` holds it.
 std::string_view firstLine(std::string_view head) {
     const std::size_t start = std::min(head.find_first_not_of(" \t\r\n\v\f"), head.size());
-    return head.substr(start, head.find('\n', start) - start);
+    return head.substr(start, lineEndOf(head.substr(start)));
 }
 
 // The format named, checked against the first byte where the format tells what it must be,
@@ -149,8 +146,7 @@ std::string escapedOnOneLine(std::string_view text) {
         else if (byte == '\r')
             escaped += "\\r";
         else if (value < 0x20 || value == 0x7F)
-            escaped += std::string("\\x") + "0123456789abcdef"[value >> 4] +
-                       "0123456789abcdef"[value & 0xF];
+            escaped += "\\x" + hexDigits(value);
         else
             escaped += byte;
     }

@@ -69,10 +69,10 @@ inline constexpr std::uint64_t MAX_INPUT_BYTES = 0x7FFF'0000;
 // else one individual per line; `options.format` overrides the guess. Data that starts like a
 // known binary format (an archive, an executable, an image) is refused unless `options.format`
 // names a format. Sequence bytes are kept as they are, but for blanks inside FASTA sequence
-// lines and alignment rows; in lines, a final CR is dropped, lines of only spaces, tabs and CRs
-// are skipped, and the names are the line numbers in the file; alignments keep the names the
-// file gives its rows. Gene tokens are read only when `options.format` names them (see
-// TokenFormat.h).
+// lines and alignment rows; lines end at LF, CR LF or a CR alone, mixed as they come; in lines,
+// lines of white space only are skipped, and the names are the line numbers in the file; alignments
+// keep the names the file gives its rows. Gene tokens are read only when `options.format` names
+// them (see TokenFormat.h).
 //
 // Throws TInputError for a file that cannot be read, is not what its format says, or holds
 // no individual, and std::bad_alloc when it does not fit in memory.

@@ -1,6 +1,7 @@
 #include "RecordFormats.h"
 
 #include "LineReader.h"
+#include "TextUtilities.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,27 +10,10 @@
 namespace readers {
 namespace {
 
-bool isBlank(char byte) {
-    return byte == ' ' || byte == '\t' || byte == '\r';
-}
-
-bool isBlankLine(std::string_view line) {
-    return std::all_of(line.begin(), line.end(), isBlank);
-}
-
 // A header's name: its first word, after the '>' or '@'.
 std::string_view nameOf(std::string_view header) {
     header.remove_prefix(1);
     return header.substr(0, header.find_first_of(" \t"));
-}
-
-// A byte as a message shows it: printable ASCII as itself, anything else in hexadecimal.
-std::string shown(char byte) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (value > ' ' && value < 0x7F)
-        return std::string("'") + byte + "'";
-    const char* const digits = "0123456789ABCDEF";
-    return std::string("byte 0x") + digits[value >> 4] + digits[value & 0xF];
 }
 
 // The record being read, as messages name it: "record 3 (seq7)", or "record 3" before its
@@ -60,21 +44,6 @@ void addIndividual(TPopulationFile& population, const std::vector<std::uint8_t>&
         population.names.push_back(name);
 }
 
-void appendBytes(std::vector<std::uint8_t>& to, std::string_view bytes) {
-    to.insert(to.end(), bytes.begin(), bytes.end());
-}
-
-// A FASTA sequence line without its blanks. Most lines have none, and are copied whole.
-void appendSequenceLine(std::vector<std::uint8_t>& sequence, std::string_view line) {
-    const std::size_t start = sequence.size();
-    appendBytes(sequence, line);
-    if (std::any_of(line.begin(), line.end(), isBlank))
-        sequence.erase(
-            std::remove_if(sequence.begin() + static_cast<std::ptrdiff_t>(start), sequence.end(),
-                           [](std::uint8_t byte) { return isBlank(static_cast<char>(byte)); }),
-            sequence.end());
-}
-
 // The first line that is not blank, or nothing at the end.
 bool nextNonBlankLine(TLineReader& lines, std::string_view& line) {
     while (lines.next(line))
@@ -96,7 +65,7 @@ void readQuality(TLineReader& lines, std::size_t length, const TRecordPlace& pla
         const auto bad = std::find_if(line.begin(), line.end(),
                                       [](char byte) { return byte < '!' || byte > '~'; });
         if (bad != line.end())
-            throw TInputError(place.text() + ": its quality line holds " + shown(*bad) +
+            throw TInputError(place.text() + ": its quality line holds " + shownByte(*bad) +
                               ", which is no quality score");
         quality += line.size();
     }
@@ -128,9 +97,9 @@ void readFasta(TDecompressedInput& input, bool keepNames, TPopulationFile& popul
         } else if (line.starts_with('+') && inRecord) {
             throw TInputError(place.text() + ": a FASTQ quality section in FASTA");
         } else if (inRecord) {
-            appendSequenceLine(sequence, line);
+            appendWithoutBlanks(sequence, line);
         } else if (!isBlankLine(line)) {
-            throw TInputError(place.text() + ": it starts with " + shown(line.front()) +
+            throw TInputError(place.text() + ": it starts with " + shownByte(line.front()) +
                               " where a record starts with '>'");
         }
     }
@@ -148,7 +117,7 @@ void readFastq(TDecompressedInput& input, bool keepNames, TPopulationFile& popul
         if (!nextNonBlankLine(lines, line))
             return;
         if (!line.starts_with('@'))
-            throw TInputError(place.text() + ": a line starts with " + shown(line.front()) +
+            throw TInputError(place.text() + ": a line starts with " + shownByte(line.front()) +
                               " where a record starts with '@'");
         place.setName(line);
         header.assign(line.substr(1));

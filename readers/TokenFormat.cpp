@@ -1,5 +1,7 @@
 #include "TokenFormat.h"
 
+#include "TextUtilities.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -8,10 +10,6 @@
 
 namespace readers {
 namespace {
-
-bool isBlank(char byte) {
-    return byte == ' ' || byte == '\t' || byte == '\r';
-}
 
 // The genes of all individuals, each a symbol numbered in the order tokens first appear.
 class TTokenNumbering {
@@ -37,10 +35,13 @@ public:
                 ++at;
                 continue;
             }
-            const std::size_t end = line.find_first_of(" \t\r,", at);
+            const std::size_t end = static_cast<std::size_t>(
+                std::find_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                             [](char byte) { return isBlank(byte) || byte == ','; }) -
+                line.begin());
             genes_.push_back(symbolOf(line.substr(at, end - at)));
             geneSinceComma = true;
-            at = std::min(end, line.size());
+            at = end;
         }
         // A comma after the last gene.
         if (!geneSinceComma)
@@ -78,16 +79,13 @@ private:
 
 void readTokens(std::string_view text, bool keepNames, TPopulationFile& population) {
     TTokenNumbering numbering;
-    std::size_t lineNumber = 1;
-    for (std::size_t at = 0; at < text.size(); ++lineNumber) {
-        const std::size_t newline = std::min(text.find('\n', at), text.size());
-        const std::string_view line = text.substr(at, newline - at);
-        at = newline + 1;
-        if (std::all_of(line.begin(), line.end(), isBlank))
+    TTextLines lines(text);
+    for (TLine line; lines.next(line);) {
+        if (isBlankLine(line.text))
             continue;
-        numbering.readLine(line, lineNumber);
+        numbering.readLine(line.text, line.number);
         if (keepNames)
-            population.names.push_back(std::to_string(lineNumber));
+            population.names.push_back(std::to_string(line.number));
     }
     if (numbering.symbols() <= diversity::SEPARATOR_BYTE)
         numbering.moveInto(population.individuals);

@@ -11,8 +11,9 @@ namespace readers {
 
 // Reads the individuals of `text`, the whole decompressed file. Every distinct token is one
 // symbol, compared as text ("7" and "07" differ). A comma separates two genes, with or without
-// blanks around it; blanks alone (spaces, tabs) do too. Lines of only spaces, tabs and CRs are
-// skipped, a final CR is dropped, and the names are the line numbers, as for lines.
+// blanks around it; blanks alone (spaces, tabs) do too. Lines end at LF, CR LF or
+// a CR alone, lines of white space only are skipped, and the names are the line numbers, as for
+// lines.
 //
 // With at most 255 distinct tokens the symbols are numbered 0, 1, 2... in the order they first
 // appear and held as `population.individuals`, bytes below the separator byte, so that every

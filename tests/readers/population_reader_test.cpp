@@ -1,6 +1,7 @@
 // Random populations written in every line format and every compression, with lines longer
-// than the readers' buffers and several compressed streams one after the other, read back
-// exactly as they were written.
+// than the readers' buffers, every kind of line end and several compressed streams one after
+// the other, read back exactly as they were written; and a small file of every format read the
+// same with every line end.
 
 #include "readers/PopulationReader.h"
 
@@ -13,6 +14,7 @@
 #include <lzma.h>
 #include <random>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -105,20 +107,72 @@ std::string lines(const Population& population, std::size_t, const std::string& 
     return out;
 }
 
-TEST(PopulationReader, RandomPopulationsReadBackInEveryFormatAndCompression) {
-    const auto file =
-        std::filesystem::path(testing::TempDir()) / ("parvex-readers-" + std::to_string(getpid()));
+using TCompress = std::string (*)(const std::string&);
+using TWrite = std::string (*)(const Population&, std::size_t, const std::string&);
+
+std::string plain(const std::string& data) {
+    return data;
+}
+
+struct TCompressionCase {
+    const char* name;
+    TCompress compress;
+};
+const TCompressionCase COMPRESSIONS[] = {
+    {"plain", plain}, {"gzip", gzip}, {"bzip2", bzip2}, {"xz", xz}, {"zstd", zstd}};
+
+struct TLineFormatCase {
+    const char* name;
+    TWrite write;
+};
+const TLineFormatCase LINE_FORMATS[] = {{"fasta", fasta}, {"fastq", fastq}, {"lines", lines}};
+
+// The line ends files come with: Unix, DOS, old Mac, and all three mixed in one file.
+const char* const LINE_ENDS[] = {"LF", "CRLF", "CR", "mixed"};
+
+// `text`, written with LF line ends, with each LF replaced as `lineEnd` names; "mixed" picks
+// one of the three at random for every line, but no CR before an empty line, with which it
+// would make one CR LF.
+std::string withLineEnds(const std::string& text, const std::string& lineEnd,
+                         std::mt19937& random) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n') {
+            out += text[at];
+            continue;
+        }
+        const bool emptyLineNext = at + 1 < text.size() && text[at + 1] == '\n';
+        const std::string kind =
+            lineEnd != "mixed" ? lineEnd : LINE_ENDS[random() % (emptyLineNext ? 2 : 3)];
+        out += kind == "LF" ? "\n" : kind == "CRLF" ? "\r\n" : "\r";
+    }
+    return out;
+}
+
+// A file in the test's temporary directory, removed at the end of the test.
+class TTemporaryFile {
+public:
+    TTemporaryFile()
+        : path_(std::filesystem::path(testing::TempDir()) /
+                ("parvex-readers-" + std::to_string(getpid()))) {}
+    ~TTemporaryFile() { std::filesystem::remove(path_); }
+    std::string write(const std::string& content) const {
+        std::ofstream(path_, std::ios::binary) << content;
+        return path_.string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+class RandomPopulation
+    : public testing::TestWithParam<std::tuple<TLineFormatCase, TCompressionCase, const char*>> {};
+
+TEST_P(RandomPopulation, ReadsBackAsWritten) {
+    const auto& [format, compression, lineEnd] = GetParam();
+    const TTemporaryFile file;
     std::mt19937 random(15);
-    const std::pair<const char*, std::function<std::string(const std::string&)>> compressions[] = {
-        {"plain", [](const std::string& data) { return data; }},
-        {"gzip", gzip},
-        {"bzip2", bzip2},
-        {"xz", xz},
-        {"zstd", zstd}};
-    const std::pair<const char*,
-                    std::string (*)(const Population&, std::size_t, const std::string&)>
-        formats[] = {{"fasta", fasta}, {"fastq", fastq}, {"lines", lines}};
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 4; ++round) {
         Population population(1 + random() % 20);
         for (auto& individual : population) {
             // Mostly short, sometimes longer than every buffer on the way.
@@ -129,30 +183,86 @@ TEST(PopulationReader, RandomPopulationsReadBackInEveryFormatAndCompression) {
                 individual.push_back('A');
         }
         const std::size_t width = round % 3 == 0 ? 0 : 1 + random() % 80;
-        const std::string newline = round % 2 == 0 ? "\n" : "\r\n";
-        for (const auto& [format, write] : formats) {
-            std::string content = write(population, width, newline);
-            // A last line without its line end counts all the same.
-            if (round % 4 == 3)
-                content.resize(content.size() - newline.size());
-            const std::size_t half = random() % (content.size() + 1);
-            for (const auto& [compression, compress] : compressions) {
-                // Two streams, as parallel compressors write them.
-                std::ofstream(file, std::ios::binary)
-                    << compress(content.substr(0, half)) + compress(content.substr(half));
-                readers::TReadOptions options;
-                options.keepNames = true;
-                const auto read = readers::readPopulation(file.string(), options);
-                const std::string why =
-                    std::string(format) + ", " + compression + ", round " + std::to_string(round);
-                ASSERT_EQ(read.individuals, population) << why;
-                ASSERT_EQ(read.names.size(), population.size()) << why;
-                const std::string firstName = std::string(format) == "lines" ? "1" : "r0";
-                EXPECT_EQ(read.names[0], firstName) << why;
-            }
-        }
+        std::string content = withLineEnds(format.write(population, width, "\n"), lineEnd, random);
+        // A last line without its line end counts all the same.
+        if (round % 2 == 1)
+            content.resize(content.find_last_not_of("\r\n") + 1);
+        // Two streams, as parallel compressors write them, cut anywhere, even inside a CR LF.
+        const std::size_t half = random() % (content.size() + 1);
+        readers::TReadOptions options;
+        options.keepNames = true;
+        const auto read =
+            readers::readPopulation(file.write(compression.compress(content.substr(0, half)) +
+                                               compression.compress(content.substr(half))),
+                                    options);
+        const std::string round_ = "round " + std::to_string(round);
+        ASSERT_EQ(read.individuals, population) << round_;
+        ASSERT_EQ(read.names.size(), population.size()) << round_;
+        EXPECT_EQ(read.names[0], std::string(format.name) == "lines" ? "1" : "r0") << round_;
     }
-    std::filesystem::remove(file);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLineFormat, RandomPopulation,
+                         testing::Combine(testing::ValuesIn(LINE_FORMATS),
+                                          testing::ValuesIn(COMPRESSIONS),
+                                          testing::ValuesIn(LINE_ENDS)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name + "_" + std::get<2>(info.param);
+                         });
+
+// One small file of every format, with LF line ends: what every other line end must read as.
+struct TFormatSample {
+    const char* name;
+    readers::TInputFormat format;
+    const char* text;
+};
+const TFormatSample SAMPLES[] = {
+    {"fasta", readers::TInputFormat::Guess, ">a one\nAC GT\nTT\n\n>b\nACGA\nTA\n"},
+    {"fastq", readers::TInputFormat::Guess, "@a\nACGT\n+\nFFFF\n@b\nAC\nGA\n+b\nFF\nFF\n"},
+    {"lines", readers::TInputFormat::Guess, "ACGT\n  \nAC GA\n"},
+    {"tokens", readers::TInputFormat::Tokens, "3 17 42\n\n12,0, 7\n"},
+    {"phylip_sequential", readers::TInputFormat::Guess, " 2 8\na ACGT\nTTGA\nb ACGA\nTTGA\n"},
+    {"phylip_interleaved", readers::TInputFormat::Guess, "2 8\na ACGT\nb ACGA\n\nTTGA\nTTGC\n"},
+    {"clustal", readers::TInputFormat::Guess,
+     "CLUSTAL W (1.83) multiple sequence alignment\n\na ACGT 4\nb ACGA 4\n     *** \n\n"
+     "a TT 6\nb TC 6\n"},
+    {"stockholm", readers::TInputFormat::Guess,
+     "# STOCKHOLM 1.0\n#=GF ID x\na ACGT\nb ACGA\n\na TT\nb TC\n//\n"},
+    {"nexus", readers::TInputFormat::Guess,
+     "#NEXUS\nBEGIN DATA; [a comment\nover lines]\nDIMENSIONS NTAX=2 NCHAR=6;\n"
+     "FORMAT DATATYPE=DNA INTERLEAVE;\nMATRIX\na ACGT\nb ACGA\n\na TT\nb TC\n;\nEND;\n"},
+};
+
+class LineEnds
+    : public testing::TestWithParam<std::tuple<TFormatSample, TCompressionCase, const char*>> {};
+
+TEST_P(LineEnds, ReadAsTheSameFileWithLf) {
+    const auto& [sample, compression, lineEnd] = GetParam();
+    const TTemporaryFile file;
+    readers::TReadOptions options;
+    options.format = sample.format;
+    options.keepNames = true;
+    const auto expected = readers::readPopulation(file.write(sample.text), options);
+    std::mt19937 random(7);
+    for (int round = 0; round < 3; ++round) {
+        const std::string content = withLineEnds(sample.text, lineEnd, random);
+        const auto read =
+            readers::readPopulation(file.write(compression.compress(content)), options);
+        EXPECT_EQ(read.individuals, expected.individuals) << readers::escapedOnOneLine(content);
+        EXPECT_EQ(read.symbols, expected.symbols) << readers::escapedOnOneLine(content);
+        EXPECT_EQ(read.names, expected.names) << readers::escapedOnOneLine(content);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, LineEnds,
+                         testing::Combine(testing::ValuesIn(SAMPLES),
+                                          testing::Values(COMPRESSIONS[0], COMPRESSIONS[1],
+                                                          COMPRESSIONS[4]),
+                                          testing::Values("CRLF", "CR", "mixed")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name + "_" + std::get<2>(info.param);
+                         });
 
 } // namespace
