@@ -9,6 +9,7 @@
 
 #include "diversity/count_engines.h"
 #include "diversity/diversity.h"
+#include "diversity/large_buffer.h"
 #include "diversity/parallel.h"
 #include "diversity/suffix_array.h"
 
@@ -112,10 +113,10 @@ template <class Index, class Work> void onRanges(Index n, unsigned parts, Work w
 // beside the other for the length of the scatter. The scatter's writes go to distinct places,
 // so `threads` threads share the ranks.
 template <class Index>
-std::unique_ptr<Index[]> predecessors(std::span<const std::uint8_t> text, unsigned threads) {
+TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned threads) {
     const auto n = static_cast<Index>(text.size());
-    auto phi = std::make_unique_for_overwrite<Index[]>(text.size());
-    auto suffixArray = std::make_unique_for_overwrite<Index[]>(text.size());
+    auto phi = makeLargeBuffer<Index>(text.size());
+    auto suffixArray = makeLargeBuffer<Index>(text.size());
     sortSuffixes<Index>(text, suffixArray.get());
     phi[suffixArray[0]] = -1;
     onRanges(n, threads, [&](Index begin, Index end, unsigned) {
@@ -185,7 +186,7 @@ std::int64_t countWithIndices(std::span<const std::uint8_t> text, std::uint8_t s
     const auto n = static_cast<Index>(text.size());
     if (n == 0)
         return 0;
-    const std::unique_ptr<Index[]> phi = predecessors<Index>(text, threads);
+    const TLargeBuffer<Index> phi = predecessors<Index>(text, threads);
     return countFromPredecessors<Index, std::uint8_t>(text.data(), n, phi.get(), separator,
                                                       threads);
 }
@@ -195,11 +196,11 @@ constexpr std::size_t measuredDoublingThreshold = 16 * 1024;
 
 // Phi of a text of symbols whose values are all below `alphabetSize`.
 template <class Index>
-std::unique_ptr<Index[]> symbolPredecessors(std::span<const std::uint32_t> symbols,
-                                            std::uint32_t alphabetSize) {
+TLargeBuffer<Index> symbolPredecessors(std::span<const std::uint32_t> symbols,
+                                       std::uint32_t alphabetSize) {
     const auto n = static_cast<Index>(symbols.size());
-    auto phi = std::make_unique_for_overwrite<Index[]>(symbols.size());
-    auto suffixArray = std::make_unique_for_overwrite<Index[]>(symbols.size());
+    auto phi = makeLargeBuffer<Index>(symbols.size());
+    auto suffixArray = makeLargeBuffer<Index>(symbols.size());
     sortSuffixesInduced(symbols, alphabetSize, std::span<Index>(suffixArray.get(), symbols.size()));
     phi[suffixArray[0]] = -1;
     for (Index rank = 1; rank < n; ++rank)
@@ -267,7 +268,7 @@ std::int64_t countSymbolsWithIndices(std::span<const std::uint32_t> symbols,
                                      std::uint32_t separator, std::uint32_t alphabetSize) {
     refuseTextsBeyondMemory<Index>(symbols.size() * 2);
     const auto n = static_cast<Index>(symbols.size());
-    const std::unique_ptr<Index[]> phi = symbolPredecessors<Index>(symbols, alphabetSize);
+    const TLargeBuffer<Index> phi = symbolPredecessors<Index>(symbols, alphabetSize);
     return countFromPredecessors<Index, std::uint32_t>(symbols.data(), n, phi.get(), separator, 1);
 }
 

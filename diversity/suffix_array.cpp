@@ -118,6 +118,15 @@ void induceSTypes(const Symbol* text, Index* suffixArray, Index n, TBuckets<Inde
     }
 }
 
+// A plain loop: the substrings compared are mostly a few symbols long, too short for a call.
+template <class Index, class Symbol>
+bool sameSymbols(const Symbol* a, const Symbol* b, Index length) {
+    for (Index i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 template <class Index, class Symbol>
 void countSymbols(const Symbol* text, Index n, TBuckets<Index>& buckets) {
     std::fill_n(buckets.counts, buckets.size, Index{0});
@@ -167,8 +176,7 @@ Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m
         // The substring that ends at the sentinel equals no other. Equal symbols over equal
         // lengths mean equal types too: both end in an S-type position.
         const bool same = i > 0 && length == previousLength && p + length <= n &&
-                          previous + length <= n &&
-                          std::equal(text + p, text + p + length, text + previous);
+                          previous + length <= n && sameSymbols(text + p, text + previous, length);
         if (!same)
             ++ranks;
         suffixArray[m + p / 2] = ranks;
