@@ -29,23 +29,43 @@ template <class Symbol> std::size_t bucketOf(Symbol symbol) {
     return static_cast<std::size_t>(symbol);
 }
 
-// The bucket counters of one level: how often each symbol occurs, and one pointer per bucket.
-template <class Index> struct TBuckets {
+// The bucket counters of one level: one pointer per symbol, and how often each symbol occurs,
+// or no counts where there was no room for them: they are then counted again from the text
+// whenever the pointers are reset.
+template <class Index, class Symbol> struct TBuckets {
+    const Symbol* text;
+    Index n;
     Index* counts;
     Index* pointers;
     std::size_t size;
 
+    void count(Index* into) const {
+        std::fill_n(into, size, Index{0});
+        for (Index i = 0; i < n; ++i)
+            ++into[bucketOf(text[i])];
+    }
+    const Index* occurrences() {
+        if (counts != nullptr)
+            return counts;
+        count(pointers);
+        return pointers;
+    }
+    // Each pointer at the first slot of its bucket.
     void toHeads() {
+        const Index* occurring = occurrences();
         Index sum = 0;
         for (std::size_t c = 0; c < size; ++c) {
+            const Index occurrences = occurring[c];
             pointers[c] = sum;
-            sum += counts[c];
+            sum += occurrences;
         }
     }
+    // Each pointer just past the last slot of its bucket.
     void toEnds() {
+        const Index* occurring = occurrences();
         Index sum = 0;
         for (std::size_t c = 0; c < size; ++c) {
-            sum += counts[c];
+            sum += occurring[c];
             pointers[c] = sum;
         }
     }
@@ -72,7 +92,8 @@ Index forEachLmsPositionFromTheRight(const Symbol* text, Index n, Visit visit) {
 // that suffix's bucket, starting from the sentinel, whose predecessor is the last position.
 // Entries of at most 0 are skipped: empty slots, and the suffix that has no predecessor.
 template <class Index, class Symbol>
-void induceLTypes(const Symbol* text, Index* suffixArray, Index n, TBuckets<Index>& buckets) {
+void induceLTypes(const Symbol* text, Index* suffixArray, Index n,
+                  TBuckets<Index, Symbol>& buckets) {
     Index* heads = buckets.pointers;
     suffixArray[heads[bucketOf(text[n - 1])]++] = n - 1;
     for (Index i = 0; i < n; ++i) {
@@ -94,7 +115,8 @@ void induceLTypes(const Symbol* text, Index* suffixArray, Index n, TBuckets<Inde
 // bucket. With `markLms`, LMS positions p are written as ~p: they induce nothing here, and
 // the sort of LMS substrings collects them by their sign.
 template <bool markLms, class Index, class Symbol>
-void induceSTypes(const Symbol* text, Index* suffixArray, Index n, TBuckets<Index>& buckets) {
+void induceSTypes(const Symbol* text, Index* suffixArray, Index n,
+                  TBuckets<Index, Symbol>& buckets) {
     Index* ends = buckets.pointers;
     for (Index i = n - 1; i >= 0; --i) {
         if (i >= prefetchDistance) {
@@ -127,18 +149,12 @@ bool sameSymbols(const Symbol* a, const Symbol* b, Index length) {
     return true;
 }
 
-template <class Index, class Symbol>
-void countSymbols(const Symbol* text, Index n, TBuckets<Index>& buckets) {
-    std::fill_n(buckets.counts, buckets.size, Index{0});
-    for (Index i = 0; i < n; ++i)
-        ++buckets.counts[bucketOf(text[i])];
-}
-
 // Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
 // induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
 // LMS positions in that order in suffixArray[0, m) and returns m.
 template <class Index, class Symbol>
-Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, TBuckets<Index>& buckets) {
+Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n,
+                        TBuckets<Index, Symbol>& buckets) {
     std::fill_n(suffixArray, n, Index{0});
     buckets.toEnds();
     forEachLmsPositionFromTheRight(
@@ -191,7 +207,7 @@ Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m
 }
 
 template <class Index, class Symbol>
-void sortSuffixes(const Symbol* text, Index* suffixArray, Index n, TBuckets<Index> buckets);
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets);
 
 // Sorts the LMS suffixes: by the suffix array of the reduced text, sorted recursively when two
 // LMS substrings are equal, else read off directly. Leaves the LMS positions in suffix order in
@@ -200,15 +216,18 @@ template <class Index, class Symbol>
 void sortLmsSuffixes(const Symbol* text, Index* suffixArray, Index n, Index m, Index ranks) {
     const Index* reduced = suffixArray + n - m;
     if (ranks < m) {
-        // The reduced text's buckets go between its suffix array and itself when they fit.
+        // The reduced text's buckets go between its suffix array and itself when they fit,
+        // else only its pointers, and its counts are taken again each time.
         const auto size = static_cast<std::size_t>(ranks);
+        const auto gap = static_cast<std::size_t>(n - 2 * m);
         std::unique_ptr<Index[]> owned;
         Index* room = suffixArray + m;
-        if (2 * size > static_cast<std::size_t>(n - 2 * m)) {
-            owned = std::make_unique_for_overwrite<Index[]>(2 * size);
+        if (size > gap) {
+            owned = std::make_unique_for_overwrite<Index[]>(size);
             room = owned.get();
         }
-        sortSuffixes<Index, Index>(reduced, suffixArray, m, {room, room + size, size});
+        Index* counts = 2 * size <= gap ? room + size : nullptr;
+        sortSuffixes<Index, Index>(suffixArray, {reduced, m, counts, room, size});
     } else {
         for (Index i = 0; i < m; ++i)
             suffixArray[reduced[i]] = i;
@@ -220,15 +239,19 @@ void sortLmsSuffixes(const Symbol* text, Index* suffixArray, Index n, Index m, I
         suffixArray[i] = suffixArray[n - m + suffixArray[i]];
 }
 
-// The whole sort of one level. `buckets` has room for one counter and one pointer per symbol.
+// The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
+// buckets.size.
 template <class Index, class Symbol>
-void sortSuffixes(const Symbol* text, Index* suffixArray, Index n, TBuckets<Index> buckets) {
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets) {
+    const Symbol* text = buckets.text;
+    const Index n = buckets.n;
     if (n <= 1) {
         if (n == 1)
             suffixArray[0] = 0;
         return;
     }
-    countSymbols(text, n, buckets);
+    if (buckets.counts != nullptr)
+        buckets.count(buckets.counts);
     const Index m = sortLmsSubstrings(text, suffixArray, n, buckets);
     if (m > 0)
         sortLmsSuffixes(text, suffixArray, n, m, rankLmsSubstrings(text, suffixArray, n, m));
@@ -249,16 +272,16 @@ void sortSuffixes(const Symbol* text, Index* suffixArray, Index n, TBuckets<Inde
 
 template <class Index> void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray) {
     std::array<Index, 2 * 256> room;
-    sortSuffixes<Index, std::uint8_t>(text.data(), suffixArray, static_cast<Index>(text.size()),
-                                      {room.data(), room.data() + 256, 256});
+    sortSuffixes<Index, std::uint8_t>(suffixArray, {text.data(), static_cast<Index>(text.size()),
+                                                    room.data(), room.data() + 256, 256});
 }
 
 template <class Index>
 void sortWide(std::span<const std::uint32_t> text, std::uint32_t alphabetSize, Index* suffixArray) {
     const std::size_t size = alphabetSize;
     const auto room = std::make_unique_for_overwrite<Index[]>(2 * size);
-    sortSuffixes<Index, std::uint32_t>(text.data(), suffixArray, static_cast<Index>(text.size()),
-                                       {room.get(), room.get() + size, size});
+    sortSuffixes<Index, std::uint32_t>(suffixArray, {text.data(), static_cast<Index>(text.size()),
+                                                     room.get(), room.get() + size, size});
 }
 
 } // namespace
