@@ -89,10 +89,11 @@ constexpr std::size_t firstWideLength = std::size_t{std::numeric_limits<saidx_t>
 
 std::atomic<std::size_t> wideIndexThreshold{firstWideLength};
 
-template <class Index> void sortSuffixes(std::span<const std::uint8_t> text, Index* suffixArray) {
+template <class Index>
+void sortSuffixes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
     const auto n = static_cast<Index>(text.size());
     if (text.size() >= inducedSortThreshold())
-        sortSuffixesInduced(text, std::span<Index>(suffixArray, text.size()));
+        sortSuffixesInduced(text, std::span<Index>(suffixArray, text.size()), threads);
     else if (librarySort<Index>(text.data(), suffixArray, n) != 0)
         throw std::bad_alloc(); // the sort fails only when it cannot get its working memory
 }
@@ -117,7 +118,7 @@ TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned th
     const auto n = static_cast<Index>(text.size());
     auto phi = makeLargeBuffer<Index>(text.size());
     auto suffixArray = makeLargeBuffer<Index>(text.size());
-    sortSuffixes<Index>(text, suffixArray.get());
+    sortSuffixes<Index>(text, suffixArray.get(), threads);
     phi[suffixArray[0]] = -1;
     onRanges(n, threads, [&](Index begin, Index end, unsigned) {
         for (Index rank = std::max<Index>(begin, 1); rank < end; ++rank) {

@@ -15,8 +15,11 @@ namespace diversity::detail {
 // the text has symbols) in the suffixes' lexicographic order, a suffix before every longer one
 // that it starts. The text may hold at most INT32_MAX (for 32-bit entries) or INT64_MAX symbols;
 // every wide symbol must be below `alphabetSize`. Throws std::bad_alloc when the memory runs out.
-void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray);
-void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray);
+// With `threads` above 1, a text of bytes of a mebibyte or more is sorted by two threads.
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
+                         unsigned threads = 1);
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
+                         unsigned threads = 1);
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
                          std::span<std::int32_t> suffixArray);
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,

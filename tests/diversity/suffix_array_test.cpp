@@ -142,6 +142,38 @@ TEST(SuffixArrayInduced, SortsHighlyRepetitiveTexts) {
     }
 }
 
+// Texts of a mebibyte and more are sorted by two threads when the caller offers them.
+TEST(SuffixArrayInduced, SortsLongTextsOnTwoThreads) {
+    std::mt19937 random(17);
+    const std::size_t length = (std::size_t{3} << 19) + 123;
+    Bytes dna(length), english(length);
+    for (std::uint8_t& byte : dna)
+        byte = static_cast<std::uint8_t>("ACGT"[random() % 4]);
+    for (std::uint8_t& byte : english)
+        byte = static_cast<std::uint8_t>("eeettaoinshr dlu,"[random() % 17]);
+    const struct {
+        const char* name;
+        Bytes text;
+    } cases[] = {
+        {"random DNA", dna},
+        {"letters and spaces", english},
+        {"Fibonacci word", fibonacciWord(length)},
+        {"runs of one letter", periodic("aaaaaaab", length)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const std::vector<std::int32_t> expected = librarySuffixArray(text);
+        for (unsigned threads : {2U, 8U}) {
+            std::vector<std::int32_t> narrow(text.size());
+            sortSuffixesInduced(text, narrow, threads);
+            EXPECT_EQ(narrow, expected) << threads << " threads";
+        }
+        std::vector<std::int64_t> wide(text.size());
+        sortSuffixesInduced(text, wide, 2);
+        EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()));
+    }
+}
+
 // Suffix order by direct comparison of the symbols.
 template <class Index>
 std::vector<Index> comparisonSuffixArray(const std::vector<std::uint32_t>& text) {
