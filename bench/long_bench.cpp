@@ -5,11 +5,13 @@
 
 #include "baselines.h"
 #include "diversity/count_engines.h"
+#include "diversity/suffix_array.h"
 #include "inputs.h"
 #include "memory_meter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <divsufsort.h>
 #include <malloc.h>
 #include <map>
 #include <utility>
@@ -79,6 +81,24 @@ void BM_LongSuffixArrayBaseline(benchmark::State& state) {
     });
 }
 
+// The suffix sorts alone, each into an array made once.
+void BM_LongSortInduced(benchmark::State& state) {
+    std::vector<std::int32_t> suffixArray;
+    measure(state, [&](const Bytes& text) {
+        suffixArray.resize(text.size());
+        diversity::detail::sortSuffixesInduced(text, suffixArray);
+        return suffixArray[0];
+    });
+}
+
+void BM_LongSortLibrary(benchmark::State& state) {
+    std::vector<std::int32_t> suffixArray;
+    measure(state, [&](const Bytes& text) {
+        suffixArray.resize(text.size());
+        return divsufsort(text.data(), suffixArray.data(), static_cast<std::int32_t>(text.size()));
+    });
+}
+
 // Arguments: text kind (0 = random DNA, 1 = English-like, 2 = repetitive), size in MiB.
 void textGrid(benchmark::internal::Benchmark* benchmark) {
     for (int kind = 0; kind <= 2; ++kind)
@@ -90,5 +110,7 @@ void textGrid(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_LongCount)->Apply(textGrid);
 BENCHMARK(BM_LongSuffixArrayBaseline)->Apply(textGrid);
 BENCHMARK(BM_LongSuffixTreeOnly)->Apply(textGrid);
+BENCHMARK(BM_LongSortInduced)->Apply(textGrid);
+BENCHMARK(BM_LongSortLibrary)->Apply(textGrid);
 
 } // namespace

@@ -80,22 +80,33 @@ struct TCountScratch {
 inline constexpr std::size_t MAX_TREE_TEXT_LENGTH = MAX_TEXT_LENGTH;
 
 // Counts on a suffix array with the common prefixes of neighbouring suffixes: 32-bit indices
-// when the text allows them, else 64-bit. Throws std::length_error for a text that would need
-// more than the machine's memory, std::bad_alloc when the memory runs out anyway.
+// when the text allows them, else 64-bit. With more than one thread (ALL_HARDWARE_THREADS for
+// all), the passes after the sort share the text out by ranges. Throws std::length_error for
+// a text that would need more than the machine's memory, std::bad_alloc when the memory runs
+// out anyway.
 [[nodiscard]] std::int64_t countWithSuffixArray(std::span<const std::uint8_t> text,
-                                                std::uint8_t separator);
+                                                std::uint8_t separator, unsigned threads = 1);
 // Always with 64-bit indices.
 [[nodiscard]] std::int64_t countWithSuffixArray64(std::span<const std::uint8_t> text,
                                                   std::uint8_t separator);
 
+// Texts of at least this many bytes are sorted by induced sorting, shorter ones by the
+// library's sort. Tests move it to run either sort.
+[[nodiscard]] std::size_t inducedSortThreshold() noexcept;
+void setInducedSortThreshold(std::size_t bytes) noexcept;
+
+// Texts of at least this many symbols are counted with 64-bit indices: 2^31 unless a test
+// lowers it (never raised beyond that).
+[[nodiscard]] std::size_t wideIndexLength() noexcept;
+void setWideIndexLength(std::size_t length) noexcept;
+
 // The same count over a text of symbols of up to 32 bits, each compared as a whole, with
-// `separator` ending a segment. It sorts the suffixes of the text written in as many bytes per
-// symbol as its largest value needs.
+// `separator` ending a segment. Fastest for codes 0, 1, ... as dense as the text allows.
 [[nodiscard]] std::int64_t countSymbolsWithSuffixArray(std::span<const std::uint32_t> symbols,
                                                        std::uint32_t separator);
 
 // Texts of symbols shorter than this are sorted by prefix doubling, whose cost grows as
-// n log n from nothing; longer ones by the byte sort. Tests move it to run either sort.
+// n log n from nothing; longer ones by induced sorting. Tests move it to run either sort.
 [[nodiscard]] std::size_t symbolDoublingThreshold() noexcept;
 void setSymbolDoublingThreshold(std::size_t symbols) noexcept;
 

@@ -8,6 +8,10 @@
 // each position (the Phi array) in text order, where each is at least the previous one less 1.
 
 #include "diversity/count_engines.h"
+#include "diversity/diversity.h"
+#include "diversity/large_buffer.h"
+#include "diversity/parallel.h"
+#include "diversity/suffix_array.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +23,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,47 +63,84 @@ template <class Index> void refuseTextsBeyondMemory(std::size_t length) {
                                 " MiB of memory");
 }
 
-template <class Index> Index sortSuffixes(const std::uint8_t* text, Index* suffixArray, Index n);
+template <class Index> Index librarySort(const std::uint8_t* text, Index* suffixArray, Index n);
 
 template <>
-saidx_t sortSuffixes<saidx_t>(const std::uint8_t* text, saidx_t* suffixArray, saidx_t n) {
+saidx_t librarySort<saidx_t>(const std::uint8_t* text, saidx_t* suffixArray, saidx_t n) {
     return divsufsort(text, suffixArray, n);
 }
 
 template <>
-saidx64_t sortSuffixes<saidx64_t>(const std::uint8_t* text, saidx64_t* suffixArray, saidx64_t n) {
+saidx64_t librarySort<saidx64_t>(const std::uint8_t* text, saidx64_t* suffixArray, saidx64_t n) {
     if (divsufsort64 == nullptr)
         throw std::length_error("countDistinctSubstrings: this build cannot count texts of "
                                 "2^31 bytes or more");
     return static_cast<saidx64_t>(divsufsort64(text, suffixArray, n));
 }
 
+// Below this many bytes the library's sort is the faster, as measured by bench/long_bench
+// (BM_LongSortInduced beside BM_LongSortLibrary).
+constexpr std::size_t measuredInducedSortThreshold = 0;
+
+std::atomic<std::size_t> inducedThreshold{measuredInducedSortThreshold};
+
+// From this many bytes on, a text is counted with 64-bit indices.
+constexpr std::size_t firstWideLength = std::size_t{std::numeric_limits<saidx_t>::max()} + 1;
+
+std::atomic<std::size_t> wideIndexThreshold{firstWideLength};
+
+template <class Index>
+void sortSuffixes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
+    const auto n = static_cast<Index>(text.size());
+    if (text.size() >= inducedSortThreshold())
+        sortSuffixesInduced(text, std::span<Index>(suffixArray, text.size()), threads);
+    else if (librarySort<Index>(text.data(), suffixArray, n) != 0)
+        throw std::bad_alloc(); // the sort fails only when it cannot get its working memory
+}
+
+// Splits [0, n) into `parts` ranges of about equal length and calls work(begin, end, part) for
+// each on a thread of its own.
+template <class Index, class Work> void onRanges(Index n, unsigned parts, Work work) {
+    onThreads(parts, [&](unsigned part) {
+        const auto share = [&](unsigned k) {
+            return static_cast<Index>(static_cast<std::uint64_t>(n) * k / parts);
+        };
+        work(share(part), share(part + 1), part);
+    });
+}
+
 // Phi[i] is the position of the suffix just before suffix i in sorted order, -1 for the
 // first. The suffix array is freed before it returns, so only one of the two is ever held
-// beside the other for the length of the scatter.
-template <class Index> std::unique_ptr<Index[]> predecessors(std::span<const std::uint8_t> text) {
+// beside the other for the length of the scatter. The scatter's writes go to distinct places,
+// so `threads` threads share the ranks.
+template <class Index>
+TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned threads) {
     const auto n = static_cast<Index>(text.size());
-    auto phi = std::make_unique_for_overwrite<Index[]>(text.size());
-    auto suffixArray = std::make_unique_for_overwrite<Index[]>(text.size());
-    if (sortSuffixes<Index>(text.data(), suffixArray.get(), n) != 0)
-        throw std::bad_alloc(); // the sort fails only when it cannot get its working memory
+    auto phi = makeLargeBuffer<Index>(text.size());
+    auto suffixArray = makeLargeBuffer<Index>(text.size());
+    sortSuffixes<Index>(text, suffixArray.get(), threads);
     phi[suffixArray[0]] = -1;
-    for (Index rank = 1; rank < n; ++rank) {
-        if (rank + prefetchDistance < n)
-            __builtin_prefetch(&phi[suffixArray[rank + prefetchDistance]], 1);
-        phi[suffixArray[rank]] = suffixArray[rank - 1];
-    }
+    onRanges(n, threads, [&](Index begin, Index end, unsigned) {
+        for (Index rank = std::max<Index>(begin, 1); rank < end; ++rank) {
+            if (rank + prefetchDistance < end)
+                __builtin_prefetch(&phi[suffixArray[rank + prefetchDistance]], 1);
+            phi[suffixArray[rank]] = suffixArray[rank - 1];
+        }
+    });
     return phi;
 }
 
-// The count over a text of n symbols whose suffixes' predecessors are `phi`.
+// The count over the positions [begin, end) of a text of n symbols whose suffixes'
+// predecessors are `phi`: each position's distance to its segment's end less its common
+// prefix with its predecessor. The common prefix at one position is at least the one before
+// less 1; a range starts from 0 and finds its first one by comparing.
 template <class Index, class Symbol>
 std::int64_t countFromPredecessors(const Symbol* symbols, Index n, const Index* phi,
-                                   Symbol separator) {
+                                   Symbol separator, Index begin, Index end) {
     std::int64_t count = 0;
     Index common = 0; // of the cut suffix at i and its predecessor
     Index segmentEnd = 0;
-    for (Index i = 0; i < n; ++i) {
+    for (Index i = begin; i < end; ++i) {
         if (symbols[i] == separator) {
             common = 0;
             continue;
@@ -109,7 +151,7 @@ std::int64_t countFromPredecessors(const Symbol* symbols, Index n, const Index* 
                 ++segmentEnd;
         }
         count += segmentEnd - i;
-        if (i + prefetchDistance < n && phi[i + prefetchDistance] >= 0)
+        if (i + prefetchDistance < end && phi[i + prefetchDistance] >= 0)
             __builtin_prefetch(&symbols[phi[i + prefetchDistance] + common]);
         const Index previous = phi[i];
         if (previous < 0) {
@@ -127,78 +169,43 @@ std::int64_t countFromPredecessors(const Symbol* symbols, Index n, const Index* 
     return count;
 }
 
+// The same over the whole text, its ranges shared by `threads` threads.
+template <class Index, class Symbol>
+std::int64_t countFromPredecessors(const Symbol* symbols, Index n, const Index* phi,
+                                   Symbol separator, unsigned threads) {
+    std::vector<std::int64_t> counts(threads, 0);
+    onRanges(n, threads, [&](Index begin, Index end, unsigned part) {
+        counts[part] = countFromPredecessors(symbols, n, phi, separator, begin, end);
+    });
+    return std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
+}
+
 template <class Index>
-std::int64_t countWithIndices(std::span<const std::uint8_t> text, std::uint8_t separator) {
+std::int64_t countWithIndices(std::span<const std::uint8_t> text, std::uint8_t separator,
+                              unsigned threads) {
     refuseTextsBeyondMemory<Index>(text.size());
     const auto n = static_cast<Index>(text.size());
     if (n == 0)
         return 0;
-    const std::unique_ptr<Index[]> phi = predecessors<Index>(text);
-    return countFromPredecessors<Index, std::uint8_t>(text.data(), n, phi.get(), separator);
+    const TLargeBuffer<Index> phi = predecessors<Index>(text, threads);
+    return countFromPredecessors<Index, std::uint8_t>(text.data(), n, phi.get(), separator,
+                                                      threads);
 }
 
 // Below this many symbols, the suffix array of a text of symbols is sorted by prefix doubling.
 constexpr std::size_t measuredDoublingThreshold = 16 * 1024;
 
-// Bytes per symbol that hold every value up to `largest`.
-unsigned bytesPerSymbol(std::uint32_t largest) {
-    unsigned width = 1;
-    while (width < 4 && (largest >> (8 * width)) != 0)
-        ++width;
-    return width;
-}
-
-// The symbols written in `width` bytes each, the most significant first. Byte order then is
-// symbol order, so the suffixes of this text that start at multiples of `width` sort as the
-// suffixes of the symbols do.
-std::unique_ptr<std::uint8_t[]> bigEndian(std::span<const std::uint32_t> symbols, unsigned width) {
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(symbols.size() * width);
-    std::uint8_t* out = bytes.get();
-    for (const std::uint32_t symbol : symbols)
-        for (unsigned shift = 8 * width; shift > 0; shift -= 8)
-            *out++ = static_cast<std::uint8_t>(symbol >> (shift - 8));
-    return bytes;
-}
-
-// Phi of the symbols from the suffix array of their `width`-byte form: the suffixes at
-// multiples of `width`, in the order the array gives them.
-template <class Index, unsigned width>
-void symbolPredecessors(const Index* byteSuffixArray, Index bytes, Index* phi) {
-    Index previous = -1;
-    for (Index rank = 0; rank < bytes; ++rank) {
-        const Index position = byteSuffixArray[rank];
-        if (position % width != 0)
-            continue;
-        phi[position / width] = previous;
-        previous = position / width;
-    }
-}
-
+// Phi of a text of symbols whose values are all below `alphabetSize`.
 template <class Index>
-std::unique_ptr<Index[]> symbolPredecessors(std::span<const std::uint32_t> symbols,
-                                            unsigned width) {
-    const auto bytes = static_cast<Index>(symbols.size() * width);
-    auto phi = std::make_unique_for_overwrite<Index[]>(symbols.size());
-    auto suffixArray = std::make_unique_for_overwrite<Index[]>(symbols.size() * width);
-    {
-        const std::unique_ptr<std::uint8_t[]> text = bigEndian(symbols, width);
-        if (sortSuffixes<Index>(text.get(), suffixArray.get(), bytes) != 0)
-            throw std::bad_alloc();
-    }
-    switch (width) {
-    case 1:
-        symbolPredecessors<Index, 1>(suffixArray.get(), bytes, phi.get());
-        break;
-    case 2:
-        symbolPredecessors<Index, 2>(suffixArray.get(), bytes, phi.get());
-        break;
-    case 3:
-        symbolPredecessors<Index, 3>(suffixArray.get(), bytes, phi.get());
-        break;
-    default:
-        symbolPredecessors<Index, 4>(suffixArray.get(), bytes, phi.get());
-        break;
-    }
+TLargeBuffer<Index> symbolPredecessors(std::span<const std::uint32_t> symbols,
+                                       std::uint32_t alphabetSize) {
+    const auto n = static_cast<Index>(symbols.size());
+    auto phi = makeLargeBuffer<Index>(symbols.size());
+    auto suffixArray = makeLargeBuffer<Index>(symbols.size());
+    sortSuffixesInduced(symbols, alphabetSize, std::span<Index>(suffixArray.get(), symbols.size()));
+    phi[suffixArray[0]] = -1;
+    for (Index rank = 1; rank < n; ++rank)
+        phi[suffixArray[rank]] = suffixArray[rank - 1];
     return phi;
 }
 
@@ -259,11 +266,29 @@ std::vector<std::int32_t> predecessorsByDoubling(std::span<const std::uint32_t> 
 
 template <class Index>
 std::int64_t countSymbolsWithIndices(std::span<const std::uint32_t> symbols,
-                                     std::uint32_t separator, unsigned width) {
-    refuseTextsBeyondMemory<Index>(symbols.size() * (width + 1));
+                                     std::uint32_t separator, std::uint32_t alphabetSize) {
+    refuseTextsBeyondMemory<Index>(symbols.size() * 2);
     const auto n = static_cast<Index>(symbols.size());
-    const std::unique_ptr<Index[]> phi = symbolPredecessors<Index>(symbols, width);
-    return countFromPredecessors<Index, std::uint32_t>(symbols.data(), n, phi.get(), separator);
+    const TLargeBuffer<Index> phi = symbolPredecessors<Index>(symbols, alphabetSize);
+    return countFromPredecessors<Index, std::uint32_t>(symbols.data(), n, phi.get(), separator, 1);
+}
+
+// The symbols renumbered 0, 1, ... in the order of their values, the separator among them, so
+// that the sort's buckets are as many as the distinct symbols.
+std::vector<std::uint32_t> denseCodes(std::span<const std::uint32_t> symbols,
+                                      std::uint32_t& separator) {
+    std::vector<std::uint32_t> values(symbols.begin(), symbols.end());
+    values.push_back(separator);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    const auto code = [&](std::uint32_t symbol) {
+        return static_cast<std::uint32_t>(std::lower_bound(values.begin(), values.end(), symbol) -
+                                          values.begin());
+    };
+    std::vector<std::uint32_t> codes(symbols.size());
+    std::transform(symbols.begin(), symbols.end(), codes.begin(), code);
+    separator = code(separator);
+    return codes;
 }
 
 std::atomic<std::size_t> doublingThreshold{measuredDoublingThreshold};
@@ -278,14 +303,34 @@ void setSymbolDoublingThreshold(std::size_t symbols) noexcept {
     doublingThreshold.store(symbols, std::memory_order_relaxed);
 }
 
-std::int64_t countWithSuffixArray(std::span<const std::uint8_t> text, std::uint8_t separator) {
-    if (text.size() <= static_cast<std::size_t>(std::numeric_limits<saidx_t>::max()))
-        return countWithIndices<saidx_t>(text, separator);
-    return countWithIndices<saidx64_t>(text, separator);
+std::size_t inducedSortThreshold() noexcept {
+    return inducedThreshold.load(std::memory_order_relaxed);
+}
+
+void setInducedSortThreshold(std::size_t bytes) noexcept {
+    inducedThreshold.store(bytes, std::memory_order_relaxed);
+}
+
+std::size_t wideIndexLength() noexcept {
+    return wideIndexThreshold.load(std::memory_order_relaxed);
+}
+
+void setWideIndexLength(std::size_t length) noexcept {
+    wideIndexThreshold.store(std::max<std::size_t>(1, std::min(length, firstWideLength)),
+                             std::memory_order_relaxed);
+}
+
+std::int64_t countWithSuffixArray(std::span<const std::uint8_t> text, std::uint8_t separator,
+                                  unsigned threads) {
+    threads = threads == ALL_HARDWARE_THREADS ? std::max(1U, std::thread::hardware_concurrency())
+                                              : threads;
+    if (text.size() < wideIndexLength())
+        return countWithIndices<saidx_t>(text, separator, threads);
+    return countWithIndices<saidx64_t>(text, separator, threads);
 }
 
 std::int64_t countWithSuffixArray64(std::span<const std::uint8_t> text, std::uint8_t separator) {
-    return countWithIndices<saidx64_t>(text, separator);
+    return countWithIndices<saidx64_t>(text, separator, 1);
 }
 
 std::int64_t countSymbolsWithSuffixArray(std::span<const std::uint32_t> symbols,
@@ -295,13 +340,20 @@ std::int64_t countSymbolsWithSuffixArray(std::span<const std::uint32_t> symbols,
     if (symbols.size() < symbolDoublingThreshold()) {
         const std::vector<std::int32_t> phi = predecessorsByDoubling(symbols);
         return countFromPredecessors<std::int32_t, std::uint32_t>(
-            symbols.data(), static_cast<std::int32_t>(symbols.size()), phi.data(), separator);
+            symbols.data(), static_cast<std::int32_t>(symbols.size()), phi.data(), separator, 1);
     }
-    const unsigned width =
-        bytesPerSymbol(std::max(separator, *std::max_element(symbols.begin(), symbols.end())));
-    if (symbols.size() * width <= static_cast<std::size_t>(std::numeric_limits<saidx_t>::max()))
-        return countSymbolsWithIndices<saidx_t>(symbols, separator, width);
-    return countSymbolsWithIndices<saidx64_t>(symbols, separator, width);
+    const std::uint64_t alphabetSize =
+        std::uint64_t{std::max(separator, *std::max_element(symbols.begin(), symbols.end()))} + 1;
+    // Codes as dense as the measures make them leave no room to gain; sparse ones are renumbered.
+    if (alphabetSize > symbols.size() + 1) {
+        const std::vector<std::uint32_t> codes = denseCodes(symbols, separator);
+        return countSymbolsWithSuffixArray(codes, separator);
+    }
+    if (symbols.size() < wideIndexThreshold.load(std::memory_order_relaxed))
+        return countSymbolsWithIndices<std::int32_t>(symbols, separator,
+                                                     static_cast<std::uint32_t>(alphabetSize));
+    return countSymbolsWithIndices<std::int64_t>(symbols, separator,
+                                                 static_cast<std::uint32_t>(alphabetSize));
 }
 
 } // namespace diversity::detail

@@ -158,4 +158,12 @@ long double countDistinctSubstrings(std::span<const std::uint8_t> text, std::uin
     return static_cast<long double>(detail::countDistinct(text, separator, scratch));
 }
 
+long double countDistinctSubstrings(std::span<const std::uint8_t> text, std::uint8_t separator,
+                                    unsigned threads) {
+    if (threads == 1 || (text.size() < detail::suffixArrayThreshold() &&
+                         text.size() <= detail::MAX_TREE_TEXT_LENGTH))
+        return countDistinctSubstrings(text, separator);
+    return static_cast<long double>(detail::countWithSuffixArray(text, separator, threads));
+}
+
 } // namespace diversity

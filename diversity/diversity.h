@@ -27,6 +27,11 @@ inline constexpr std::uint8_t SEPARATOR_BYTE = 0xFF;
 [[nodiscard]] long double countDistinctSubstrings(std::span<const std::uint8_t> text,
                                                   std::uint8_t separator);
 
+// The same on `threads` threads (see ALL_HARDWARE_THREADS): long texts share the passes over
+// their suffix array out by ranges. The same result.
+[[nodiscard]] long double countDistinctSubstrings(std::span<const std::uint8_t> text,
+                                                  std::uint8_t separator, unsigned threads);
+
 // The individuals joined into one text, SEPARATOR_BYTE between each two: the text whose
 // distinct substrings are those of the whole population.
 [[nodiscard]] Individual joinWithSeparators(const Population& population);

@@ -1,6 +1,7 @@
 #include "diversity/count_engines.h"
 #include "diversity/diversity.h"
 #include "support/reference.h"
+#include "support/scoped_setting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,10 +46,16 @@ std::string printable(const Bytes& text) {
     return out;
 }
 
+using InducedSortThreshold = reference::ScopedSetting<&diversity::detail::inducedSortThreshold,
+                                                      &diversity::detail::setInducedSortThreshold>;
+using WideIndexLength = reference::ScopedSetting<&diversity::detail::wideIndexLength,
+                                                 &diversity::detail::setWideIndexLength>;
+
 enum class Engines { All, TreesOnly };
 
 // Every way the library can count: the inspectable tree, the counting tree, and the suffix
-// array with 32-bit and with 64-bit indices.
+// array sorted by induced sorting (with 32-bit and with 64-bit indices, on one thread and on
+// three) and by the library's sort.
 void expectEveryEngineCounts(const Bytes& text, std::uint8_t separator, std::int64_t expected,
                              Engines engines = Engines::All) {
     namespace detail = diversity::detail;
@@ -59,8 +66,17 @@ void expectEveryEngineCounts(const Bytes& text, std::uint8_t separator, std::int
     ASSERT_EQ(detail::countWithSuffixTree(text, separator, scratch), expected) << "counting tree";
     if (engines == Engines::TreesOnly)
         return;
-    ASSERT_EQ(detail::countWithSuffixArray(text, separator), expected) << "suffix array";
-    ASSERT_EQ(detail::countWithSuffixArray64(text, separator), expected) << "64-bit suffix array";
+    {
+        const InducedSortThreshold inducedSort(0);
+        ASSERT_EQ(detail::countWithSuffixArray(text, separator), expected) << "suffix array";
+        ASSERT_EQ(detail::countWithSuffixArray64(text, separator), expected)
+            << "64-bit suffix array";
+        ASSERT_EQ(detail::countWithSuffixArray(text, separator, 3), expected)
+            << "suffix array on three threads";
+    }
+    const InducedSortThreshold librarySort(SIZE_MAX);
+    ASSERT_EQ(detail::countWithSuffixArray(text, separator), expected) << "library's sort";
+    ASSERT_EQ(detail::countWithSuffixArray64(text, separator), expected) << "library's 64-bit sort";
 }
 
 void expectCountsLikeTheDefinition(const Bytes& text, std::uint8_t separator,
@@ -230,6 +246,37 @@ TEST(CountDistinctSubstrings, LongPeriodicTextIsCountedExactly) {
             expected += std::min(period, n - length + 1);
         SCOPED_TRACE("period " + std::to_string(period));
         expectEveryEngineCounts(text, sep, expected);
+    }
+}
+
+// The indices turn 64-bit at a length that a test can lower: texts on both sides of it.
+TEST(CountDistinctSubstrings, CountsAcrossTheLengthWhereIndicesWiden) {
+    const WideIndexLength wideFrom(1000);
+    std::mt19937 random(11);
+    for (std::size_t length : {999, 1000, 1001, 5000}) {
+        Bytes text(length);
+        for (std::uint8_t& byte : text)
+            byte = random() % 50 == 0 ? sep : static_cast<std::uint8_t>("ACGT"[random() % 4]);
+        SCOPED_TRACE("length " + std::to_string(length));
+        const std::int64_t expected = countBySortedSuffixes(text, sep);
+        EXPECT_EQ(diversity::detail::countWithSuffixArray(text, sep), expected);
+        EXPECT_EQ(diversity::detail::countWithSuffixArray(text, sep, 2), expected);
+        const std::vector<std::uint32_t> symbols(text.begin(), text.end());
+        EXPECT_EQ(diversity::detail::countSymbolsWithSuffixArray(symbols, sep), expected);
+    }
+}
+
+// The overload with threads counts long texts on the suffix array, short ones on the tree.
+TEST(CountDistinctSubstrings, CountsAlikeOnAnyNumberOfThreads) {
+    std::mt19937 random(13);
+    for (std::size_t length : {0, 1, 100, 40'000, 300'000}) {
+        Bytes text(length);
+        for (std::uint8_t& byte : text)
+            byte = random() % 1000 == 0 ? sep : static_cast<std::uint8_t>("ab"[random() % 2]);
+        const long double expected = countDistinctSubstrings(text, sep);
+        for (unsigned threads : {0U, 1U, 2U, 5U})
+            EXPECT_EQ(countDistinctSubstrings(text, sep, threads), expected)
+                << length << " bytes on " << threads << " threads";
     }
 }
 

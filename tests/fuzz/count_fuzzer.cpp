@@ -17,14 +17,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto build = diversity::buildSuffixTree(text, separator);
     const std::int64_t expected = reference::countDistinctSubstrings(text, separator);
     diversity::detail::TCountScratch scratch;
+    // The suffix arrays once by induced sorting, forced at any length, then by the library.
+    const std::size_t inducedFrom = diversity::detail::inducedSortThreshold();
+    diversity::detail::setInducedSortThreshold(0);
+    const std::int64_t induced = diversity::detail::countWithSuffixArray(text, separator);
+    const std::int64_t induced64 = diversity::detail::countWithSuffixArray64(text, separator);
+    const std::int64_t inducedOnThreads =
+        diversity::detail::countWithSuffixArray(text, separator, 2);
+    diversity::detail::setInducedSortThreshold(SIZE_MAX);
+    const std::int64_t library = diversity::detail::countWithSuffixArray(text, separator);
+    const std::int64_t library64 = diversity::detail::countWithSuffixArray64(text, separator);
+    diversity::detail::setInducedSortThreshold(inducedFrom);
     const struct {
         const char* engine;
         std::int64_t count;
     } counts[] = {
         {"the tree", build.distinctSubstrings},
         {"the counting tree", diversity::detail::countWithSuffixTree(text, separator, scratch)},
-        {"the suffix array", diversity::detail::countWithSuffixArray(text, separator)},
-        {"the 64-bit suffix array", diversity::detail::countWithSuffixArray64(text, separator)},
+        {"the induced suffix array", induced},
+        {"the induced 64-bit suffix array", induced64},
+        {"the induced suffix array on two threads", inducedOnThreads},
+        {"the library's suffix array", library},
+        {"the library's 64-bit suffix array", library64},
     };
     for (const auto& [engine, count] : counts) {
         if (count != expected) {

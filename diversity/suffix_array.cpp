@@ -1,0 +1,520 @@
+// Induced sorting. Terms: a suffix is S-type when it is smaller than the suffix one position
+// to its right, else L-type; the suffix of the last symbol is L-type (an empty sentinel, the
+// smallest suffix, stands after it). An LMS position is an S-type position with an L-type one
+// before it; its LMS substring runs from it to the next LMS position (or the sentinel),
+// both included. In the array, the suffixes that start with one symbol stand together in its
+// bucket, the L-type ones first.
+//
+// No table of types is kept: the scans read them from the text. Going left to right, the
+// position before an L-type or LMS suffix is L-type exactly when its symbol is not smaller.
+// Going right to left, a suffix is S-type exactly when it already stands in the part of its
+// bucket that the S-type suffixes fill from the end.
+
+#include "diversity/suffix_array.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace diversity::detail {
+namespace {
+
+// The scans read the text at places scattered over it, one per entry of the array, each
+// known from an entry this far ahead: fetching it early lets the cache misses overlap.
+constexpr std::ptrdiff_t prefetchDistance = 24;
+
+template <class Symbol> std::size_t bucketOf(Symbol symbol) {
+    return static_cast<std::size_t>(symbol);
+}
+
+// The bucket counters of one level: one pointer per symbol, and how often each symbol occurs,
+// or no counts where there was no room for them: they are then counted again from the text
+// whenever the pointers are reset.
+template <class Index, class Symbol> struct TBuckets {
+    const Symbol* text;
+    Index n;
+    Index* counts;
+    Index* pointers;
+    std::size_t size;
+
+    void count(Index* into) const {
+        std::fill_n(into, size, Index{0});
+        for (Index i = 0; i < n; ++i)
+            ++into[bucketOf(text[i])];
+    }
+    const Index* occurrences() {
+        if (counts != nullptr)
+            return counts;
+        count(pointers);
+        return pointers;
+    }
+    // Each pointer at the first slot of its bucket.
+    void toHeads() {
+        const Index* occurring = occurrences();
+        Index sum = 0;
+        for (std::size_t c = 0; c < size; ++c) {
+            const Index occurrences = occurring[c];
+            pointers[c] = sum;
+            sum += occurrences;
+        }
+    }
+    // Each pointer just past the last slot of its bucket.
+    void toEnds() {
+        const Index* occurring = occurrences();
+        Index sum = 0;
+        for (std::size_t c = 0; c < size; ++c) {
+            sum += occurring[c];
+            pointers[c] = sum;
+        }
+    }
+};
+
+// Calls visit(p) for every LMS position p of the text, from right to left, and returns how
+// many there are.
+template <class Index, class Symbol, class Visit>
+Index forEachLmsPositionFromTheRight(const Symbol* text, Index n, Visit visit) {
+    Index count = 0;
+    bool nextIsS = false; // the last position is L-type
+    for (Index i = n - 2; i >= 0; --i) {
+        const bool isS = text[i] < text[i + 1] || (text[i] == text[i + 1] && nextIsS);
+        if (!isS && nextIsS) {
+            visit(i + 1);
+            ++count;
+        }
+        nextIsS = isS;
+    }
+    return count;
+}
+
+// Left to right: each suffix in the array puts the L-type suffix just before it at the head of
+// that suffix's bucket, starting from the sentinel, whose predecessor is the last position.
+// Entries of at most 0 are skipped: empty slots, and the suffix that has no predecessor.
+template <class Index, class Symbol>
+void induceLTypes(const Symbol* text, Index* suffixArray, Index n,
+                  TBuckets<Index, Symbol>& buckets) {
+    Index* heads = buckets.pointers;
+    suffixArray[heads[bucketOf(text[n - 1])]++] = n - 1;
+    for (Index i = 0; i < n; ++i) {
+        if (i + prefetchDistance < n) {
+            const Index ahead = suffixArray[i + prefetchDistance];
+            if (ahead > 0)
+                __builtin_prefetch(&text[ahead - 1]);
+        }
+        const Index j = suffixArray[i];
+        if (j <= 0)
+            continue;
+        const Symbol before = text[j - 1];
+        if (before >= text[j])
+            suffixArray[heads[bucketOf(before)]++] = j - 1;
+    }
+}
+
+// Right to left: each suffix puts the S-type suffix just before it at the end of that one's
+// bucket. With `markLms`, LMS positions p are written as ~p: they induce nothing here, and
+// the sort of LMS substrings collects them by their sign.
+template <bool markLms, class Index, class Symbol>
+void induceSTypes(const Symbol* text, Index* suffixArray, Index n,
+                  TBuckets<Index, Symbol>& buckets) {
+    Index* ends = buckets.pointers;
+    for (Index i = n - 1; i >= 0; --i) {
+        if (i >= prefetchDistance) {
+            const Index ahead = suffixArray[i - prefetchDistance];
+            if (ahead > 0)
+                __builtin_prefetch(&text[ahead - 1]);
+        }
+        const Index j = suffixArray[i];
+        if (j <= 0)
+            continue;
+        const Symbol before = text[j - 1];
+        const Symbol first = text[j];
+        // With equal symbols, the position before is S-type when this one is.
+        if (before < first || (before == first && i >= ends[bucketOf(first)])) {
+            Index p = j - 1;
+            if constexpr (markLms)
+                if (p > 0 && text[p - 1] > before)
+                    p = ~p;
+            suffixArray[--ends[bucketOf(before)]] = p;
+        }
+    }
+}
+
+// A scan shared by two threads: a helper runs ahead and reads, for each entry that is already
+// written, the symbols around its position, whose reads from the text are the scan's cache
+// misses; the scan then only moves entries. Entries written after the helper passed them are
+// read by the scan itself. An entry once written keeps its value for the rest of the scan
+// (the slots a scan writes are empty until then), so what the helper read stays true.
+
+// What the helper found about one entry.
+template <class Symbol> struct TPrepared {
+    Symbol before; // the symbol before the entry's suffix
+    std::uint8_t flags;
+};
+enum : std::uint8_t {
+    written = 1,    // the entry was written when the helper read it; else nothing below holds
+    notSmaller = 2, // the symbol before is not smaller than the suffix's first
+    smaller = 4,    // it is smaller
+    equal = 8,      // it is equal
+    lmsBefore = 16, // the position before is an LMS position if it is S-type
+};
+
+// Entries per block that the helper prepares at a time, and blocks it may run ahead.
+constexpr std::size_t helpedBlock = std::size_t{1} << 13;
+constexpr std::size_t ringBlocks = 4;
+// Texts shorter than this are sorted by one thread: starting a helper costs more.
+constexpr std::size_t shortestHelpedText = std::size_t{1} << 20;
+
+template <class Index> Index loadShared(const Index& entry) {
+    return std::atomic_ref<const Index>(entry).load(std::memory_order_relaxed);
+}
+template <class Index> void storeShared(Index& entry, Index value) {
+    std::atomic_ref<Index>(entry).store(value, std::memory_order_relaxed);
+}
+
+// Runs prepare(block, into) on a helper thread and scan(block, from) on this one for the
+// blocks 0, 1, ... in the order of the scan, the helper at most ringBlocks blocks ahead.
+template <class Symbol, class Prepare, class Scan>
+void withHelper(std::size_t blocks, Prepare prepare, Scan scan) {
+    const auto ring = std::make_unique_for_overwrite<TPrepared<Symbol>[]>(ringBlocks * helpedBlock);
+    const auto slot = [&](std::size_t block) {
+        return ring.get() + block % ringBlocks * helpedBlock;
+    };
+    std::atomic<std::size_t> prepared{0};
+    std::atomic<std::size_t> scanned{0};
+    std::jthread helper([&] {
+        for (std::size_t block = 0; block < blocks; ++block) {
+            for (std::size_t done = scanned.load(std::memory_order_acquire);
+                 block >= done + ringBlocks; done = scanned.load(std::memory_order_acquire))
+                scanned.wait(done, std::memory_order_acquire);
+            prepare(block, slot(block));
+            prepared.store(block + 1, std::memory_order_release);
+            prepared.notify_one();
+        }
+    });
+    for (std::size_t block = 0; block < blocks; ++block) {
+        for (std::size_t ready = prepared.load(std::memory_order_acquire); ready <= block;
+             ready = prepared.load(std::memory_order_acquire))
+            prepared.wait(ready, std::memory_order_acquire);
+        scan(block, slot(block));
+        scanned.store(block + 1, std::memory_order_release);
+        scanned.notify_one();
+    }
+}
+
+// induceLTypes with a helper.
+template <class Index, class Symbol>
+void induceLTypesHelped(const Symbol* text, Index* suffixArray, Index n,
+                        TBuckets<Index, Symbol>& buckets) {
+    Index* heads = buckets.pointers;
+    suffixArray[heads[bucketOf(text[n - 1])]++] = n - 1;
+    const auto range = [&](std::size_t block) {
+        const auto begin = static_cast<Index>(block * helpedBlock);
+        return std::pair(begin, std::min<Index>(n, begin + static_cast<Index>(helpedBlock)));
+    };
+    const std::size_t blocks = (static_cast<std::size_t>(n) + helpedBlock - 1) / helpedBlock;
+    withHelper<Symbol>(
+        blocks,
+        [&](std::size_t block, TPrepared<Symbol>* into) {
+            const auto [begin, end] = range(block);
+            for (Index i = begin; i < end; ++i) {
+                if (i + prefetchDistance < end) {
+                    const Index ahead = loadShared(suffixArray[i + prefetchDistance]);
+                    if (ahead > 0)
+                        __builtin_prefetch(&text[ahead - 1]);
+                }
+                const Index j = loadShared(suffixArray[i]);
+                TPrepared<Symbol>& entry = into[i - begin];
+                entry.flags = 0;
+                if (j > 0) {
+                    entry.before = text[j - 1];
+                    entry.flags = written | (entry.before >= text[j] ? notSmaller : 0);
+                }
+            }
+        },
+        [&](std::size_t block, const TPrepared<Symbol>* from) {
+            const auto [begin, end] = range(block);
+            for (Index i = begin; i < end; ++i) {
+                const TPrepared<Symbol> entry = from[i - begin];
+                if (entry.flags & written) {
+                    if (entry.flags & notSmaller)
+                        storeShared(suffixArray[heads[bucketOf(entry.before)]++],
+                                    suffixArray[i] - 1);
+                    continue;
+                }
+                const Index j = suffixArray[i];
+                if (j <= 0)
+                    continue;
+                const Symbol before = text[j - 1];
+                if (before >= text[j])
+                    storeShared(suffixArray[heads[bucketOf(before)]++], j - 1);
+            }
+        });
+}
+
+// induceSTypes with a helper. The slots of the LMS suffixes that the L-type scan started from
+// must be empty: those suffixes induce nothing here, and are written again where they belong.
+template <bool markLms, class Index, class Symbol>
+void induceSTypesHelped(const Symbol* text, Index* suffixArray, Index n,
+                        TBuckets<Index, Symbol>& buckets) {
+    Index* ends = buckets.pointers;
+    const auto range = [&](std::size_t block) {
+        const auto end = static_cast<Index>(static_cast<std::size_t>(n) - block * helpedBlock);
+        return std::pair(std::max<Index>(0, end - static_cast<Index>(helpedBlock)), end);
+    };
+    const std::size_t blocks = (static_cast<std::size_t>(n) + helpedBlock - 1) / helpedBlock;
+    const auto induce = [&](Index j, Symbol before, bool beforeIsLms) {
+        Index p = j - 1;
+        if constexpr (markLms)
+            if (beforeIsLms)
+                p = ~p;
+        storeShared(suffixArray[--ends[bucketOf(before)]], p);
+    };
+    withHelper<Symbol>(
+        blocks,
+        [&](std::size_t block, TPrepared<Symbol>* into) {
+            const auto [begin, end] = range(block);
+            for (Index i = end - 1; i >= begin; --i) {
+                if (i - prefetchDistance >= begin) {
+                    const Index ahead = loadShared(suffixArray[i - prefetchDistance]);
+                    if (ahead > 0)
+                        __builtin_prefetch(&text[ahead - 1]);
+                }
+                const Index j = loadShared(suffixArray[i]);
+                TPrepared<Symbol>& entry = into[end - 1 - i];
+                entry.flags = 0;
+                if (j > 0) {
+                    const Symbol before = text[j - 1];
+                    const Symbol first = text[j];
+                    entry.before = before;
+                    entry.flags = written | (before < first ? smaller : 0) |
+                                  (before == first ? equal : 0) |
+                                  (j > 1 && text[j - 2] > before ? lmsBefore : 0);
+                }
+            }
+        },
+        [&](std::size_t block, const TPrepared<Symbol>* from) {
+            const auto [begin, end] = range(block);
+            for (Index i = end - 1; i >= begin; --i) {
+                const TPrepared<Symbol> entry = from[end - 1 - i];
+                if (entry.flags & written) {
+                    if ((entry.flags & smaller) ||
+                        ((entry.flags & equal) && i >= ends[bucketOf(entry.before)]))
+                        induce(suffixArray[i], entry.before, entry.flags & lmsBefore);
+                    continue;
+                }
+                const Index j = suffixArray[i];
+                if (j <= 0)
+                    continue;
+                const Symbol before = text[j - 1];
+                const Symbol first = text[j];
+                if (before < first || (before == first && i >= ends[bucketOf(first)]))
+                    induce(j, before, j > 1 && text[j - 2] > before);
+            }
+        });
+}
+
+// A plain loop: the substrings compared are mostly a few symbols long, too short for a call.
+template <class Index, class Symbol>
+bool sameSymbols(const Symbol* a, const Symbol* b, Index length) {
+    for (Index i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
+// induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
+// LMS positions in that order in suffixArray[0, m) and returns m.
+// The LMS suffixes, placed at the ends of their buckets, induce the L-type suffixes, and those
+// the S-type ones: on this thread alone, or `helped` by a second one.
+template <bool markLms, class Index, class Symbol>
+void induceFromLms(const Symbol* text, Index* suffixArray, Index n,
+                   TBuckets<Index, Symbol>& buckets, bool helped) {
+    if (!helped) {
+        buckets.toHeads();
+        induceLTypes(text, suffixArray, n, buckets);
+        buckets.toEnds();
+        induceSTypes<markLms>(text, suffixArray, n, buckets);
+        return;
+    }
+    // The LMS suffixes stand at [lmsStarts[c], end of bucket c).
+    const std::vector<Index> lmsStarts(buckets.pointers, buckets.pointers + buckets.size);
+    buckets.toHeads();
+    induceLTypesHelped(text, suffixArray, n, buckets);
+    buckets.toEnds();
+    for (std::size_t c = 0; c < buckets.size; ++c)
+        std::fill(suffixArray + lmsStarts[c], suffixArray + buckets.pointers[c], Index{0});
+    induceSTypesHelped<markLms>(text, suffixArray, n, buckets);
+}
+
+// Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
+// induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
+// LMS positions in that order in suffixArray[0, m) and returns m.
+template <class Index, class Symbol>
+Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n,
+                        TBuckets<Index, Symbol>& buckets, bool helped) {
+    std::fill_n(suffixArray, n, Index{0});
+    buckets.toEnds();
+    forEachLmsPositionFromTheRight(
+        text, n, [&](Index p) { suffixArray[--buckets.pointers[bucketOf(text[p])]] = p; });
+    induceFromLms<true>(text, suffixArray, n, buckets, helped);
+    Index m = 0;
+    for (Index i = 0; i < n; ++i)
+        if (suffixArray[i] < 0)
+            suffixArray[m++] = ~suffixArray[i];
+    return m;
+}
+
+// Gives each of the m sorted LMS substrings in suffixArray[0, m) its rank among the distinct
+// ones, and writes the ranks in text order into suffixArray[n - m, n): the reduced text.
+// Returns the number of distinct LMS substrings. LMS positions lie at least two apart, so
+// position p's length and then rank can stand at m + p / 2 meanwhile.
+template <class Index, class Symbol>
+Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m) {
+    std::fill(suffixArray + m, suffixArray + n, Index{0});
+    Index next = n; // the sentinel
+    forEachLmsPositionFromTheRight(text, n, [&](Index p) {
+        suffixArray[m + p / 2] = next - p + 1;
+        next = p;
+    });
+    // Ranks from 1, so that 0 still marks the slots of other positions.
+    Index ranks = 0;
+    Index previous = 0;
+    Index previousLength = 0;
+    for (Index i = 0; i < m; ++i) {
+        if (i + prefetchDistance < m) {
+            const Index ahead = suffixArray[i + prefetchDistance];
+            __builtin_prefetch(&suffixArray[m + ahead / 2], 1);
+            __builtin_prefetch(&text[ahead]);
+        }
+        const Index p = suffixArray[i];
+        const Index length = suffixArray[m + p / 2];
+        // The substring that ends at the sentinel equals no other. Equal symbols over equal
+        // lengths mean equal types too: both end in an S-type position.
+        const bool same = i > 0 && length == previousLength && p + length <= n &&
+                          previous + length <= n && sameSymbols(text + p, text + previous, length);
+        if (!same)
+            ++ranks;
+        suffixArray[m + p / 2] = ranks;
+        previous = p;
+        previousLength = length;
+    }
+    Index write = n;
+    for (Index i = n - 1; i >= m; --i)
+        if (suffixArray[i] != 0)
+            suffixArray[--write] = suffixArray[i] - 1;
+    return ranks;
+}
+
+template <class Index, class Symbol>
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool helped);
+
+// Sorts the LMS suffixes: by the suffix array of the reduced text, sorted recursively when two
+// LMS substrings are equal, else read off directly. Leaves the LMS positions in suffix order in
+// suffixArray[0, m).
+template <class Index, class Symbol>
+void sortLmsSuffixes(const Symbol* text, Index* suffixArray, Index n, Index m, Index ranks) {
+    const Index* reduced = suffixArray + n - m;
+    if (ranks < m) {
+        // The reduced text's buckets go between its suffix array and itself when they fit,
+        // else only its pointers, and its counts are taken again each time.
+        const auto size = static_cast<std::size_t>(ranks);
+        const auto gap = static_cast<std::size_t>(n - 2 * m);
+        std::unique_ptr<Index[]> owned;
+        Index* room = suffixArray + m;
+        if (size > gap) {
+            owned = std::make_unique_for_overwrite<Index[]>(size);
+            room = owned.get();
+        }
+        Index* counts = 2 * size <= gap ? room + size : nullptr;
+        sortSuffixes<Index, Index>(suffixArray, {reduced, m, counts, room, size}, false);
+    } else {
+        for (Index i = 0; i < m; ++i)
+            suffixArray[reduced[i]] = i;
+    }
+    // The reduced text's suffix array names LMS positions by their rank in text order.
+    Index write = n;
+    forEachLmsPositionFromTheRight(text, n, [&](Index p) { suffixArray[--write] = p; });
+    for (Index i = 0; i < m; ++i) {
+        if (i + prefetchDistance < m)
+            __builtin_prefetch(&suffixArray[n - m + suffixArray[i + prefetchDistance]]);
+        suffixArray[i] = suffixArray[n - m + suffixArray[i]];
+    }
+}
+
+// The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
+// buckets.size; its scans `helped` by a second thread or not.
+template <class Index, class Symbol>
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool helped) {
+    const Symbol* text = buckets.text;
+    const Index n = buckets.n;
+    if (n <= 1) {
+        if (n == 1)
+            suffixArray[0] = 0;
+        return;
+    }
+    if (buckets.counts != nullptr)
+        buckets.count(buckets.counts);
+    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, helped);
+    if (m > 0)
+        sortLmsSuffixes(text, suffixArray, n, m, rankLmsSubstrings(text, suffixArray, n, m));
+    // The sorted LMS suffixes to the ends of their buckets, the largest first, each to a place
+    // at or after its own; then every other suffix induced from them.
+    std::fill(suffixArray + m, suffixArray + n, Index{0});
+    buckets.toEnds();
+    for (Index i = m - 1; i >= 0; --i) {
+        if (i >= prefetchDistance)
+            __builtin_prefetch(&text[suffixArray[i - prefetchDistance]]);
+        const Index p = suffixArray[i];
+        suffixArray[i] = 0;
+        suffixArray[--buckets.pointers[bucketOf(text[p])]] = p;
+    }
+    induceFromLms<false>(text, suffixArray, n, buckets, helped);
+}
+
+template <class Index>
+void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
+    std::array<Index, 2 * 256> room;
+    sortSuffixes<Index, std::uint8_t>(
+        suffixArray,
+        {text.data(), static_cast<Index>(text.size()), room.data(), room.data() + 256, 256},
+        threads > 1 && text.size() >= shortestHelpedText);
+}
+
+template <class Index>
+void sortWide(std::span<const std::uint32_t> text, std::uint32_t alphabetSize, Index* suffixArray) {
+    const std::size_t size = alphabetSize;
+    const auto room = std::make_unique_for_overwrite<Index[]>(2 * size);
+    sortSuffixes<Index, std::uint32_t>(
+        suffixArray,
+        {text.data(), static_cast<Index>(text.size()), room.get(), room.get() + size, size}, false);
+}
+
+} // namespace
+
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
+                         unsigned threads) {
+    sortBytes(text, suffixArray.data(), threads);
+}
+
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
+                         unsigned threads) {
+    sortBytes(text, suffixArray.data(), threads);
+}
+
+void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
+                         std::span<std::int32_t> suffixArray) {
+    sortWide(text, alphabetSize, suffixArray.data());
+}
+
+void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
+                         std::span<std::int64_t> suffixArray) {
+    sortWide(text, alphabetSize, suffixArray.data());
+}
+
+} // namespace diversity::detail
