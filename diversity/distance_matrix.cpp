@@ -2,7 +2,8 @@
 
 #include "diversity/byte_codes.h"
 #include "diversity/count_engines.h"
-#include "diversity/hamming_matrix.h"
+#include "diversity/hamming_lanes.h"
+#include "diversity/hamming_planes.h"
 #include "diversity/matrix_rows.h"
 #include "diversity/pairwise.h"
 #include "diversity/suffix_automaton.h"
@@ -20,6 +21,16 @@ namespace {
 using detail::forEachTask;
 using detail::TNoScratch;
 using detail::TTile;
+
+// Hamming distances compared a vector of codes at a time. Each row is computed whole, as with
+// the bit planes: for 5,000 x 200 genes of 1,001 values, keeping each unordered pair's distance
+// until its mirrored row is written took three times as long.
+template <class Individuals>
+void streamHammingLanes(const Individuals& population, unsigned workers,
+                        const std::function<void(const TDistanceRows&)>& consume) {
+    detail::THammingLanesMatrix matrix(population);
+    detail::streamWholeRows(matrix, population.size(), workers, consume);
+}
 
 // Substring distances from each individual's own count, taken once, and the shared count of
 // a pair, found by running the column's individual through the row's automaton. The automata
@@ -88,14 +99,14 @@ void computeDistanceMatrix(const Population& population, TDistance distance, uns
                            const std::function<void(const TDistanceRows&)>& consume) {
     const unsigned workers = detail::workersFor(threads);
     if (distance == TDistance::Hamming) {
-        detail::THammingMatrix matrix(population);
+        if (detail::THammingPlanesMatrix::planesFor(population) == 0) {
+            streamHammingLanes(population, workers, consume);
+            return;
+        }
         // Compared 64 positions at a time, a pair costs less than keeping its distance until
-        // its mirrored row is written (a third less time for 10,000 x 1,000 DNA); byte by
-        // byte, it costs more.
-        if (matrix.comparesBitPlanes())
-            detail::streamWholeRows(matrix, population.size(), workers, consume);
-        else
-            detail::streamRowsKeepingMirror(matrix, population.size(), workers, consume);
+        // its mirrored row is written (a third less time for 10,000 x 1,000 DNA).
+        detail::THammingPlanesMatrix matrix(population);
+        detail::streamWholeRows(matrix, population.size(), workers, consume);
     } else {
         TSubstringMatrix matrix(population, workers);
         detail::streamRowsKeepingMirror(matrix, population.size(), workers, consume);
@@ -141,6 +152,10 @@ void computeDistanceMatrix(const SymbolPopulation& population, TDistance distanc
     }
     if (population.empty())
         return;
+    if (distance == TDistance::Hamming) {
+        streamHammingLanes(population, detail::workersFor(threads), consume);
+        return;
+    }
     const std::vector<double> values =
         wideSymbolMatrix(population, distance, detail::workersFor(threads));
     consume(TDistanceRows{0, population.size(), {}, values});

@@ -1,4 +1,4 @@
-#include "diversity/hamming_matrix.h"
+#include "diversity/hamming_planes.h"
 
 #include "diversity/pairwise.h"
 
@@ -91,48 +91,48 @@ PARVEX_POPCOUNT_CLONES void fillPlaneTile(const TTile<std::uint32_t>& tile, unsi
     }
 }
 
-std::uint32_t differingBytes(const Individual& a, const Individual& b) {
-    const std::size_t shorter = std::min(a.size(), b.size());
-    std::uint32_t differences = static_cast<std::uint32_t>(std::max(a.size(), b.size()) - shorter);
-    for (std::size_t i = 0; i < shorter; ++i)
-        differences += a[i] != b[i] ? 1 : 0;
-    return differences;
+} // namespace
+
+namespace {
+
+// The bytes' codes and one more for "past the end" when lengths differ.
+unsigned codesNeeded(const Population& population, const TByteCodes& codes, std::size_t longest) {
+    const bool lengthsDiffer =
+        std::any_of(population.begin(), population.end(),
+                    [&](const Individual& individual) { return individual.size() != longest; });
+    return codes.count + (lengthsDiffer ? 1 : 0);
 }
 
 } // namespace
 
-THammingMatrix::THammingMatrix(const Population& population) : population_(population) {
+unsigned THammingPlanesMatrix::planesFor(const Population& population) {
+    const unsigned count = codesNeeded(population, codesOf(population), longestOf(population));
+    if (count > 16)
+        return 0;
+    return count <= 2 ? 1 : static_cast<unsigned>(std::bit_width(count - 1));
+}
+
+THammingPlanesMatrix::THammingPlanesMatrix(const Population& population)
+    : planes_(planesFor(population)) {
     const std::size_t longest = longestOf(population);
     if (longest > std::numeric_limits<TValue>::max())
         throw std::length_error("a Hamming distance matrix of individuals of 2^32 bytes "
                                 "or more");
     const TByteCodes codes = codesOf(population);
-    const bool lengthsDiffer =
-        std::any_of(population.begin(), population.end(),
-                    [&](const Individual& individual) { return individual.size() != longest; });
-    const unsigned count = codes.count + (lengthsDiffer ? 1 : 0);
-    if (count > 16)
-        return;
-    planes_ = count <= 2 ? 1 : static_cast<unsigned>(std::bit_width(count - 1));
     words_ = (longest + 63) / 64;
     bits_.assign(population.size() * words_ * planes_, 0);
     for (std::size_t i = 0; i < population.size(); ++i)
-        setPlanes(i, codes, static_cast<std::uint8_t>(codes.count), longest);
+        setPlanes(i, population[i], codes, static_cast<std::uint8_t>(codes.count), longest);
 }
 
-void THammingMatrix::fill(const TTile<TValue>& tile, TScratch&) const {
-    if (planes_ != 0)
-        fillPlaneTile(tile, planes_, bits_.data(), words_);
-    else
-        tile.fill([&](std::size_t i, std::size_t j) {
-            return differingBytes(population_[i], population_[j]);
-        });
+void THammingPlanesMatrix::fill(const TTile<TValue>& tile, TScratch&) const {
+    fillPlaneTile(tile, planes_, bits_.data(), words_);
 }
 
-void THammingMatrix::setPlanes(std::size_t i, const TByteCodes& codes, std::uint8_t end,
-                               std::size_t longest) {
+void THammingPlanesMatrix::setPlanes(std::size_t i, const Individual& individual,
+                                     const TByteCodes& codes, std::uint8_t end,
+                                     std::size_t longest) {
     std::uint64_t* bits = bits_.data() + i * words_ * planes_;
-    const Individual& individual = population_[i];
     for (std::size_t position = 0; position < longest; ++position) {
         const unsigned code = position < individual.size() ? codes.code[individual[position]] : end;
         for (unsigned plane = 0; plane < planes_; ++plane)
