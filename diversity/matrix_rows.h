@@ -15,34 +15,13 @@
 #include "diversity/parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <span>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
 namespace diversity::detail {
-
-// The threads a matrix runs on when asked for `threads` (see ALL_HARDWARE_THREADS).
-inline unsigned workersFor(unsigned threads) {
-    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
-    return threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
-}
-
-// Runs work(task) for task = 0 .. tasks - 1 on at most `workers` threads, each thread taking
-// the next task left. `makeScratch` gives each thread the scratch it hands to its tasks.
-template <class MakeScratch, class Work>
-void forEachTask(std::size_t tasks, unsigned workers, MakeScratch makeScratch, Work work) {
-    std::atomic<std::size_t> nextTask{0};
-    const auto threads = static_cast<unsigned>(std::min<std::size_t>(workers, tasks));
-    onThreads(std::max(1U, threads), [&](unsigned) {
-        auto scratch = makeScratch();
-        for (std::size_t task = nextTask++; task < tasks; task = nextTask++)
-            work(task, scratch);
-    });
-}
 
 struct TNoScratch {};
 
