@@ -3,11 +3,16 @@
 // single-threaded loop that compares each unordered pair byte by byte once, mirrors it and
 // writes with std::to_chars; substring on 2,000 of 200 bytes beside the method before the
 // suffix automata, which counted the joined text of every ordered pair on both cores.
+// Hamming without writing, on random integer genes of wide alphabets and on bytes of alphabets
+// around the bit planes' limit of 16, beside each unordered pair compared position by position
+// once and mirrored, on the same threads. bench/matrix_scipy.py times the module beside SciPy.
 
 #include "DistanceMatrix.h"
 #include "diversity/count_engines.h"
 #include "diversity/diversity.h"
+#include "diversity/pairwise.h"
 #include "diversity/parallel.h"
+#include "diversity/symbols.h"
 #include "inputs.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +20,7 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,10 +155,86 @@ void BM_SubstringMatrix(benchmark::State& state) {
     }
 }
 
+// Integer genes 0 .. values - 1 uniformly at random.
+diversity::SymbolPopulation randomGenes(std::size_t individuals, std::size_t length,
+                                        diversity::Symbol values) {
+    std::mt19937_64 random(values);
+    diversity::SymbolPopulation genes(individuals, diversity::SymbolIndividual(length));
+    for (auto& individual : genes)
+        for (auto& gene : individual)
+            gene = random() % values;
+    return genes;
+}
+
+// The rows are taken as they come and dropped: the computation alone is timed.
+template <class Individuals> void computeMatrix(const Individuals& population) {
+    diversity::computeDistanceMatrix(
+        population, diversity::TDistance::Hamming, threads,
+        [](const diversity::TDistanceRows& rows) { benchmark::DoNotOptimize(rows.counts.data()); });
+}
+
+// Arguments: individuals, length, values.
+void BM_HammingGenes(benchmark::State& state) {
+    const auto population = randomGenes(static_cast<std::size_t>(state.range(0)),
+                                        static_cast<std::size_t>(state.range(1)), state.range(2));
+    for (auto _ : state)
+        computeMatrix(population);
+}
+
+void BM_HammingGenesPairByPair(benchmark::State& state) {
+    const auto population = randomGenes(static_cast<std::size_t>(state.range(0)),
+                                        static_cast<std::size_t>(state.range(1)), state.range(2));
+    const std::size_t n = population.size();
+    for (auto _ : state) {
+        std::vector<double> matrix(n * n);
+        diversity::detail::onThreads(threads, [&](unsigned worker) {
+            for (std::size_t i = worker; i < n; i += threads)
+                for (std::size_t j = i + 1; j < n; ++j)
+                    matrix[i * n + j] = matrix[j * n + i] =
+                        diversity::detail::hammingDistanceOf(population[i], population[j]);
+        });
+        benchmark::DoNotOptimize(matrix.data());
+    }
+}
+
+// Arguments: individuals, length, bytes in the alphabet.
+void BM_HammingBytes(benchmark::State& state) {
+    std::string alphabet;
+    for (int byte = 0; byte < state.range(2); ++byte)
+        alphabet += static_cast<char>('!' + byte);
+    Population population;
+    for (int i = 0; i < state.range(0); ++i)
+        population.push_back(bench::randomText(static_cast<std::size_t>(state.range(1)),
+                                               alphabet.c_str(), static_cast<unsigned>(i)));
+    for (auto _ : state)
+        computeMatrix(population);
+}
+
 // One iteration is seconds; the repetitions, interleaved, give the spread.
 BENCHMARK(BM_HammingStraightforwardLoop)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_HammingMatrix)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SubstringJoinedPairs)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SubstringMatrix)->Iterations(1)->Unit(benchmark::kSecond);
+// 255 values go through bytes and 256 through symbols: the same speed.
+BENCHMARK(BM_HammingGenes)
+    ->Args({5'000, 200, 255})
+    ->Args({5'000, 200, 256})
+    ->Args({5'000, 200, 1'001})
+    ->Args({2'000, 1'000, 1'001})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_HammingGenesPairByPair)
+    ->Args({5'000, 200, 1'001})
+    ->Args({2'000, 1'000, 1'001})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_HammingBytes)
+    ->Args({5'000, 200, 4})
+    ->Args({5'000, 200, 8})
+    ->Args({5'000, 200, 16})
+    ->Args({5'000, 200, 17})
+    ->Args({5'000, 200, 200})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

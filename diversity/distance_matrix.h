@@ -43,9 +43,11 @@ struct TDistanceRows {
 //
 // The work is shared by `threads` threads (ALL_HARDWARE_THREADS: one per hardware thread).
 // Hamming compares 64 positions per instruction when the population holds at most 16 distinct
-// bytes (one bit plane per bit of a byte's code), computing each row whole, so that every pair
-// is computed twice but memory stays at the population's bit planes and one block of rows;
-// with more bytes it compares byte by byte and computes each unordered pair once. Substring
+// bytes (one bit plane per bit of a byte's code); with more, it renumbers each position's
+// values on their own and compares one row's code with those of 32, 16 or 8 other individuals
+// per instruction, as the codes need 1, 2 or 4 bytes. Either way it computes each row whole,
+// so that every pair is computed twice but memory stays at the population's codes and one
+// block of rows, and the time does not grow with the alphabet beyond 16. Substring
 // builds each individual's suffix automaton once and, for a pair, runs the other individual
 // through it: O(L) per pair for individuals of at most L bytes, each unordered pair once.
 // Computing each pair once costs memory: the distances already computed for rows not yet
@@ -56,10 +58,10 @@ void computeDistanceMatrix(const Population& population, TDistance distance, uns
                            const std::function<void(const TDistanceRows&)>& consume);
 
 // The same matrix for individuals of symbols, compared as whole values. A population of at most
-// 255 distinct symbols is renumbered onto bytes and computed as above. Beyond that each pair is
-// counted on its own: Hamming position by position, substring by counting the pair's joined
-// symbols (O(L log L) per pair), each row on `threads` threads; all N x N values are kept and
-// handed over in one call.
+// 255 distinct symbols is renumbered onto bytes and computed as above. Beyond that, Hamming is
+// computed as for bytes of more than 16 values, at the same speed; substring counts each pair's
+// joined symbols on its own (O(L log L) per pair), each row on `threads` threads, and hands all
+// N x N values over in one call.
 void computeDistanceMatrix(const SymbolPopulation& population, TDistance distance, unsigned threads,
                            const std::function<void(const TDistanceRows&)>& consume);
 

@@ -12,6 +12,12 @@ void bindMatrix(pybind11::module_& module);
 // polymorphism() and windows(), the statistics of aligned sequences.
 void bindPopgen(pybind11::module_& module);
 
+// moment_of_inertia, centroid_distance and mean_pairwise_distance, for real-valued genes.
+void bindRealValued(pybind11::module_& module);
+
+// locus_entropy, mean_locus_entropy and distinct_individuals, for discrete genes.
+void bindLoci(pybind11::module_& module);
+
 // read_population, the readers of population files.
 void bindReaders(pybind11::module_& module);
 

@@ -63,7 +63,9 @@ the end of the shorter individual counts as one), or "substring", the Jaccard
 distance of the two sets of distinct substrings.
 threads: how many threads compute; 0 is one per hardware thread. Hamming
 compares 64 positions at a time for populations of up to 16 distinct bytes,
-substring runs one individual through the other's suffix automaton.
+and one individual's gene with those of 8 to 32 others at a time beyond, as
+fast for integer genes of 1,000 values as for 17 bytes. Substring runs one
+individual through the other's suffix automaton.
 
     >>> parvex.distance_matrix([b"ACGT", b"ACGA", b"TGCA"])
     array([[0., 1., 4.],

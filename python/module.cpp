@@ -92,6 +92,11 @@ Bytes are compared as they are, with no case folding, but for the functions
 for alignments, polymorphism() and windows(), whose missing= and dna= name
 the bytes that are missing data and fold the case.
 
+Real-valued individuals (lists of floats, a 2-dimensional float array) are
+measured by moment_of_inertia(), centroid_distance() and
+mean_pairwise_distance(); the entropy of each locus and the number of distinct
+individuals by locus_entropy() and distinct_individuals().
+
 An object with __bytes__ (Biopython's Seq), or a record whose seq attribute
 has one (Biopython's SeqRecord), is the individual bytes() gives, so an
 alignment read with Bio.AlignIO is a population as it stands.
@@ -233,5 +238,7 @@ PYBIND11_MODULE(parvex, module) {
                SUBSTRING_DISTANCE_DOC);
     parvex::bindMatrix(module);
     parvex::bindPopgen(module);
+    parvex::bindRealValued(module);
+    parvex::bindLoci(module);
     parvex::bindReaders(module);
 }

@@ -1,4 +1,5 @@
 #include "diversity/distance_matrix.h"
+#include "diversity/hamming_lanes.h"
 #include "support/reference.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,14 @@ namespace {
 
 using diversity::Individual;
 using diversity::Population;
+using diversity::Symbol;
+using diversity::SymbolIndividual;
+using diversity::SymbolPopulation;
 using diversity::TDistance;
 
 // The whole matrix, row after row, checking that the rows come in order, each once.
-std::vector<double> matrixOf(const Population& population, TDistance distance, unsigned threads) {
+template <class Individuals = Population>
+std::vector<double> matrixOf(const Individuals& population, TDistance distance, unsigned threads) {
     std::vector<double> matrix;
     diversity::computeDistanceMatrix(
         population, distance, threads, [&](const diversity::TDistanceRows& rows) {
@@ -63,8 +68,9 @@ const TRandomPopulation shapes[] = {
     {"DNA of differing lengths", "ACGT", 30, 60, 140},
     {"8 bytes, 3 planes", "ACGTRYKM", 25, 70, 70},
     {"16 bytes, 4 planes", allBytesFrom('a', 16), 25, 1, 80},
-    {"17 bytes, compared byte by byte", allBytesFrom('a', 17), 25, 70, 70},
+    {"17 bytes, compared by vectors", allBytesFrom('a', 17), 25, 70, 70},
     {"every byte", allBytesFrom(0, 256), 25, 0, 100},
+    {"agreeing at more places than a byte counts", "abcdefghijklmnopq", 40, 600, 610},
     {"separators inside", "ab\xff", 30, 0, 12},
     {"more than a block of rows", "ACGT", 150, 0, 20},
 };
@@ -128,6 +134,122 @@ TEST(DistanceMatrix, WorkedExamples) {
               (std::vector<double>{0, 4, 2, 4, 0, 4, 2, 4, 0}));
     EXPECT_EQ(matrixOf({}, TDistance::Hamming, 1), std::vector<double>{});
     EXPECT_EQ(matrixOf({{}}, TDistance::Substring, 1), std::vector<double>{0});
+}
+
+// Positions counted the obvious way, each past the end of the shorter one a difference.
+template <class Individual> double bruteForceHamming(const Individual& a, const Individual& b) {
+    double differences = 0;
+    for (std::size_t k = 0; k < std::max(a.size(), b.size()); ++k)
+        differences += k >= a.size() || k >= b.size() || a[k] != b[k] ? 1 : 0;
+    return differences;
+}
+
+struct TRandomGenes {
+    const char* why;
+    std::size_t individuals;
+    std::size_t shortest, longest;
+    Symbol values;   // genes drawn from 0 .. values - 1
+    Symbol spreadBy; // and multiplied by this, to spread them over 64 bits
+};
+
+SymbolPopulation randomGenes(const TRandomGenes& shape, std::mt19937_64& random) {
+    SymbolPopulation population(shape.individuals);
+    for (SymbolIndividual& individual : population) {
+        individual.resize(shape.shortest + random() % (shape.longest - shape.shortest + 1));
+        for (Symbol& gene : individual)
+            gene = random() % shape.values * shape.spreadBy;
+    }
+    return population;
+}
+
+// Integer genes of more values than bytes hold: 1-byte codes while no position holds more
+// than 256 values (past the end counted as one), 2-byte codes beyond; more individuals than a
+// block of rows and a task of columns, lengths that differ, empty individuals.
+const TRandomGenes geneShapes[] = {
+    {"256 values, one length", 40, 30, 30, 256, 1},
+    {"1,001 values over 64 bits, few individuals", 9, 0, 50, 1'001, 0x9E3779B97F4A7C15ULL},
+    {"1,001 values, differing lengths", 70, 0, 40, 1'001, 1},
+    {"300 individuals of 400 values, 2-byte codes", 300, 5, 12, 400, 3},
+};
+
+TEST(DistanceMatrix, HammingOfGenesOfWideAlphabetsMatchesBruteForce) {
+    std::mt19937_64 random(21);
+    for (const TRandomGenes& shape : geneShapes) {
+        const SymbolPopulation population = randomGenes(shape, random);
+        const std::size_t n = population.size();
+        for (unsigned threads : {1U, 3U}) {
+            const std::vector<double> matrix = matrixOf(population, TDistance::Hamming, threads);
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < n; ++j)
+                    ASSERT_EQ(matrix[i * n + j], bruteForceHamming(population[i], population[j]))
+                        << shape.why << ", threads " << threads << ": " << i << ", " << j;
+        }
+    }
+}
+
+// 255 values go through bytes, 256 do not: the same Hamming matrix either way.
+TEST(DistanceMatrix, GenesOfOneValueMoreThanBytesGiveTheMatrixOfTheSameBytes) {
+    std::mt19937_64 random(5);
+    const SymbolPopulation genes = randomGenes({"", 60, 0, 30, 255, 1}, random);
+    Population bytes;
+    SymbolPopulation shifted;
+    for (const SymbolIndividual& individual : genes) {
+        bytes.emplace_back(individual.begin(), individual.end());
+        shifted.push_back(individual);
+        for (Symbol& gene : shifted.back())
+            gene += 1'000;
+    }
+    bytes.push_back({255, 3});
+    shifted.push_back({7, 1'003}); // a 256th value
+    EXPECT_EQ(matrixOf(shifted, TDistance::Hamming, 2), matrixOf(bytes, TDistance::Hamming, 2));
+}
+
+// Past 65,536 values at one position the codes take 4 bytes, and past 65,535 agreeing
+// positions a 2-byte lane's counter must have been moved to the sums: both checked on a tile of
+// the kernel, since a full matrix of so many individuals would not fit.
+TEST(DistanceMatrix, WideCodesAndLongAgreementsCountExactly) {
+    using diversity::detail::TTile;
+    struct TCase {
+        const char* why;
+        SymbolPopulation population;
+        std::size_t codeBytes;
+    };
+    std::mt19937_64 random(65);
+    SymbolPopulation manyValues(65'600, SymbolIndividual(3, 1));
+    for (std::size_t i = 0; i < manyValues.size(); ++i)
+        manyValues[i][1] = i; // 65,600 values at position 1
+    manyValues[5][2] = 2;
+    // 257 codes at the last position, the 257th past the end of the shortest individual, and
+    // 70,000 positions of which pairs agree at almost all.
+    SymbolPopulation longAgreeing(257, SymbolIndividual(70'000, 1));
+    for (std::size_t i = 0; i < 256; ++i) {
+        longAgreeing[i].back() = i + 1'000;
+        for (int mutation = 0; mutation < 5; ++mutation)
+            longAgreeing[i][random() % 70'000] = random() % 3;
+    }
+    longAgreeing[256].resize(69'990);
+    const TCase cases[] = {{"65,600 values at one position", manyValues, 4},
+                           {"70,000 positions, 257 codes", longAgreeing, 2}};
+    for (const TCase& test : cases) {
+        const SymbolPopulation& population = test.population;
+        const diversity::detail::THammingLanesMatrix matrix(population);
+        EXPECT_EQ(matrix.codeBytes(), test.codeBytes) << test.why;
+        const std::size_t n = population.size();
+        // Rows that straddle lane blocks against the first and the last columns.
+        for (const std::size_t columnFirst : {std::size_t{0}, n - 40}) {
+            const std::size_t rowFirst = n - 30, rows = 13, columns = 40;
+            std::vector<std::uint32_t> out(rows * n, 0xDEAD);
+            diversity::detail::TNoScratch scratch;
+            matrix.fill(TTile<std::uint32_t>{rowFirst, rowFirst + rows, columnFirst,
+                                             columnFirst + columns, out.data(), n, false},
+                        scratch);
+            for (std::size_t i = rowFirst; i < rowFirst + rows; ++i)
+                for (std::size_t j = columnFirst; j < columnFirst + columns; ++j)
+                    ASSERT_EQ(out[(i - rowFirst) * n + j],
+                              bruteForceHamming(population[i], population[j]))
+                        << test.why << ": " << i << ", " << j;
+        }
+    }
 }
 
 TEST(DistanceMatrix, AFailingConsumerStopsTheComputation) {
