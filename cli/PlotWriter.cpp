@@ -1,6 +1,10 @@
 #include "PlotWriter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <numeric>
+#include <optional>
 
 namespace measure {
 namespace {
@@ -16,6 +20,41 @@ std::string sharedDirectory(const std::vector<std::string>& names) {
         }
     }
     return shared;
+}
+
+// The number a name holds, when it holds exactly one run of digits (gen_007.txt: 7), not
+// counting the digits of a compression's extension (.bz2).
+std::optional<double> numberIn(std::string name) {
+    for (const char* extension : {".gz", ".bz2", ".xz", ".zst"})
+        if (name.ends_with(extension))
+            name.erase(name.size() - std::strlen(extension));
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto first = std::find_if(name.begin(), name.end(), isDigit);
+    const auto end = std::find_if_not(first, name.end(), isDigit);
+    if (first == name.end() || std::find_if(end, name.end(), isDigit) != name.end())
+        return std::nullopt;
+    unsigned long long number = 0;
+    const auto [stop, error] = std::from_chars(&*first, &*first + (end - first), number);
+    if (error != std::errc())
+        return std::nullopt;
+    return static_cast<double>(number);
+}
+
+// The number of each label, when every label holds one and no two the same; otherwise
+// nothing, and the files are told apart by their labels.
+std::optional<std::vector<double>> generationsOf(const std::vector<std::string>& labels) {
+    std::vector<double> numbers;
+    for (const std::string& label : labels) {
+        const std::optional<double> number = numberIn(label);
+        if (!number)
+            return std::nullopt;
+        numbers.push_back(*number);
+    }
+    std::vector<double> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return std::nullopt;
+    return numbers;
 }
 
 std::string countOf(std::size_t count, const std::string& noun) {
@@ -41,21 +80,35 @@ TRunPlot TPlotWriter::plot() const {
 }
 
 TRunPlot TPlotWriter::byFile() const {
-    std::vector<std::string> files;
+    std::vector<std::string> labels;
     for (const TRow& row : rows_)
-        files.push_back(row.file);
-    const std::string directory = sharedDirectory(files);
+        labels.push_back(row.file);
+    const std::string directory = sharedDirectory(labels);
+    for (std::string& label : labels)
+        label.erase(0, directory.size());
+    const std::optional<std::vector<double>> generations = generationsOf(labels);
     TRunPlot plot;
     plot.title = "Diversity of " + countOf(rows_.size(), "population");
-    plot.xTitle = "file, in the order given" + inDirectory(directory);
-    for (const std::string& file : files)
-        plot.xLabels.push_back(file.substr(directory.size()));
+    // The rows in the order of their generations, which a shell's order of names
+    // (gen_10.txt before gen_2.txt) need not be, so that the line runs from left to right.
+    std::vector<std::size_t> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (generations) {
+        plot.xTitle = "generation";
+        plot.xWholeNumbers = true;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return (*generations)[a] < (*generations)[b];
+        });
+    } else {
+        plot.xTitle = "file, in the order given" + inDirectory(directory);
+        plot.xLabels = labels;
+    }
     for (std::size_t measure = 0; measure < rows_.front().values.size(); ++measure) {
         TPlotPanel& panel = plot.panels.emplace_back();
         panel.title = rows_.front().values[measure].heading;
         TPlotSeries& series = panel.series.emplace_back();
-        for (std::size_t row = 0; row < rows_.size(); ++row) {
-            series.x.push_back(static_cast<double>(row));
+        for (std::size_t row : order) {
+            series.x.push_back(generations ? (*generations)[row] : static_cast<double>(row));
             series.y.push_back(rows_[row].values[measure].value);
         }
     }

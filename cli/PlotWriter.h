@@ -18,10 +18,11 @@ public:
 
     void add(const std::string& file, const TMeasurement& measurement) override;
     [[nodiscard]] bool empty() const { return rows_.empty(); }
-    // One panel per measure of the rows. Rows of whole files: the values against the files in
-    // the order they were added, each labelled by its name less the directory that all of them
-    // share. Rows of windows: one series per file, its values against the windows' middle
-    // columns.
+    // One panel per measure of the rows. Rows of whole files: the values against the number
+    // each file's name holds, its generation, when every name less the directory that all of
+    // them share holds exactly one and no two the same; otherwise against the files in the
+    // order they were added, each labelled by that name. Rows of windows: one series per
+    // file, its values against the windows' middle columns.
     [[nodiscard]] TRunPlot plot() const;
 
 private:

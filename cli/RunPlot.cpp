@@ -24,22 +24,32 @@
 namespace measure {
 namespace {
 
-// The picture from top to bottom: the title, the legend (when there are several series), the
-// panels, each with its title, its plot area and its x tick labels, and the x axis title.
-constexpr int TITLE_HEIGHT = 44;
-constexpr int LEGEND_ROW_HEIGHT = 22;
-constexpr int LEGEND_ENTRY_WIDTH = 180;
-constexpr int PANEL_TITLE_HEIGHT = 26;
-constexpr int PLOT_AREA_HEIGHT = 150;
-constexpr int TICK_LABELS_HEIGHT = 30;
-constexpr int PANEL_HEIGHT = PANEL_TITLE_HEIGHT + PLOT_AREA_HEIGHT + TICK_LABELS_HEIGHT;
-constexpr int X_TITLE_HEIGHT = 34;
-constexpr int LEFT_MARGIN = 84;
-constexpr int RIGHT_MARGIN = 28;
-constexpr int PLOT_AREA_WIDTH = PLOT_WIDTH - LEFT_MARGIN - RIGHT_MARGIN;
-constexpr double MARKER_RADIUS = 3.5;
-constexpr double VALUE_INSET = 8;
-constexpr double LONGEST_X_LABEL = 160;
+// The layout is worked out in points (1/72 inch) on paper and drawn in the device's units,
+// so that the text has its size in points whatever the resolution.
+constexpr double POINTS_PER_MM = 72 / 25.4;
+constexpr double TEXT_PT = PLOT_SMALLEST_TEXT_PT;
+constexpr double AXIS_TITLE_PT = 9;
+constexpr double TITLE_PT = 10;
+// A line of text's height, in sizes of its font.
+constexpr double LINE = 1.3;
+constexpr double EDGE_PT = 6;
+constexpr double PANEL_GAP_PT = 6;
+constexpr double TICK_PT = 3;
+constexpr double LEAST_AREA_HEIGHT_PT = 28;
+constexpr double MARKER_RADIUS_PT = 1.8;
+// Markers are drawn only where neighbouring points are at least this far apart; closer, they
+// would merge into a band.
+constexpr double LEAST_MARKER_SPACING_PT = 4 * MARKER_RADIUS_PT;
+// Values run a little inside the frame, so that no point sits on its line.
+constexpr double VALUE_INSET_PT = 4;
+constexpr double LEGEND_SWATCH_PT = 12;
+// The SVG's user unit, a tenth of a millimetre, so that sizes in tenths are exact.
+constexpr double SVG_UNITS_PER_MM = 10;
+// PNGs larger than this many pixels would take gigabytes to draw.
+constexpr double MOST_PNG_PIXELS = 150e6;
+// Text is measured in a font this many times its size in points, then scaled back, so that
+// the layout is the same on every device.
+constexpr int MEASURING_SCALE = 16;
 
 // Colours told apart also by most colour-blind readers, one per series in turn.
 constexpr std::array<QRgb, 7> SERIES_COLOURS = {0x0072B2, 0xD55E00, 0x009E73, 0xCC79A7,
@@ -52,31 +62,35 @@ QColor seriesColour(std::size_t index) {
     return QColor::fromRgb(plotSeriesColour(index));
 }
 
-std::size_t seriesPerPanel(const TRunPlot& plot) {
-    std::size_t most = 0;
-    for (const TPlotPanel& panel : plot.panels)
-        most = std::max(most, panel.series.size());
-    return most;
-}
-
-int legendRows(const TRunPlot& plot) {
-    const std::size_t series = seriesPerPanel(plot);
-    if (series < 2)
-        return 0;
-    const std::size_t perRow = PLOT_AREA_WIDTH / LEGEND_ENTRY_WIDTH;
-    return static_cast<int>((series + perRow - 1) / perRow);
-}
-
-int panelsTop(const TRunPlot& plot) {
-    return TITLE_HEIGHT + legendRows(plot) * LEGEND_ROW_HEIGHT;
-}
-
-int pictureHeight(const TRunPlot& plot) {
-    return panelsTop(plot) + static_cast<int>(plot.panels.size()) * PANEL_HEIGHT + X_TITLE_HEIGHT;
-}
-
 bool isDefined(const std::optional<double>& value) {
     return value.has_value() && std::isfinite(*value);
+}
+
+// The generic family, which both fontconfig and SVG viewers know, at `pixels` device units.
+QFont fontOf(int pixels, bool bold = false) {
+    QFont font(QStringLiteral("sans-serif"));
+    font.setPixelSize(std::max(1, pixels));
+    font.setBold(bold);
+    return font;
+}
+
+// The width of `text` in points, in a font of `points`.
+double textWidth(const QString& text, double points, bool bold = false) {
+    const QFontMetricsF metrics(fontOf(static_cast<int>(points * MEASURING_SCALE), bold));
+    return metrics.horizontalAdvance(text) / MEASURING_SCALE;
+}
+
+// The height in points of `text` broken into lines no longer than `width` points.
+double wrappedHeight(const QString& text, double points, double width) {
+    const QFontMetricsF metrics(fontOf(static_cast<int>(points * MEASURING_SCALE)));
+    const QRectF room(0, 0, width * MEASURING_SCALE, 1e9);
+    return metrics.boundingRect(room, Qt::TextWordWrap, text).height() / MEASURING_SCALE;
+}
+
+// `text` shortened in its middle to at most `width` points.
+QString elided(const QString& text, double points, double width) {
+    const QFontMetricsF metrics(fontOf(static_cast<int>(points * MEASURING_SCALE)));
+    return metrics.elidedText(text, Qt::ElideMiddle, width * MEASURING_SCALE);
 }
 
 // An axis from `from` to `to` with ticks every `step`, labelled with `decimals` decimals.
@@ -89,23 +103,26 @@ struct TAxis {
     double fraction(double value) const { return (value - from) / (to - from); }
 };
 
-// Round ticks (1, 2, 2.5 or 5 times a power of ten) about `ticks` apart over [low, high].
-TAxis roundAxis(double low, double high, int ticks) {
+// Round ticks (1, 2, 2.5 or 5 times a power of ten, no less than `leastStep`) about `ticks`
+// apart over [low, high]; the axis ends at ticks, so that every value lies within it.
+TAxis roundAxis(double low, double high, int ticks, double leastStep = 0) {
     if (high - low <= std::abs(high) * 1e-12) {
         // One value: a range around it, so that the point sits in the middle.
-        const double pad = low == 0 ? 1 : std::abs(low) * 0.05;
+        const double pad = std::max(leastStep, low == 0 ? 1 : std::abs(low) * 0.05);
         low -= pad;
         high += pad;
     }
-    const double rough = (high - low) / ticks;
+    const double rough = std::max((high - low) / ticks, leastStep);
     const int exponent = static_cast<int>(std::floor(std::log10(rough)));
     const double power = std::pow(10.0, exponent);
     const double scaled = rough / power;
-    const double mantissa = scaled <= 1     ? 1
-                            : scaled <= 2   ? 2
-                            : scaled <= 2.5 ? 2.5
-                            : scaled <= 5   ? 5
-                                            : 10;
+    // 2.5 is no step between whole numbers.
+    const bool wholeOnly = leastStep >= 1 && exponent == 0;
+    const double mantissa = scaled <= 1                   ? 1
+                            : scaled <= 2                 ? 2
+                            : scaled <= 2.5 && !wholeOnly ? 2.5
+                            : scaled <= 5                 ? 5
+                                                          : 10;
     TAxis axis;
     axis.step = mantissa * power;
     axis.from = std::floor(low / axis.step) * axis.step;
@@ -131,16 +148,11 @@ QString tickText(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
-TAxis valueAxis(const TPlotPanel& panel) {
-    double low = INFINITY;
-    double high = -INFINITY;
-    for (const TPlotSeries& series : panel.series)
-        for (const std::optional<double>& y : series.y)
-            if (isDefined(y)) {
-                low = std::min(low, *y);
-                high = std::max(high, *y);
-            }
-    return roundAxis(low, high, 4);
+double widestTickText(const TAxis& axis) {
+    double widest = 0;
+    for (double tick : ticksOf(axis))
+        widest = std::max(widest, textWidth(tickText(tick, axis.decimals), TEXT_PT));
+    return widest;
 }
 
 bool hasValues(const TPlotPanel& panel) {
@@ -149,39 +161,192 @@ bool hasValues(const TPlotPanel& panel) {
     });
 }
 
-class TPlotPainter {
+TAxis valueAxis(const TPlotPanel& panel, double areaHeight) {
+    double low = INFINITY;
+    double high = -INFINITY;
+    for (const TPlotSeries& series : panel.series)
+        for (const std::optional<double>& y : series.y)
+            if (isDefined(y)) {
+                low = std::min(low, *y);
+                high = std::max(high, *y);
+            }
+    if (low > high)
+        low = high = 0;
+    return roundAxis(low, high, std::max(2, static_cast<int>(areaHeight / (3 * TEXT_PT))));
+}
+
+std::size_t seriesPerPanel(const TRunPlot& plot) {
+    std::size_t most = 0;
+    for (const TPlotPanel& panel : plot.panels)
+        most = std::max(most, panel.series.size());
+    return most;
+}
+
+std::size_t pointsPerSeries(const TRunPlot& plot) {
+    std::size_t most = 0;
+    for (const TPlotPanel& panel : plot.panels)
+        for (const TPlotSeries& series : panel.series)
+            most = std::max(most, std::min(series.x.size(), series.y.size()));
+    return most;
+}
+
+// Where everything goes, in points from the picture's top left corner.
+struct TLayout {
+    double width = 0;
+    double height = 0;
+    QRectF title;
+    // The legend: rows of entries of one width, when there are several series.
+    QRectF legend;
+    int legendPerRow = 1;
+    double legendEntryWidth = 0;
+    // The centre line of the column of y axis titles, and the room each has along its panel.
+    double yTitleMiddle = 0;
+    double yTitleColumn = 0;
+    std::vector<QRectF> frames;
+    std::vector<TAxis> yAxes;
+    TAxis xAxis;
+    // Labelled positions: the text of each label, empty where it is left out.
+    std::vector<QString> xTexts;
+    QRectF xTitle;
+    bool markers = true;
+
+    QRectF area(std::size_t panel) const {
+        return frames[panel].adjusted(0, VALUE_INSET_PT, 0, -VALUE_INSET_PT);
+    }
+    double left() const { return frames.front().left(); }
+    double right() const { return frames.front().right(); }
+    double bottom() const { return frames.back().bottom(); }
+};
+
+std::string millimetres(double points) {
+    return std::to_string(static_cast<int>(std::ceil(points / POINTS_PER_MM)));
+}
+
+class TLayoutMaker {
 public:
-    TPlotPainter(QPainter& painter, const TRunPlot& plot) : painter_(painter), plot_(plot) {
-        painter_.setRenderHint(QPainter::Antialiasing);
-        painter_.setRenderHint(QPainter::TextAntialiasing);
-        xAxis_ = positionAxis();
+    TLayoutMaker(const TRunPlot& plot, const TPlotSize& size) : plot_(plot), size_(size) {}
+
+    TLayout make() {
+        layout_.width = size_.widthMm * POINTS_PER_MM;
+        layout_.height = size_.heightMm * POINTS_PER_MM;
+        const double areasTop = placeTitleAndLegend();
+        placePanelsVertically(areasTop);
+        placePanelsHorizontally();
+        return layout_;
     }
 
-    void draw() {
-        painter_.fillRect(QRectF(0, 0, PLOT_WIDTH, pictureHeight(plot_)), Qt::white);
-        drawTitle();
-        drawLegend();
-        for (std::size_t i = 0; i < plot_.panels.size(); ++i)
-            drawPanel(plot_.panels[i], panelsTop(plot_) + static_cast<int>(i) * PANEL_HEIGHT);
-        drawXTitle();
-    }
+    // The height the picture is drawn with, in millimetres: the one asked for, or more where
+    // the panels need it and the height may grow, in whole tenths as the SVG's unit.
+    double heightMm() const { return std::ceil(layout_.height / POINTS_PER_MM * 10 - 1e-9) / 10; }
 
 private:
-    static QFont font(int pixels, bool bold = false) {
-        // The generic family, which both fontconfig and SVG viewers know.
-        QFont font(QStringLiteral("sans-serif"));
-        font.setPixelSize(pixels);
-        font.setBold(bold);
-        return font;
+    double placeTitleAndLegend() {
+        double top = EDGE_PT;
+        if (!plot_.title.empty()) {
+            layout_.title = QRectF(EDGE_PT, top, layout_.width - 2 * EDGE_PT, TITLE_PT * LINE);
+            top = layout_.title.bottom() + TEXT_PT / 2;
+        }
+        const std::size_t series = seriesPerPanel(plot_);
+        if (series < 2)
+            return top;
+        double widest = 0;
+        for (const TPlotSeries& one : plot_.panels.front().series)
+            widest = std::max(widest, textWidth(QString::fromStdString(one.name), TEXT_PT));
+        const double room = layout_.width - 2 * EDGE_PT;
+        layout_.legendEntryWidth = std::min(room, LEGEND_SWATCH_PT + widest + 2 * TEXT_PT);
+        layout_.legendPerRow = std::max(1, static_cast<int>(room / layout_.legendEntryWidth));
+        const auto rows = static_cast<double>((series + layout_.legendPerRow - 1) /
+                                              static_cast<std::size_t>(layout_.legendPerRow));
+        layout_.legend = QRectF(EDGE_PT, top, room, rows * TEXT_PT * LINE);
+        return layout_.legend.bottom() + TEXT_PT / 2;
     }
 
-    TAxis positionAxis() const {
-        if (!plot_.xLabels.empty()) {
-            TAxis axis;
-            axis.from = -0.5;
-            axis.to = static_cast<double>(plot_.xLabels.size()) - 0.5;
-            return axis;
+    void placePanelsVertically(double top) {
+        const double below =
+            TICK_PT + TEXT_PT * LINE + (plot_.xTitle.empty() ? 0 : AXIS_TITLE_PT * LINE) + EDGE_PT;
+        const auto panels = static_cast<double>(std::max<std::size_t>(1, plot_.panels.size()));
+        const double gaps = (panels - 1) * PANEL_GAP_PT;
+        const double least = top + below + gaps + panels * leastFrameHeight();
+        if (layout_.height < least) {
+            if (size_.heightFixed)
+                throw std::invalid_argument(
+                    std::to_string(plot_.panels.size()) + " panels need a picture at least " +
+                    millimetres(least) + " mm high: give --plot-size a larger height");
+            layout_.height = least;
         }
+        // Whole tenths of a millimetre, as the SVG's size is given.
+        layout_.height = heightMm() * POINTS_PER_MM;
+        const double frameHeight = (layout_.height - top - below - gaps) / panels;
+        for (std::size_t i = 0; i < plot_.panels.size(); ++i) {
+            const double frameTop = top + static_cast<double>(i) * (frameHeight + PANEL_GAP_PT);
+            layout_.frames.emplace_back(0, frameTop, 0, frameHeight);
+            layout_.yAxes.push_back(valueAxis(plot_.panels[i], frameHeight - 2 * VALUE_INSET_PT));
+        }
+        if (!plot_.xTitle.empty())
+            layout_.xTitle =
+                QRectF(0, layout_.height - EDGE_PT - AXIS_TITLE_PT * LINE, 0, AXIS_TITLE_PT * LINE);
+    }
+
+    // Room for the plot and for the longest word of any y title along the panel, which may
+    // reach into the gaps beside it.
+    double leastFrameHeight() const {
+        double longestWord = 0;
+        for (const TPlotPanel& panel : plot_.panels)
+            for (const QString& word : QString::fromStdString(panel.title).split(u' '))
+                longestWord = std::max(longestWord, textWidth(word, AXIS_TITLE_PT));
+        return std::max(LEAST_AREA_HEIGHT_PT + 2 * VALUE_INSET_PT, longestWord - PANEL_GAP_PT);
+    }
+
+    // The y titles' column, the y tick labels, the frames' width and the x axis, which
+    // depends on that width.
+    void placePanelsHorizontally() {
+        if (layout_.frames.empty())
+            return;
+        const double frameHeight = layout_.frames.empty() ? 0 : layout_.frames.front().height();
+        double titleColumn = 0;
+        double tickLabels = 0;
+        for (std::size_t i = 0; i < plot_.panels.size(); ++i) {
+            titleColumn =
+                std::max(titleColumn, wrappedHeight(QString::fromStdString(plot_.panels[i].title),
+                                                    AXIS_TITLE_PT, frameHeight));
+            if (hasValues(plot_.panels[i]))
+                tickLabels = std::max(tickLabels, widestTickText(layout_.yAxes[i]));
+        }
+        layout_.yTitleColumn = frameHeight;
+        layout_.yTitleMiddle = EDGE_PT + titleColumn / 2;
+        const double left = EDGE_PT + titleColumn + TEXT_PT / 2 + tickLabels + TICK_PT + 2;
+        // Room for half the last x label, which is centred on the right end.
+        const double right = layout_.width - EDGE_PT - std::min(lastXLabelWidth() / 2, 40.0);
+        for (QRectF& frame : layout_.frames) {
+            frame.setLeft(left);
+            frame.setRight(std::max(left + 1, right));
+        }
+        layout_.xTitle.setLeft(left);
+        layout_.xTitle.setRight(std::max(left + 1, right));
+        placeXAxis();
+        const double spacing = (right - left) / static_cast<double>(pointsPerSeries(plot_));
+        layout_.markers = spacing >= LEAST_MARKER_SPACING_PT;
+    }
+
+    double lastXLabelWidth() const {
+        if (plot_.xLabels.empty())
+            return 4 * textWidth(QStringLiteral("0"), TEXT_PT);
+        return textWidth(longestLabelOf(plot_.xLabels.back()), TEXT_PT);
+    }
+
+    QString longestLabelOf(const std::string& label) const {
+        return elided(QString::fromStdString(label), TEXT_PT, (layout_.width - 2 * EDGE_PT) / 4);
+    }
+
+    void placeXAxis() {
+        if (plot_.xLabels.empty())
+            placeNumericXAxis();
+        else
+            placeLabelledXAxis();
+    }
+
+    // As many round ticks as fit with their labels a blank apart.
+    void placeNumericXAxis() {
         double low = INFINITY;
         double high = -INFINITY;
         for (const TPlotPanel& panel : plot_.panels)
@@ -192,172 +357,262 @@ private:
                 }
         if (low > high)
             low = high = 0;
-        return roundAxis(low, high, std::max(2, PLOT_AREA_WIDTH / 110));
+        const double width = areaWidth();
+        const double leastStep = plot_.xWholeNumbers ? 1 : 0;
+        for (int ticks = std::max(2, static_cast<int>(width / (5 * TEXT_PT))); ticks >= 1;
+             --ticks) {
+            layout_.xAxis = roundAxis(low, high, ticks, leastStep);
+            const double spacing =
+                width * layout_.xAxis.step / (layout_.xAxis.to - layout_.xAxis.from);
+            if (widestTickText(layout_.xAxis) + TEXT_PT <= spacing)
+                return;
+        }
     }
 
-    // Numeric positions run a little inside the frame, as the values do, so that no point
-    // sits on its line; labelled positions have half a step of room at either end already.
-    double xPixel(double x) const {
-        const double inset = plot_.xLabels.empty() ? VALUE_INSET : 0;
-        return LEFT_MARGIN + inset + xAxis_.fraction(x) * (PLOT_AREA_WIDTH - 2 * inset);
+    // One tick per label, and text on every k-th and on the last, so that none overlap.
+    void placeLabelledXAxis() {
+        layout_.xAxis.from = -0.5;
+        layout_.xAxis.to = static_cast<double>(plot_.xLabels.size()) - 0.5;
+        std::vector<QString> texts;
+        double widest = 0;
+        for (const std::string& label : plot_.xLabels) {
+            texts.push_back(longestLabelOf(label));
+            widest = std::max(widest, textWidth(texts.back(), TEXT_PT));
+        }
+        const double spacing = areaWidth() / static_cast<double>(texts.size());
+        const auto every =
+            static_cast<std::size_t>(std::max(1.0, std::ceil((widest + TEXT_PT) / spacing)));
+        const std::size_t last = texts.size() - 1;
+        for (std::size_t i = 0; i < last; ++i)
+            if (i % every != 0 || last - i < every)
+                texts[i].clear();
+        layout_.xTexts = std::move(texts);
+    }
+
+    double areaWidth() const {
+        const QRectF& frame = layout_.frames.front();
+        return frame.width() - (plot_.xLabels.empty() ? 2 * VALUE_INSET_PT : 0);
+    }
+
+    const TRunPlot& plot_;
+    const TPlotSize& size_;
+    TLayout layout_;
+};
+
+// Draws a laid-out picture on a device with `unitsPerPoint` units to a point.
+class TPlotPainter {
+public:
+    TPlotPainter(QPainter& painter, const TRunPlot& plot, const TLayout& layout,
+                 double unitsPerPoint)
+        : painter_(painter), plot_(plot), layout_(layout), scale_(unitsPerPoint) {
+        painter_.setRenderHint(QPainter::Antialiasing);
+        painter_.setRenderHint(QPainter::TextAntialiasing);
+    }
+
+    void draw() {
+        painter_.fillRect(device(QRectF(0, 0, layout_.width, layout_.height)), Qt::white);
+        drawTitle();
+        drawLegend();
+        for (std::size_t i = 0; i < plot_.panels.size(); ++i)
+            drawPanel(i);
+        drawXTickLabels();
+        drawText(layout_.xTitle, Qt::AlignCenter, plot_.xTitle, AXIS_TITLE_PT);
+    }
+
+private:
+    QPointF device(const QPointF& point) const { return point * scale_; }
+    QRectF device(const QRectF& rect) const {
+        return {rect.topLeft() * scale_, rect.size() * scale_};
+    }
+    QPen pen(const QColor& colour, double points) const { return QPen(colour, points * scale_); }
+
+    // Fonts at a whole number of device units, rounded up so that no text is below its size.
+    void setFont(double points, bool bold = false) {
+        painter_.setFont(fontOf(static_cast<int>(std::ceil(points * scale_ - 1e-6)), bold));
+    }
+
+    void drawText(const QRectF& rect, int flags, const std::string& text, double points,
+                  bool bold = false) {
+        if (text.empty())
+            return;
+        painter_.setPen(Qt::black);
+        setFont(points, bold);
+        painter_.drawText(device(rect), flags, QString::fromStdString(text));
+    }
+
+    double xPoint(double x) const {
+        const QRectF& frame = layout_.frames.front();
+        const double inset = plot_.xLabels.empty() ? VALUE_INSET_PT : 0;
+        return frame.left() + inset + layout_.xAxis.fraction(x) * (frame.width() - 2 * inset);
     }
 
     void drawTitle() {
         painter_.setPen(Qt::black);
-        painter_.setFont(font(17, true));
-        painter_.drawText(QRectF(0, 0, PLOT_WIDTH, TITLE_HEIGHT), Qt::AlignCenter,
-                          QString::fromStdString(plot_.title));
+        setFont(TITLE_PT, true);
+        const QString title =
+            elided(QString::fromStdString(plot_.title), TITLE_PT, layout_.title.width());
+        painter_.drawText(device(layout_.title), Qt::AlignCenter, title);
     }
 
     void drawLegend() {
-        const int rows = legendRows(plot_);
-        if (rows == 0)
+        if (layout_.legend.isEmpty())
             return;
-        const int perRow = PLOT_AREA_WIDTH / LEGEND_ENTRY_WIDTH;
         const std::vector<TPlotSeries>& series = plot_.panels.front().series;
-        painter_.setFont(font(12));
-        const QFontMetricsF metrics(painter_.font());
+        const double rowHeight = TEXT_PT * LINE;
         for (std::size_t i = 0; i < series.size(); ++i) {
-            const double left = LEFT_MARGIN + static_cast<double>(i % perRow) * LEGEND_ENTRY_WIDTH;
-            const double middle = TITLE_HEIGHT +
-                                  static_cast<double>(i / perRow) * LEGEND_ROW_HEIGHT +
-                                  LEGEND_ROW_HEIGHT / 2.0;
-            drawMarker(QPointF(left + 8, middle), seriesColour(i));
+            const auto column = static_cast<double>(i % layout_.legendPerRow);
+            const auto row = static_cast<double>(i / layout_.legendPerRow);
+            const double left = layout_.legend.left() + column * layout_.legendEntryWidth;
+            const double middle = layout_.legend.top() + (row + 0.5) * rowHeight;
+            painter_.setPen(pen(seriesColour(i), 1));
+            painter_.drawLine(device(QPointF(left, middle)),
+                              device(QPointF(left + LEGEND_SWATCH_PT - 2, middle)));
+            drawMarker(QPointF(left + LEGEND_SWATCH_PT / 2 - 1, middle), seriesColour(i));
             painter_.setPen(Qt::black);
-            const QString name = metrics.elidedText(QString::fromStdString(series[i].name),
-                                                    Qt::ElideMiddle, LEGEND_ENTRY_WIDTH - 28);
-            painter_.drawText(QRectF(left + 18, middle - LEGEND_ROW_HEIGHT / 2.0,
-                                     LEGEND_ENTRY_WIDTH - 20, LEGEND_ROW_HEIGHT),
+            setFont(TEXT_PT);
+            const double textWidth = layout_.legendEntryWidth - LEGEND_SWATCH_PT - 2;
+            const QString name =
+                elided(QString::fromStdString(series[i].name), TEXT_PT, textWidth - TEXT_PT);
+            painter_.drawText(device(QRectF(left + LEGEND_SWATCH_PT + 2, middle - rowHeight / 2,
+                                            textWidth, rowHeight)),
                               Qt::AlignLeft | Qt::AlignVCenter, name);
         }
     }
 
-    void drawPanel(const TPlotPanel& panel, int top) {
-        painter_.setPen(Qt::black);
-        painter_.setFont(font(13, true));
-        painter_.drawText(QRectF(LEFT_MARGIN, top, PLOT_AREA_WIDTH, PANEL_TITLE_HEIGHT),
-                          Qt::AlignLeft | Qt::AlignBottom, QString::fromStdString(panel.title));
-        const QRectF frame(LEFT_MARGIN, top + PANEL_TITLE_HEIGHT + 6, PLOT_AREA_WIDTH,
-                           PLOT_AREA_HEIGHT - 6);
-        // Values run a little inside the frame, so that no point sits on its line.
-        const QRectF area = frame.adjusted(0, VALUE_INSET, 0, -VALUE_INSET);
+    void drawPanel(std::size_t index) {
+        const TPlotPanel& panel = plot_.panels[index];
+        const QRectF& frame = layout_.frames[index];
+        drawYTitle(panel.title, frame);
         drawXTicks(frame);
         if (hasValues(panel)) {
-            const TAxis yAxis = valueAxis(panel);
-            drawYTicks(area, yAxis);
+            drawYTicks(layout_.area(index), layout_.yAxes[index]);
             for (std::size_t i = 0; i < panel.series.size(); ++i)
-                drawSeries(panel.series[i], area, yAxis, seriesColour(i));
+                drawSeries(panel.series[i], layout_.area(index), layout_.yAxes[index],
+                           seriesColour(i));
         } else {
             painter_.setPen(NOTE_COLOUR);
-            painter_.setFont(font(13));
-            painter_.drawText(frame, Qt::AlignCenter, QStringLiteral("not defined"));
+            setFont(TEXT_PT);
+            painter_.drawText(device(frame), Qt::AlignCenter, QStringLiteral("not defined"));
         }
-        painter_.setPen(QPen(AXIS_COLOUR, 1));
+        painter_.setPen(pen(AXIS_COLOUR, 0.6));
         painter_.setBrush(Qt::NoBrush);
-        painter_.drawRect(frame);
+        painter_.drawRect(device(frame));
+    }
+
+    // Turned a quarter to the left, read from bottom to top, broken into lines where it is
+    // longer than the panel is high.
+    void drawYTitle(const std::string& title, const QRectF& frame) {
+        painter_.save();
+        painter_.translate(device(QPointF(layout_.yTitleMiddle, frame.center().y())));
+        painter_.rotate(-90);
+        painter_.setPen(Qt::black);
+        setFont(AXIS_TITLE_PT);
+        const double along = layout_.yTitleColumn;
+        painter_.drawText(device(QRectF(-along / 2, -along, along, 2 * along)),
+                          Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(title));
+        painter_.restore();
     }
 
     void drawYTicks(const QRectF& area, const TAxis& axis) {
-        painter_.setFont(font(11));
+        setFont(TEXT_PT);
         for (double tick : ticksOf(axis)) {
             const double y = area.bottom() - axis.fraction(tick) * area.height();
-            painter_.setPen(QPen(GRID_COLOUR, 1));
-            painter_.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-            painter_.setPen(QPen(AXIS_COLOUR, 1));
-            painter_.drawLine(QPointF(area.left() - 5, y), QPointF(area.left(), y));
-            painter_.drawText(QRectF(0, y - 10, area.left() - 9, 20),
-                              Qt::AlignRight | Qt::AlignVCenter, tickText(tick, axis.decimals));
+            painter_.setPen(pen(GRID_COLOUR, 0.5));
+            painter_.drawLine(device(QPointF(area.left(), y)), device(QPointF(area.right(), y)));
+            painter_.setPen(pen(AXIS_COLOUR, 0.6));
+            painter_.drawLine(device(QPointF(area.left() - TICK_PT, y)),
+                              device(QPointF(area.left(), y)));
+            const QRectF room(0, y - TEXT_PT, area.left() - TICK_PT - 2, 2 * TEXT_PT);
+            painter_.drawText(device(room), Qt::AlignRight | Qt::AlignVCenter,
+                              tickText(tick, axis.decimals));
         }
     }
 
-    void drawXTicks(const QRectF& area) {
-        painter_.setFont(font(11));
+    std::vector<double> xTickPositions() const {
         if (plot_.xLabels.empty())
-            drawNumericXTicks(area);
-        else
-            drawLabelledXTicks(area);
+            return ticksOf(layout_.xAxis);
+        std::vector<double> positions;
+        // Where the labels crowd, a tick only under those with text, so that the marks do not
+        // merge into a bar.
+        const double spacing =
+            layout_.frames.front().width() / static_cast<double>(plot_.xLabels.size());
+        for (std::size_t i = 0; i < plot_.xLabels.size(); ++i)
+            if (spacing >= 2 || !layout_.xTexts[i].isEmpty())
+                positions.push_back(static_cast<double>(i));
+        return positions;
     }
 
-    void drawNumericXTicks(const QRectF& area) {
-        for (double tick : ticksOf(xAxis_))
-            drawXTick(area, xPixel(tick), tickText(tick, xAxis_.decimals));
+    // Every panel has the x axis's ticks; only the lowest has their labels.
+    void drawXTicks(const QRectF& frame) {
+        painter_.setPen(pen(AXIS_COLOUR, 0.6));
+        for (double x : xTickPositions())
+            painter_.drawLine(device(QPointF(xPoint(x), frame.bottom())),
+                              device(QPointF(xPoint(x), frame.bottom() + TICK_PT)));
     }
 
-    // One tick per label, but text only on every k-th, so that neighbours never overlap.
-    void drawLabelledXTicks(const QRectF& area) {
-        const QFontMetricsF metrics(painter_.font());
-        std::vector<QString> texts;
-        double widest = 0;
-        for (const std::string& label : plot_.xLabels) {
-            texts.push_back(metrics.elidedText(QString::fromStdString(label), Qt::ElideMiddle,
-                                               LONGEST_X_LABEL));
-            widest = std::max(widest, metrics.horizontalAdvance(texts.back()));
-        }
-        const double spacing = area.width() / static_cast<double>(texts.size());
-        const auto every =
-            static_cast<std::size_t>(std::max(1.0, std::ceil((widest + 12) / spacing)));
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            const bool labelled = i % every == 0;
-            if (labelled || spacing >= 4)
-                drawXTick(area, xPixel(static_cast<double>(i)), labelled ? texts[i] : QString());
-        }
-    }
-
-    void drawXTick(const QRectF& area, double x, const QString& text) {
-        painter_.setPen(QPen(AXIS_COLOUR, 1));
-        painter_.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 5));
-        if (text.isEmpty())
+    void drawXTickLabels() {
+        if (layout_.frames.empty())
             return;
-        painter_.drawText(QRectF(x - LONGEST_X_LABEL, area.bottom() + 7, 2 * LONGEST_X_LABEL, 18),
-                          Qt::AlignHCenter | Qt::AlignTop, text);
+        painter_.setPen(AXIS_COLOUR);
+        setFont(TEXT_PT);
+        const double top = layout_.bottom() + TICK_PT;
+        const double room = layout_.width / 2;
+        for (double x : xTickPositions()) {
+            const QString text = plot_.xLabels.empty()
+                                     ? tickText(x, layout_.xAxis.decimals)
+                                     : layout_.xTexts[static_cast<std::size_t>(x)];
+            if (text.isEmpty())
+                continue;
+            painter_.drawText(device(QRectF(xPoint(x) - room / 2, top, room, TEXT_PT * LINE)),
+                              Qt::AlignHCenter | Qt::AlignTop, text);
+        }
     }
 
     // Lines join neighbouring points that both have a value; a point without one breaks the
-    // line. The lines are drawn paler than the markers, which sit on top of them.
+    // line. Markers, where there is room for them, sit on a paler line; otherwise the line is
+    // drawn full, and only a point with no neighbour to join is marked.
     void drawSeries(const TPlotSeries& series, const QRectF& area, const TAxis& yAxis,
                     const QColor& colour) {
         const auto point = [&](std::size_t i) {
-            return QPointF(xPixel(series.x[i]),
+            return QPointF(xPoint(series.x[i]),
                            area.bottom() - yAxis.fraction(*series.y[i]) * area.height());
         };
         QColor lineColour = colour;
-        lineColour.setAlphaF(0.45);
-        painter_.setPen(QPen(lineColour, 1.6));
+        if (layout_.markers)
+            lineColour.setAlphaF(0.45);
+        painter_.setPen(pen(lineColour, layout_.markers ? 0.8 : 0.9));
         painter_.setBrush(Qt::NoBrush);
-        QPolygonF run;
         const std::size_t points = std::min(series.x.size(), series.y.size());
+        QPolygonF run;
         for (std::size_t i = 0; i <= points; ++i) {
             if (i < points && isDefined(series.y[i])) {
-                run.append(point(i));
+                run.append(device(point(i)));
                 continue;
             }
             if (run.size() > 1)
                 painter_.drawPolyline(run);
             run.clear();
         }
+        const auto alone = [&](std::size_t i) {
+            return (i == 0 || !isDefined(series.y[i - 1])) &&
+                   (i + 1 == points || !isDefined(series.y[i + 1]));
+        };
         for (std::size_t i = 0; i < points; ++i)
-            if (isDefined(series.y[i]))
+            if (isDefined(series.y[i]) && (layout_.markers || alone(i)))
                 drawMarker(point(i), colour);
     }
 
     void drawMarker(const QPointF& centre, const QColor& colour) {
         painter_.setPen(Qt::NoPen);
         painter_.setBrush(colour);
-        painter_.drawEllipse(centre, MARKER_RADIUS, MARKER_RADIUS);
+        painter_.drawEllipse(device(centre), MARKER_RADIUS_PT * scale_, MARKER_RADIUS_PT * scale_);
         painter_.setBrush(Qt::NoBrush);
-    }
-
-    void drawXTitle() {
-        painter_.setPen(Qt::black);
-        painter_.setFont(font(13));
-        const int top = pictureHeight(plot_) - X_TITLE_HEIGHT;
-        painter_.drawText(QRectF(LEFT_MARGIN, top, PLOT_AREA_WIDTH, X_TITLE_HEIGHT - 8),
-                          Qt::AlignCenter, QString::fromStdString(plot_.xTitle));
     }
 
     QPainter& painter_;
     const TRunPlot& plot_;
-    TAxis xAxis_;
+    const TLayout& layout_;
+    double scale_;
 };
 
 QtMessageHandler previousMessageHandler = nullptr;
@@ -397,29 +652,43 @@ private:
     std::unique_ptr<QGuiApplication> application_;
 };
 
-QByteArray drawSvg(const TRunPlot& plot) {
+QByteArray drawSvg(const TRunPlot& plot, const TLayout& layout, double heightMm,
+                   const TPlotSize& size) {
+    const QSize units(static_cast<int>(std::lround(size.widthMm * SVG_UNITS_PER_MM)),
+                      static_cast<int>(std::lround(heightMm * SVG_UNITS_PER_MM)));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setSize(QSize(PLOT_WIDTH, pictureHeight(plot)));
-    generator.setViewBox(QRect(0, 0, PLOT_WIDTH, pictureHeight(plot)));
-    // A user unit is a CSS pixel, so viewers show it at the PNG's size.
-    generator.setResolution(96);
+    // The generator gives the size in millimetres, from the units and their resolution.
+    generator.setSize(units);
+    generator.setViewBox(QRect(QPoint(0, 0), units));
+    generator.setResolution(static_cast<int>(std::lround(25.4 * SVG_UNITS_PER_MM)));
     generator.setTitle(QString::fromStdString(plot.title));
     generator.setDescription(QStringLiteral("Drawn by parvex-measure"));
     QPainter painter(&generator);
-    TPlotPainter(painter, plot).draw();
+    TPlotPainter(painter, plot, layout, SVG_UNITS_PER_MM / POINTS_PER_MM).draw();
     painter.end();
     return bytes;
 }
 
-QByteArray drawPng(const TRunPlot& plot) {
-    QImage image(PLOT_WIDTH, pictureHeight(plot), QImage::Format_RGB32);
+QByteArray drawPng(const TRunPlot& plot, const TLayout& layout, double heightMm,
+                   const TPlotSize& size) {
+    const double pixelsPerMm = size.dpi / 25.4;
+    const double width = std::round(size.widthMm * pixelsPerMm);
+    const double height = std::round(heightMm * pixelsPerMm);
+    if (width * height > MOST_PNG_PIXELS)
+        throw std::invalid_argument(
+            "a PNG of " + std::to_string(static_cast<long long>(width)) + " x " +
+            std::to_string(static_cast<long long>(height)) +
+            " pixels is too large to draw: give a smaller --plot-size or --plot-dpi, or draw SVG");
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();
+    image.setDotsPerMeterX(static_cast<int>(std::lround(pixelsPerMm * 1000)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(pixelsPerMm * 1000)));
     QPainter painter(&image);
-    TPlotPainter(painter, plot).draw();
+    TPlotPainter(painter, plot, layout, size.dpi / 72.0).draw();
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -433,10 +702,6 @@ QByteArray drawPng(const TRunPlot& plot) {
 
 std::uint32_t plotSeriesColour(std::size_t index) {
     return SERIES_COLOURS[index % SERIES_COLOURS.size()];
-}
-
-int plotHeight(const TRunPlot& plot) {
-    return pictureHeight(plot);
 }
 
 std::optional<TPlotFormat> plotFormatOf(const std::string& path) {
@@ -456,9 +721,13 @@ std::optional<TPlotFormat> plotFormatOf(const std::string& path) {
     return std::nullopt;
 }
 
-std::string drawPlot(const TRunPlot& plot, TPlotFormat format) {
+std::string drawPlot(const TRunPlot& plot, TPlotFormat format, const TPlotSize& size) {
     const TOffscreenApplication application;
-    const QByteArray bytes = format == TPlotFormat::Svg ? drawSvg(plot) : drawPng(plot);
+    TLayoutMaker maker(plot, size);
+    const TLayout layout = maker.make();
+    const QByteArray bytes = format == TPlotFormat::Svg
+                                 ? drawSvg(plot, layout, maker.heightMm(), size)
+                                 : drawPng(plot, layout, maker.heightMm(), size);
     return bytes.toStdString();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// A picture of a run: one panel per measure, stacked, each value a point against the
-// populations in the order given or against a numeric position, drawn with Qt as SVG or PNG
-// with no display needed.
+// A picture of a run for a paper: one panel per measure, stacked over one shared x axis, each
+// value a point against the populations in the order given or against a number (a generation,
+// a window's position), drawn with Qt as SVG or PNG at a size in millimetres, with no display
+// needed.
 
 #include "measurement/Names.h"
 
@@ -30,32 +31,50 @@ struct TPlotSeries {
 };
 
 struct TPlotPanel {
+    // The measure, which titles the panel's y axis.
     std::string title;
     std::vector<TPlotSeries> series;
 };
 
 struct TRunPlot {
+    // Drawn above the panels; none when empty.
     std::string title;
     std::string xTitle;
     // When not empty, every x is an index into these labels, which the ticks show (every
-    // second, third... where they would crowd); when empty, x is a number with round ticks.
+    // second, third... where they would crowd, and always the last); when empty, x is a
+    // number with round ticks.
     std::vector<std::string> xLabels;
+    // The numbers on the x axis count whole things (generations): no tick between two.
+    bool xWholeNumbers = false;
     std::vector<TPlotPanel> panels;
 };
 
-// The picture's width, and its height for `plot` (which grows with the panels and the legend),
-// in pixels, which are also the SVG's user units.
-inline constexpr int PLOT_WIDTH = 960;
-[[nodiscard]] int plotHeight(const TRunPlot& plot);
+// The picture's size on paper, and the resolution of its pixels as PNG.
+struct TPlotSize {
+    double widthMm = 170;
+    double heightMm = 110;
+    // When set, the height is the user's, and drawPlot refuses panels that do not fit it;
+    // otherwise the height grows where the panels need more room.
+    bool heightFixed = false;
+    int dpi = 300;
+};
 
-// The colour of the markers of the series at `index` in every panel, as 0xRRGGBB.
+// The smallest text of the picture (tick labels, legend), in points at the picture's size.
+inline constexpr double PLOT_SMALLEST_TEXT_PT = 8;
+
+// The colour of the markers and lines of the series at `index` in every panel, as 0xRRGGBB.
 [[nodiscard]] std::uint32_t plotSeriesColour(std::size_t index);
 
 // The format a file name asks for by its extension (.svg or .png, any case), if any.
 [[nodiscard]] std::optional<TPlotFormat> plotFormatOf(const std::string& path);
 
-// The picture of `plot` as the bytes of an SVG or PNG file. Creates an offscreen
-// QGuiApplication for the time of the call when the program has none, so it needs no display.
-[[nodiscard]] std::string drawPlot(const TRunPlot& plot, TPlotFormat format);
+// The picture of `plot` as the bytes of an SVG or PNG file of `size`. The SVG's width and
+// height are in millimetres and its user unit is a tenth of one; the PNG has size.dpi pixels
+// per inch and says so. Throws std::invalid_argument, with a sentence for the user, when the
+// panels do not fit a fixed height or the PNG would be too large to hold in memory. Creates
+// an offscreen QGuiApplication for the time of the call when the program has none, so it
+// needs no display.
+[[nodiscard]] std::string drawPlot(const TRunPlot& plot, TPlotFormat format,
+                                   const TPlotSize& size = {});
 
 } // namespace measure

@@ -23,7 +23,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +50,8 @@ struct TOptions {
     std::size_t step = 0;
     std::string plot;
     std::optional<measure::TPlotFormat> plotFormat;
+    std::optional<std::string> plotTitle;
+    measure::TPlotSize plotSize;
 };
 
 const char* const DESCRIPTION =
@@ -177,16 +182,68 @@ std::string description() {
     return std::string(DESCRIPTION) + statisticsHelp() + "\n" + WINDOWS_DESCRIPTION;
 }
 
+constexpr int PLOT_LEAST_MM = 40;
+constexpr int PLOT_MOST_MM = 2000;
+
+// The width and height of "WIDTHxHEIGHT" in millimetres ("85x60", "85.5X60"), if within
+// bounds a picture can be drawn in.
+std::optional<std::pair<double, double>> plotSizeOf(const std::string& text) {
+    const std::size_t times = text.find_first_of("xX");
+    if (times == std::string::npos)
+        return std::nullopt;
+    const auto millimetres = [](std::string_view part) -> std::optional<double> {
+        double value = 0;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (error != std::errc() || end != part.data() + part.size() || !(value >= PLOT_LEAST_MM) ||
+            !(value <= PLOT_MOST_MM))
+            return std::nullopt;
+        return value;
+    };
+    const auto width = millimetres(std::string_view(text).substr(0, times));
+    const auto height = millimetres(std::string_view(text).substr(times + 1));
+    if (!width || !height)
+        return std::nullopt;
+    return std::pair(*width, *height);
+}
+
 void addPlotOptions(CLI::App& app, TOptions& options) {
     auto* plot = app.add_option("--plot", options.plot,
-                                "Also draw the rows: one panel per measure against the files in "
-                                "the order given, as SVG or PNG by the name's extension")
+                                "Also draw the rows: one panel per measure against the number "
+                                "each file's name holds (gen_007.txt: generation 7), or else "
+                                "the files in the order given, as SVG or PNG by the name's "
+                                "extension")
                      ->option_text("FILE.svg|FILE.png");
     app.add_option("--plot-format", options.plotFormat,
                    "The picture's format whatever the name of --plot's file, such as "
                    "/dev/stdout")
         ->transform(choiceOf(measure::PLOT_FORMAT_NAMES))
         ->option_text(measure::namesOf(measure::PLOT_FORMAT_NAMES, "|"))
+        ->needs(plot);
+    app.add_option("--plot-title", options.plotTitle,
+                   "The picture's title (default: what was measured); '' for none")
+        ->option_text("TEXT")
+        ->needs(plot);
+    app.add_option_function<std::string>(
+           "--plot-size",
+           [&options](const std::string& text) {
+               std::tie(options.plotSize.widthMm, options.plotSize.heightMm) = *plotSizeOf(text);
+               options.plotSize.heightFixed = true;
+           },
+           "The picture's width and height in millimetres, its text at least 8 pt at that "
+           "size (default 170x110, taller where many panels need it)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return plotSizeOf(text) ? std::string()
+                                        : "give WIDTHxHEIGHT in millimetres, each from " +
+                                              std::to_string(PLOT_LEAST_MM) + " to " +
+                                              std::to_string(PLOT_MOST_MM) + ", such as 85x60";
+            },
+            ""))
+        ->option_text("WxH")
+        ->needs(plot);
+    app.add_option("--plot-dpi", options.plotSize.dpi, "The PNG's pixels per inch (default 300)")
+        ->check(CLI::Range(50, 2400))
+        ->option_text("DPI")
         ->needs(plot);
 }
 
@@ -441,8 +498,15 @@ bool writePlot(const measure::TPlotWriter& rows, const TOptions& options) {
     try {
         const auto format =
             options.plotFormat ? options.plotFormat : measure::plotFormatOf(options.plot);
-        measure::writeOutputFile(options.plot, measure::drawPlot(rows.plot(), *format));
+        measure::TRunPlot plot = rows.plot();
+        if (options.plotTitle)
+            plot.title = *options.plotTitle;
+        measure::writeOutputFile(options.plot, measure::drawPlot(plot, *format, options.plotSize));
         return true;
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "parvex-measure: no picture written to " << options.plot << ": "
+                  << error.what() << "\n";
+        return false;
     } catch (const std::exception& error) {
         std::cerr << "parvex-measure: " << error.what() << "\n";
         return false;

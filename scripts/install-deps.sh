@@ -10,6 +10,7 @@ packages=(
     zlib1g-dev libbz2-dev liblzma-dev libzstd-dev pkg-config libcli11-dev nlohmann-json3-dev
     gzip bzip2 xz-utils zstd tar
     pybind11-dev python3-dev python3-pytest python3-numpy python3-scipy
+    python3-venv python3-pip python3-setuptools python3-wheel
     python3-biopython python-biopython-doc python3-dendropy seaview clustalo probcons
     python3-deap help2man lintian mrbayes paml hyphy-common
 )

@@ -50,9 +50,37 @@ run_suite() {
     [ "$rc" -eq 0 ] || status=1
 }
 
+# run_pip_install: installs the module with pip into a virtual environment, as a user does, and
+# runs the Python tests against that installation. The heaviest cross-check, a minute on
+# permutations of 300 cities, is left to the build trees' runs.
+run_pip_install() {
+    echo "=== pip install: the Python tests against the installed module"
+    local log=build/pip-install.log
+    local cmakeArgs="-G Ninja"
+    command -v ccache >/dev/null && cmakeArgs+=" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    # The suites that compare with the program do so when the release build has it.
+    local program=$PWD/build/release/cli/parvex-measure
+    [ -x "$program" ] || program=""
+    PARVEX_MEASURE=$program CMAKE_ARGS=$cmakeArgs \
+        bash tests/python/pip_install_test.sh -k "not permutations" 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    # pytest's last line: "12 passed, 1 skipped, 2 failed in 3.4s".
+    local summary
+    summary=$(tail -n 1 "$log")
+    pytestCount() { grep -oE "[0-9]+ $1" <<<"$summary" | grep -oE '[0-9]+' || echo 0; }
+    local pipPassed pipFailed
+    pipPassed=$(pytestCount passed)
+    pipFailed=$(($(pytestCount failed) + $(pytestCount error)))
+    [ "$rc" -eq 0 ] || [ "$pipFailed" -gt 0 ] || pipFailed=1
+    passed=$((passed + pipPassed))
+    failed=$((failed + pipFailed))
+    [ "$rc" -eq 0 ] || status=1
+}
+
 mkdir -p build
 run_suite release -DCMAKE_BUILD_TYPE=Release
 run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVEX_SANITIZE=ON -DPARVEX_BUILD_BENCH=OFF
+run_pip_install
 run_suite fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPARVEX_FUZZ=ON
 
 [ "$failed" -eq 0 ] || status=1

@@ -4,14 +4,23 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Texts as gtest shows them in a failure.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace picture_reading {
 
@@ -52,35 +61,122 @@ struct TCircle {
     double cy = 0;
 };
 
+struct TText {
+    QString text;
+    // Where its baseline starts, in the coordinates of its transform.
+    double x = 0;
+    double y = 0;
+    // In the SVG's user units.
+    double fontSize = 0;
+    // The transform of its group; empty for none or the identity, so that turned text (the
+    // y axis titles) is told apart, and the lines of one wrapped title share one.
+    QString transform;
+};
+
 struct TSvg {
+    // As written, with the unit ("170mm").
+    QString width;
+    QString height;
     QString viewBox;
     std::vector<TCircle> circles;
-    std::vector<QString> texts;
+    std::vector<TText> texts;
+    // Rectangles without a fill: the panels' frames, from top to bottom.
+    std::vector<QRectF> frames;
+    // The stroke colour of each line.
+    std::vector<QString> lines;
+
+    bool hasText(const QString& wanted) const {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const TText& text) { return text.text == wanted; });
+    }
+
+    // The texts, not turned, whose baseline lies below the lowest frame: the x axis's tick
+    // labels, then its title, in the order drawn.
+    std::vector<QString> textsBelowPanels() const {
+        std::vector<QString> below;
+        for (const TText& text : texts)
+            if (!frames.empty() && text.transform.isEmpty() && text.y > frames.back().bottom())
+                below.push_back(text.text);
+        return below;
+    }
+
+    // The texts, not turned, right of the frames' left edge, from the top of the highest
+    // frame to the bottom of the lowest: what is written over or between the panels.
+    std::vector<QString> textsAmongPanels() const {
+        std::vector<QString> among;
+        for (const TText& text : texts)
+            if (!frames.empty() && text.transform.isEmpty() && text.x >= frames.front().left() &&
+                text.y > frames.front().top() && text.y < frames.back().bottom())
+                among.push_back(text.text);
+        return among;
+    }
+
+    // The texts drawn turned, the lines of each one joined by a blank, in the order drawn.
+    std::vector<QString> turnedTexts() const {
+        std::vector<QString> joined;
+        QString transform;
+        for (const TText& text : texts) {
+            if (text.transform.isEmpty())
+                continue;
+            if (joined.empty() || text.transform != transform)
+                joined.push_back(text.text);
+            else
+                joined.back() += " " + text.text;
+            transform = text.transform;
+        }
+        return joined;
+    }
 };
 
 // Parses the SVG as a viewer would; a parse error fails the test.
 inline TSvg parseSvg(const std::string& svg) {
     TSvg parsed;
     QXmlStreamReader reader(QByteArray::fromStdString(svg));
-    // The fill each element inherits, innermost last.
-    std::vector<QString> fills = {QString()};
+    // What each element inherits, innermost last.
+    struct TInherited {
+        QString fill;
+        QString stroke;
+        QString fontSize;
+        QString transform;
+    };
+    std::vector<TInherited> inherited = {{}};
+    const QString identity = QStringLiteral("matrix(1,0,0,1,0,0)");
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement()) {
             const auto attributes = reader.attributes();
-            fills.push_back(attributes.hasAttribute("fill") ? attributes.value("fill").toString()
-                                                            : fills.back());
-            if (reader.name() == QStringLiteral("svg"))
+            const auto value = [&](const char* name, const QString& outer) {
+                return attributes.hasAttribute(name) ? attributes.value(name).toString() : outer;
+            };
+            const TInherited& outer = inherited.back();
+            TInherited own{value("fill", outer.fill), value("stroke", outer.stroke),
+                           value("font-size", outer.fontSize), value("transform", outer.transform)};
+            if (own.transform == identity)
+                own.transform.clear();
+            inherited.push_back(own);
+            const auto number = [&](const char* name) { return attributes.value(name).toDouble(); };
+            if (reader.name() == QStringLiteral("svg")) {
+                parsed.width = attributes.value("width").toString();
+                parsed.height = attributes.value("height").toString();
                 parsed.viewBox = attributes.value("viewBox").toString();
+            }
             if (reader.name() == QStringLiteral("circle"))
-                parsed.circles.push_back({fills.back(), attributes.value("cx").toDouble(),
-                                          attributes.value("cy").toDouble()});
+                parsed.circles.push_back({own.fill, number("cx"), number("cy")});
+            if (reader.name() == QStringLiteral("rect") && own.fill == QStringLiteral("none"))
+                parsed.frames.emplace_back(number("x"), number("y"), number("width"),
+                                           number("height"));
+            if (reader.name() == QStringLiteral("polyline"))
+                parsed.lines.push_back(own.stroke);
             // Leaves the reader at the text's end element, which the test below sees.
-            if (reader.name() == QStringLiteral("text"))
-                parsed.texts.push_back(reader.readElementText());
+            if (reader.name() == QStringLiteral("text")) {
+                TText text{QString(), number("x"), number("y"), own.fontSize.toDouble(),
+                           own.transform};
+                text.text = reader.readElementText();
+                parsed.texts.push_back(text);
+            }
         }
         if (reader.isEndElement())
-            fills.pop_back();
+            inherited.pop_back();
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     return parsed;

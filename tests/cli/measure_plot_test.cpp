@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,19 +73,108 @@ TEST_F(MeasurePlot, PictureShowsEveryDefinedValueOfTheRows) {
     QImage png;
     ASSERT_TRUE(png.load(QString::fromStdString(path("run.png")), "PNG"));
     EXPECT_EQ(areasOfColour(png, MARKER_COLOUR), definedValues(table.out));
+    // 170 x 110 mm at 300 pixels per inch.
+    EXPECT_EQ(png.width(), 2008);
+    EXPECT_EQ(png.height(), 1299);
 
     const TRun svgRun = run("--pi --plot run.svg " + files);
     ASSERT_EQ(svgRun.status, 0) << svgRun.err;
     const picture_reading::TSvg svg = parseSvg(readFile(path("run.svg")));
     EXPECT_EQ(svg.circles.size(), definedValues(table.out));
-    EXPECT_EQ(svg.viewBox, QStringLiteral("0 0 %1 %2").arg(png.width()).arg(png.height()));
-    for (const char* text :
-         {"gen_1.txt", "gen_5.txt", "substring diversity", "nucleotide diversity", "pi (per pair)"})
-        EXPECT_NE(std::find(svg.texts.begin(), svg.texts.end(), QString(text)), svg.texts.end())
-            << text;
+    EXPECT_EQ(svg.width, QStringLiteral("170mm"));
+    EXPECT_EQ(svg.height, QStringLiteral("110mm"));
+    EXPECT_TRUE(svg.hasText("Diversity of 5 populations"));
+    EXPECT_EQ(svg.turnedTexts(), (std::vector<QString>{"substring diversity",
+                                                       "nucleotide diversity", "pi (per pair)"}))
+        << "each panel's y axis is titled with its measure";
+    EXPECT_EQ(svg.textsAmongPanels(), std::vector<QString>()) << "no label between panels";
     EXPECT_EQ(entries(), (std::vector<std::string>{"gen_1.txt", "gen_2.txt", "gen_3.txt",
                                                    "gen_4.txt", "gen_5.txt", "run.png", "run.svg"}))
         << "no temporary file is left behind";
+}
+
+// The x tick labels read back from the picture, under the lowest panel, less the axis title.
+std::vector<QString> xTickLabels(const picture_reading::TSvg& svg, const QString& title) {
+    std::vector<QString> below = svg.textsBelowPanels();
+    EXPECT_FALSE(below.empty());
+    if (!below.empty()) {
+        EXPECT_EQ(below.back(), title);
+        below.pop_back();
+    }
+    return below;
+}
+
+// Files named by their generation are drawn against it, whatever order the shell gives them
+// in (gen_10.txt before gen_2.txt); other names label their files in the order given.
+TEST_F(MeasurePlot, XAxisShowsGenerationsOrElseFileNames) {
+    // Each generation's substring diversity is higher than the one before.
+    write("gen_1.txt", "AAAA\nAAAA\n");
+    write("gen_2.txt", "AAAA\nAAAC\n");
+    write("gen_10.txt", "ACGT\nTGCA\n");
+    write("early.txt", "AAAA\nAAAA\n");
+    write("late.txt", "ACGT\nTGCA\n");
+    ASSERT_EQ(run("--plot gen.svg gen_1.txt gen_10.txt gen_2.txt").status, 0);
+    const picture_reading::TSvg generations = parseSvg(readFile(path("gen.svg")));
+    std::vector<int> ticks;
+    for (const QString& label : xTickLabels(generations, "generation")) {
+        bool whole = false;
+        ticks.push_back(label.toInt(&whole));
+        EXPECT_TRUE(whole) << label.toStdString() << " is a generation";
+    }
+    ASSERT_GE(ticks.size(), 2u);
+    EXPECT_LE(ticks.front(), 1);
+    EXPECT_GE(ticks.back(), 10) << "the last generation is on the axis";
+    // The first panel's markers from left to right rise: generations 1, 2, 10.
+    ASSERT_EQ(generations.circles.size(), 6u);
+    std::vector<picture_reading::TCircle> first(generations.circles.begin(),
+                                                generations.circles.begin() + 3);
+    std::sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.cx < b.cx; });
+    EXPECT_GT(first[0].cy, first[1].cy);
+    EXPECT_GT(first[1].cy, first[2].cy);
+
+    ASSERT_EQ(run("--plot names.svg late.txt early.txt").status, 0);
+    EXPECT_EQ(xTickLabels(parseSvg(readFile(path("names.svg"))), "file, in the order given"),
+              (std::vector<QString>{"late.txt", "early.txt"}));
+}
+
+struct TPictureOptions {
+    const char* name;
+    std::string options;
+    QString width;
+    QString height;
+    // The title's text, none when empty.
+    QString title;
+};
+
+TEST_F(MeasurePlot, TitleAndSizeAreTheUsers) {
+    const std::string files = writeGenerations();
+    const std::vector<TPictureOptions> table = {
+        {"a title", "--plot-title 'Run 7, mutation 0.01'", "170mm", "110mm",
+         "Run 7, mutation 0.01"},
+        {"no title", "--plot-title ''", "170mm", "110mm", ""},
+        {"a journal's column", "--plot-size 85x60", "85mm", "60mm", "Diversity of 5 populations"},
+        {"tenths of a millimetre", "--plot-size 120.5X80", "120.5mm", "80mm",
+         "Diversity of 5 populations"},
+    };
+    for (const TPictureOptions& picture : table) {
+        const TRun drawn = run("--plot run.svg " + picture.options + " " + files);
+        ASSERT_EQ(drawn.status, 0) << picture.name << ": " << drawn.err;
+        const picture_reading::TSvg svg = parseSvg(readFile(path("run.svg")));
+        EXPECT_EQ(svg.width, picture.width) << picture.name;
+        EXPECT_EQ(svg.height, picture.height) << picture.name;
+        if (!picture.title.isEmpty()) {
+            EXPECT_TRUE(svg.hasText(picture.title)) << picture.name;
+        }
+        EXPECT_EQ(svg.hasText("Diversity of 5 populations"),
+                  picture.title == "Diversity of 5 populations")
+            << picture.name;
+    }
+    ASSERT_EQ(run("--plot run.png --plot-size 85x60 --plot-dpi 600 " + files).status, 0);
+    QImage png;
+    ASSERT_TRUE(png.load(QString::fromStdString(path("run.png")), "PNG"));
+    EXPECT_EQ(png.width(), 2008);
+    EXPECT_EQ(png.height(), 1417);
+    EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, 600, 0.5);
 }
 
 // Rows of windows: one series per file, each value at its window's middle column.
@@ -132,7 +222,7 @@ TEST_F(MeasurePlot, WindowsAreDrawnAgainstTheirMiddleColumn) {
                         0.01)
                 << name << ", window " << i;
     }
-    EXPECT_NE(std::find(svg.texts.begin(), svg.texts.end(), QString("b.txt")), svg.texts.end());
+    EXPECT_TRUE(svg.hasText("b.txt"));
 }
 
 // A file the user already has is replaced whole: its permissions stay, and a symbolic link
@@ -194,7 +284,53 @@ TEST_F(MeasurePlot, RefusalsSayWhyAndWriteNoPicture) {
         EXPECT_EQ(refused.out.empty(), !refusal.tableWritten) << refusal.name;
         EXPECT_EQ(entries().size(), 5u) << refusal.name << ": nothing written beside the inputs";
     }
-    EXPECT_EQ(run("--plot-format png " + files).status, 2) << "--plot-format needs --plot";
+    for (const char* option :
+         {"--plot-format png", "--plot-title T", "--plot-size 85x60", "--plot-dpi 600"})
+        EXPECT_EQ(run(option + (" " + files)).status, 2) << option << " needs --plot";
+}
+
+// Sizes and resolutions that cannot give a picture are refused before anything is measured.
+TEST_F(MeasurePlot, RefusesSizesThatGiveNoPicture) {
+    const std::string files = writeGenerations();
+    const std::string sizeWanted =
+        "--plot-size: give WIDTHxHEIGHT in millimetres, each from 40 to 2000, such as 85x60\n";
+    for (const char* size :
+         {"85", "85x", "x60", "85x60x2", "10x60", "85x3000", "-85x60", "85 x 60", "nanxnan"}) {
+        const TRun refused = run("--plot run.svg --plot-size '" + std::string(size) + "' " + files);
+        EXPECT_EQ(refused.status, 2) << size;
+        EXPECT_TRUE(refused.err.starts_with(sizeWanted)) << size << ": " << refused.err;
+        EXPECT_EQ(refused.out, "") << size;
+    }
+    const TRun lowDpi = run("--plot run.png --plot-dpi 20 " + files);
+    EXPECT_EQ(lowDpi.status, 2);
+    EXPECT_TRUE(lowDpi.err.starts_with("--plot-dpi: Value 20 not in range 50 to 2400"))
+        << lowDpi.err;
+    EXPECT_EQ(entries().size(), 5u) << "nothing written beside the inputs";
+}
+
+// A picture that cannot be drawn as asked is refused with what to change; the rows are still
+// written and nothing else is.
+TEST_F(MeasurePlot, RefusesPicturesThatDoNotFit) {
+    const std::string files = writeGenerations();
+    const TRun tooLow = run("--popgen --pi --plot run.svg --plot-size 85x40 " + files);
+    EXPECT_EQ(tooLow.status, 2);
+    EXPECT_THAT(tooLow.err, testing::MatchesRegex("parvex-measure: no picture written to "
+                                                  "run.svg: 8 panels need a picture at least "
+                                                  "[0-9]+ mm high: give --plot-size a larger "
+                                                  "height\n"));
+    EXPECT_NE(tooLow.out.find("gen_5.txt"), std::string::npos) << "the rows are written";
+    const TRun tooMany = run("--plot run.png --plot-size 2000x2000 --plot-dpi 2400 " + files);
+    EXPECT_EQ(tooMany.status, 2);
+    EXPECT_EQ(tooMany.err, "parvex-measure: no picture written to run.png: a PNG of 188976 x "
+                           "188976 pixels is too large to draw: give a smaller --plot-size or "
+                           "--plot-dpi, or draw SVG\n");
+    EXPECT_EQ(entries().size(), 5u) << "nothing written beside the inputs";
+
+    ASSERT_EQ(run("--popgen --pi --plot run.svg " + files).status, 0)
+        << "without --plot-size, the height grows to fit";
+    const picture_reading::TSvg grown = parseSvg(readFile(path("run.svg")));
+    EXPECT_EQ(grown.frames.size(), 8u);
+    EXPECT_GT(grown.height.chopped(2).toDouble(), 110);
 }
 
 } // namespace

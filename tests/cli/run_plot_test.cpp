@@ -11,6 +11,7 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,20 +39,43 @@ bool isDefined(const std::optional<double>& value) {
     return value && std::isfinite(*value);
 }
 
-// Markers per series: the defined values over all panels, plus the legend's marker when
-// there is a legend (more than one series).
-std::vector<std::size_t> expectedMarkers(const TRunPlot& plot) {
+// The markers of a series: one per defined value where there is room for them; where they
+// would crowd, only the values that no line reaches (no defined neighbour) are marked.
+std::size_t expectedMarkers(const TPlotSeries& series, bool roomy) {
+    std::size_t markers = 0;
+    const std::size_t points = series.y.size();
+    for (std::size_t i = 0; i < points; ++i) {
+        const bool joined =
+            (i > 0 && isDefined(series.y[i - 1])) || (i + 1 < points && isDefined(series.y[i + 1]));
+        markers += isDefined(series.y[i]) && (roomy || !joined) ? 1 : 0;
+    }
+    return markers;
+}
+
+// Markers per series over all panels, plus the legend's marker when there is a legend (more
+// than one series).
+std::vector<std::size_t> expectedMarkers(const TRunPlot& plot, bool roomy) {
     std::vector<std::size_t> markers;
     for (const TPlotPanel& panel : plot.panels)
         for (std::size_t s = 0; s < panel.series.size(); ++s) {
             markers.resize(std::max(markers.size(), s + 1));
-            for (const auto& y : panel.series[s].y)
-                markers[s] += isDefined(y) ? 1 : 0;
+            markers[s] += expectedMarkers(panel.series[s], roomy);
         }
     if (markers.size() > 1)
         for (std::size_t& count : markers)
             ++count;
     return markers;
+}
+
+// Whether two neighbouring values of the series at `index` are defined in some panel.
+bool hasNeighbours(const TRunPlot& plot, std::size_t index) {
+    return std::any_of(plot.panels.begin(), plot.panels.end(), [&](const TPlotPanel& panel) {
+        const auto& y = panel.series[index].y;
+        for (std::size_t i = 1; i < y.size(); ++i)
+            if (isDefined(y[i - 1]) && isDefined(y[i]))
+                return true;
+        return false;
+    });
 }
 
 TPlotSeries series(std::vector<std::optional<double>> y, std::vector<double> x = {},
@@ -65,7 +89,8 @@ TPlotSeries series(std::vector<std::optional<double>> y, std::vector<double> x =
 std::vector<std::string> labels(std::size_t count) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < count; ++i)
-        names.push_back("gen_" + std::to_string(i + 1) + ".txt");
+        names.push_back("sample_" + std::string(1, static_cast<char>('a' + i % 26)) +
+                        std::to_string(i / 26) + ".txt");
     return names;
 }
 
@@ -79,42 +104,57 @@ std::vector<std::optional<double>> randomValues(std::size_t count, std::mt19937&
     return values;
 }
 
+TRunPlot byFiles(std::string title, std::size_t files, std::vector<TPlotPanel> panels) {
+    return {.title = std::move(title),
+            .xTitle = "file",
+            .xLabels = labels(files),
+            .panels = std::move(panels)};
+}
+
 struct TCase {
     std::string name;
     TRunPlot plot;
+    // Whether the points have room for a marker each.
+    bool roomy = true;
 };
 
-// Pictures of runs by files and by window position, with gaps, single points and crowds.
+// Pictures of runs by files, by generation and by window position, with gaps, single points
+// and crowds.
 std::vector<TCase> cases() {
     std::mt19937 random(14);
     std::vector<TCase> all;
-    all.push_back(
-        {"gaps",
-         {"A run",
-          "file",
-          labels(5),
-          {{"substring diversity", {series({1.0, std::nullopt, NOT_A_NUMBER, 2.0, 3.0})}}}}});
-    all.push_back({"one file", {"One", "file", labels(1), {{"pi", {series({0.25})}}}}});
-    all.push_back(
-        {"constant",
-         {"Flat",
-          "file",
-          labels(10),
-          {{"substring diversity", {series(std::vector<std::optional<double>>(10, 1.0))}}}}});
+    all.push_back({"gaps", byFiles("A run", 5,
+                                   {{"substring diversity",
+                                     {series({1.0, std::nullopt, NOT_A_NUMBER, 2.0, 3.0})}}})});
+    all.push_back({"one file", byFiles("One", 1, {{"pi", {series({0.25})}}})});
+    all.push_back({"constant", byFiles("Flat", 10,
+                                       {{"substring diversity",
+                                         {series(std::vector<std::optional<double>>(10, 1.0))}}})});
     all.push_back({"nothing defined and three panels",
-                   {"Three",
-                    "file",
-                    labels(4),
-                    {{"substring diversity", {series({1.5, 2.5, 1.0, 2.0})}},
-                     {"nucleotide diversity",
-                      {series({std::nullopt, std::nullopt, NOT_A_NUMBER, std::nullopt})}},
-                     {"pi (per pair)", {series({0.0, 0.5, std::nullopt, 1.0})}}}}});
-    all.push_back({"tiny negative range",
-                   {"Tiny", "file", labels(3), {{"d", {series({-1e-9, -2e-9, -1.5e-9})}}}}});
-    TRunPlot crowd{"Crowd", "file", labels(80), {{"substring diversity", {}}}};
-    crowd.panels[0].series.push_back(series(randomValues(80, random)));
-    all.push_back({"eighty files", crowd});
-    TRunPlot windows{"Windows", "window position", {}, {}};
+                   byFiles("Three", 4,
+                           {{"substring diversity", {series({1.5, 2.5, 1.0, 2.0})}},
+                            {"nucleotide diversity",
+                             {series({std::nullopt, std::nullopt, NOT_A_NUMBER, std::nullopt})}},
+                            {"pi (per pair)", {series({0.0, 0.5, std::nullopt, 1.0})}}})});
+    all.push_back(
+        {"tiny negative range", byFiles("Tiny", 3, {{"d", {series({-1e-9, -2e-9, -1.5e-9})}}})});
+    all.push_back(
+        {"eighty files, crowded",
+         byFiles("Crowd", 80, {{"substring diversity", {series(randomValues(80, random))}}}),
+         false});
+    TRunPlot generations{.title = "",
+                         .xTitle = "generation",
+                         .xLabels = {},
+                         .xWholeNumbers = true,
+                         .panels = {{"substring diversity", {}}, {"nucleotide diversity", {}}}};
+    for (TPlotPanel& panel : generations.panels) {
+        std::vector<double> x;
+        for (int generation = 1; generation <= 400; ++generation)
+            x.push_back(generation);
+        panel.series.push_back(series(randomValues(400, random, 0.02), x));
+    }
+    all.push_back({"four hundred generations, untitled", generations, false});
+    TRunPlot windows{.title = "Windows", .xTitle = "window position", .xLabels = {}, .panels = {}};
     for (const char* measure : {"substring diversity", "nucleotide diversity"}) {
         TPlotPanel& panel = windows.panels.emplace_back();
         panel.title = measure;
@@ -138,6 +178,10 @@ void PrintTo(const TCase& run, std::ostream* out) {
     *out << run.name;
 }
 
+// The default size, 170 x 110 mm, at 300 pixels per inch.
+constexpr int DEFAULT_PNG_WIDTH = 2008;
+constexpr int DEFAULT_PNG_HEIGHT = 1299;
+
 class RunPlotPicture : public testing::TestWithParam<TCase> {};
 
 TEST_P(RunPlotPicture, PngHasItsSizeAndOneMarkerPerValue) {
@@ -145,9 +189,12 @@ TEST_P(RunPlotPicture, PngHasItsSizeAndOneMarkerPerValue) {
     const std::string png = measure::drawPlot(plot, TPlotFormat::Png);
     QImage image;
     ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(png), "PNG"));
-    EXPECT_EQ(image.width(), measure::PLOT_WIDTH);
-    EXPECT_EQ(image.height(), measure::plotHeight(plot));
-    const std::vector<std::size_t> markers = expectedMarkers(plot);
+    EXPECT_EQ(image.width(), DEFAULT_PNG_WIDTH);
+    EXPECT_EQ(image.height(), DEFAULT_PNG_HEIGHT);
+    EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 300, 0.5);
+    if (!GetParam().roomy)
+        return; // The lines have the markers' colour.
+    const std::vector<std::size_t> markers = expectedMarkers(plot, true);
     for (std::size_t s = 0; s < markers.size(); ++s)
         EXPECT_EQ(areasOfColour(image, measure::plotSeriesColour(s)), markers[s]) << "series " << s;
 }
@@ -187,10 +234,12 @@ void expectMarkersAtValues(const std::vector<TCircle>& markers,
 
 TEST_P(RunPlotPicture, SvgParsesWithOneMarkerPerValueAtItsHeight) {
     const TRunPlot& plot = GetParam().plot;
+    const bool roomy = GetParam().roomy;
     const TSvg svg = parseSvg(measure::drawPlot(plot, TPlotFormat::Svg));
-    EXPECT_EQ(svg.viewBox,
-              QStringLiteral("0 0 %1 %2").arg(measure::PLOT_WIDTH).arg(measure::plotHeight(plot)));
-    const std::vector<std::size_t> markers = expectedMarkers(plot);
+    EXPECT_EQ(svg.width, QStringLiteral("170mm"));
+    EXPECT_EQ(svg.height, QStringLiteral("110mm"));
+    EXPECT_EQ(svg.viewBox, QStringLiteral("0 0 1700 1100"));
+    const std::vector<std::size_t> markers = expectedMarkers(plot, roomy);
     const bool legend = markers.size() > 1;
     for (std::size_t s = 0; s < markers.size(); ++s) {
         std::vector<TCircle> ofSeries;
@@ -198,6 +247,11 @@ TEST_P(RunPlotPicture, SvgParsesWithOneMarkerPerValueAtItsHeight) {
             if (circle.fill == colourName(s))
                 ofSeries.push_back(circle);
         ASSERT_EQ(ofSeries.size(), markers[s]) << "series " << s;
+        EXPECT_EQ(std::find(svg.lines.begin(), svg.lines.end(), colourName(s)) != svg.lines.end(),
+                  hasNeighbours(plot, s))
+            << "series " << s << ": a line joins neighbouring values";
+        if (!roomy)
+            continue;
         // The legend comes first, then the panels from top to bottom.
         auto next = ofSeries.begin() + (legend ? 1 : 0);
         for (const TPlotPanel& panel : plot.panels) {
@@ -207,12 +261,21 @@ TEST_P(RunPlotPicture, SvgParsesWithOneMarkerPerValueAtItsHeight) {
             next += count;
         }
     }
-    EXPECT_NE(std::find(svg.texts.begin(), svg.texts.end(), QString::fromStdString(plot.title)),
-              svg.texts.end());
+    EXPECT_EQ(svg.hasText(QString::fromStdString(plot.title)), !plot.title.empty());
+    std::vector<QString> yTitles;
     for (const TPlotPanel& panel : plot.panels)
-        EXPECT_NE(
-            std::find(svg.texts.begin(), svg.texts.end(), QString::fromStdString(panel.title)),
-            svg.texts.end());
+        yTitles.push_back(QString::fromStdString(panel.title));
+    EXPECT_EQ(svg.turnedTexts(), yTitles) << "each panel's y axis is titled with its measure";
+    ASSERT_EQ(svg.frames.size(), plot.panels.size());
+    std::vector<QString> notes;
+    for (const TPlotPanel& panel : plot.panels)
+        if (!std::any_of(panel.series.begin(), panel.series.end(), [](const TPlotSeries& one) {
+                return std::any_of(one.y.begin(), one.y.end(), isDefined);
+            }))
+            notes.emplace_back("not defined");
+    EXPECT_EQ(svg.textsAmongPanels(), notes)
+        << "the x tick labels are written once, under the lowest panel";
+    EXPECT_EQ(svg.textsBelowPanels().back(), QString::fromStdString(plot.xTitle));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunPlotPicture, testing::ValuesIn(cases()),
@@ -223,13 +286,30 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunPlotPicture, testing::ValuesIn(cases()),
                              return name;
                          });
 
+// One application for all the pictures of a test, rather than one started by each.
+class RunPlotAxis : public testing::Test {
+protected:
+    int argc_ = 3;
+    char name_[14] = "run_plot_test";
+    char option_[10] = "-platform";
+    char platform_[10] = "offscreen";
+    char* argv_[4] = {name_, option_, platform_, nullptr};
+    const QGuiApplication application_{argc_, argv_};
+};
+
+std::vector<double> numbersOf(const std::vector<QString>& texts) {
+    std::vector<double> numbers;
+    for (const QString& text : texts) {
+        bool isNumber = false;
+        const double number = text.toDouble(&isNumber);
+        if (isNumber)
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
 // The value axis's labels are round numbers, evenly spaced, that take in every value.
-TEST(RunPlotAxis, TickLabelsAreEvenRoundNumbersAroundTheValues) {
-    // One application for all the pictures, rather than one started by each.
-    int argc = 3;
-    char name[] = "run_plot_test", option[] = "-platform", platform[] = "offscreen";
-    char* argv[] = {name, option, platform, nullptr};
-    const QGuiApplication application(argc, argv);
+TEST_F(RunPlotAxis, TickLabelsAreEvenRoundNumbersAroundTheValues) {
     std::mt19937 random(7);
     for (int trial = 0; trial < 200; ++trial) {
         const double scale = std::pow(10.0, std::uniform_int_distribution<int>(-9, 9)(random));
@@ -238,14 +318,11 @@ TEST(RunPlotAxis, TickLabelsAreEvenRoundNumbersAroundTheValues) {
         const int count = std::uniform_int_distribution<int>(1, 6)(random);
         for (int i = 0; i < count; ++i)
             values.push_back(trial % 10 == 0 ? 3.0 * scale : value(random));
-        const TRunPlot plot{"Axis", "file", labels(values.size()), {{"values", {series(values)}}}};
-        std::vector<double> ticks;
-        for (const QString& text : parseSvg(measure::drawPlot(plot, TPlotFormat::Svg)).texts) {
-            bool isNumber = false;
-            const double tick = text.toDouble(&isNumber);
-            if (isNumber)
-                ticks.push_back(tick);
-        }
+        const TRunPlot plot = byFiles("Axis", values.size(), {{"values", {series(values)}}});
+        std::vector<QString> texts;
+        for (const auto& text : parseSvg(measure::drawPlot(plot, TPlotFormat::Svg)).texts)
+            texts.push_back(text.text);
+        std::vector<double> ticks = numbersOf(texts);
         std::sort(ticks.begin(), ticks.end());
         ASSERT_GE(ticks.size(), 3u) << "trial " << trial;
         EXPECT_LE(ticks.size(), 12u) << "trial " << trial;
@@ -257,6 +334,135 @@ TEST(RunPlotAxis, TickLabelsAreEvenRoundNumbersAroundTheValues) {
             EXPECT_GE(ticks.back(), *y) << "trial " << trial;
         }
     }
+}
+
+// Generations: the tick labels under the lowest panel are whole round numbers, evenly
+// spaced, from at most the first generation to at least the last.
+TEST_F(RunPlotAxis, GenerationTicksAreWholeRoundNumbersReachingTheLastPoint) {
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int first = std::uniform_int_distribution<int>(0, 3)(random) == 0
+                              ? std::uniform_int_distribution<int>(0, 5000)(random)
+                              : 1;
+        const int count = std::uniform_int_distribution<int>(1, 500)(random);
+        const int stride = std::uniform_int_distribution<int>(1, 3)(random);
+        std::vector<double> x;
+        for (int i = 0; i < count; ++i)
+            x.push_back(first + i * stride);
+        std::vector<std::optional<double>> y(x.size(), 1.0);
+        const TRunPlot plot{.title = "Run",
+                            .xTitle = "generation",
+                            .xLabels = {},
+                            .xWholeNumbers = true,
+                            .panels = {{"values", {series(y, x)}}, {"more", {series(y, x)}}}};
+        const TSvg svg = parseSvg(measure::drawPlot(plot, TPlotFormat::Svg));
+        std::vector<QString> below = svg.textsBelowPanels();
+        ASSERT_FALSE(below.empty());
+        EXPECT_EQ(below.back(), QStringLiteral("generation"));
+        below.pop_back();
+        const std::vector<double> ticks = numbersOf(below);
+        ASSERT_EQ(ticks.size(), below.size()) << "trial " << trial << ": only numbers";
+        ASSERT_GE(ticks.size(), 2u) << "trial " << trial;
+        EXPECT_LE(ticks.size(), 15u) << "trial " << trial;
+        for (const QString& text : below)
+            EXPECT_FALSE(text.contains('.')) << "trial " << trial << ": " << text.toStdString();
+        const double step = ticks[1] - ticks[0];
+        const double power = std::pow(10.0, std::floor(std::log10(step)));
+        // 2.5 only where its multiples are whole (25, 50, 75).
+        EXPECT_TRUE(step / power == 1 || step / power == 2 || step / power == 5 ||
+                    (step / power == 2.5 && step >= 10))
+            << "trial " << trial << ": step " << step;
+        for (std::size_t i = 1; i < ticks.size(); ++i)
+            EXPECT_EQ(ticks[i] - ticks[i - 1], step) << "trial " << trial;
+        EXPECT_LE(ticks.front(), x.front()) << "trial " << trial;
+        EXPECT_GE(ticks.back(), x.back()) << "trial " << trial << ": the last point is in range";
+    }
+}
+
+// Files: their names label the axis, thinned where they would crowd, but never the last.
+TEST_F(RunPlotAxis, FileLabelsAlwaysShowTheFirstAndTheLast) {
+    for (std::size_t files : {1, 2, 3, 7, 40, 41, 80, 400}) {
+        const std::vector<std::optional<double>> y(files, 1.0);
+        const TRunPlot plot = byFiles("Files", files, {{"values", {series(y)}}});
+        std::vector<QString> below =
+            parseSvg(measure::drawPlot(plot, TPlotFormat::Svg)).textsBelowPanels();
+        ASSERT_GE(below.size(), 2u) << files << " files";
+        below.pop_back(); // the x title
+        const std::vector<std::string> names = labels(files);
+        EXPECT_EQ(below.back().toStdString(), names.back()) << files << " files";
+        if (files > 1) {
+            EXPECT_EQ(below.front().toStdString(), names.front()) << files << " files";
+        }
+        std::size_t next = 0;
+        for (const QString& text : below) {
+            const auto found =
+                std::find(names.begin() + static_cast<long>(next), names.end(), text.toStdString());
+            ASSERT_NE(found, names.end()) << text.toStdString() << ": a name, in order";
+            next = static_cast<std::size_t>(found - names.begin()) + 1;
+        }
+        // Names of 14 characters at 8 pt, about 20 mm, side by side under 14 cm at the most.
+        EXPECT_LE(below.size(), 8u) << files << " files";
+    }
+}
+
+struct TPaper {
+    double widthMm;
+    double heightMm;
+    int dpi;
+};
+
+void PrintTo(const TPaper& paper, std::ostream* out) {
+    *out << paper.widthMm << "x" << paper.heightMm << " mm at " << paper.dpi << " dpi";
+}
+
+class RunPlotPaper : public testing::TestWithParam<TPaper> {};
+
+// A journal's column, a page and a poster: the picture has the size asked for, and no text
+// in it is below 8 pt at that size.
+TEST_P(RunPlotPaper, HasItsSizeAndNoTextBelowEightPoints) {
+    const TPaper paper = GetParam();
+    const measure::TPlotSize size{paper.widthMm, paper.heightMm, true, paper.dpi};
+    const TRunPlot plot = cases().back().plot;
+    const TSvg svg = parseSvg(measure::drawPlot(plot, TPlotFormat::Svg, size));
+    EXPECT_EQ(svg.width, QString::number(paper.widthMm) + "mm");
+    EXPECT_EQ(svg.height, QString::number(paper.heightMm) + "mm");
+    const QStringList viewBox = svg.viewBox.split(' ');
+    ASSERT_EQ(viewBox.size(), 4);
+    const double pointsPerUnit = paper.widthMm / viewBox[2].toDouble() / 25.4 * 72;
+    ASSERT_FALSE(svg.texts.empty());
+    for (const auto& text : svg.texts)
+        EXPECT_GE(text.fontSize * pointsPerUnit, 8 - 1e-9) << text.text.toStdString();
+
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(
+        QByteArray::fromStdString(measure::drawPlot(plot, TPlotFormat::Png, size)), "PNG"));
+    EXPECT_EQ(png.width(), std::lround(paper.widthMm / 25.4 * paper.dpi));
+    EXPECT_EQ(png.height(), std::lround(paper.heightMm / 25.4 * paper.dpi));
+    EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, paper.dpi, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RunPlotPaper,
+                         testing::Values(TPaper{170, 110, 300}, TPaper{85, 60, 600},
+                                         TPaper{89.5, 70, 300}, TPaper{250, 180, 150}));
+
+// Many panels: a height the user fixed is refused with the least height that would do, while
+// the default height grows to it.
+TEST_F(RunPlotAxis, PanelsThatDoNotFitAreRefusedOrMadeRoomFor) {
+    TRunPlot plot = cases().front().plot;
+    plot.panels.resize(8, plot.panels.front());
+    const measure::TPlotSize tooLow{170, 60, true, 300};
+    try {
+        (void)measure::drawPlot(plot, TPlotFormat::Svg, tooLow);
+        ADD_FAILURE() << "drew 8 panels into 60 mm";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_THAT(error.what(), testing::StartsWith("8 panels need a picture at least "));
+        EXPECT_THAT(error.what(), testing::EndsWith(" mm high: give --plot-size a larger height"));
+    }
+    const TSvg grown = parseSvg(measure::drawPlot(plot, TPlotFormat::Svg));
+    EXPECT_EQ(grown.frames.size(), 8u);
+    EXPECT_GT(grown.height.chopped(2).toDouble(), 110);
+    for (const QRectF& frame : grown.frames)
+        EXPECT_GT(frame.height(), 80) << "8 mm of plot at least";
 }
 
 } // namespace
