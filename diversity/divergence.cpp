@@ -165,9 +165,8 @@ TCodedPair codesOf(const SymbolPopulation& x, const SymbolPopulation& y) {
             auto& row = result.emplace_back();
             row.reserve(individual.size());
             for (Symbol symbol : individual)
-                row.push_back(
-                    codes.try_emplace(symbol, static_cast<std::uint32_t>(codes.size()))
-                        .first->second);
+                row.push_back(codes.try_emplace(symbol, static_cast<std::uint32_t>(codes.size()))
+                                  .first->second);
         }
         return result;
     };

@@ -80,27 +80,45 @@ INSTANTIATE_TEST_SUITE_P(
     Divergence, WorkedExamples,
     testing::Values(
         // Never mixed: every pair between differs everywhere, none within.
-        TWorkedExample{"apart", population({"AAAA", "AAAA"}), population({"TTTT", "TTTT"}), "",
+        TWorkedExample{"apart",
+                       population({"AAAA", "AAAA"}),
+                       population({"TTTT", "TTTT"}),
+                       "",
                        {1.0, 1.0, 1.0, 1.0, 2.0, 0.0, 0.0}},
         // The same two individuals in both: 2 of the 8 called pairs between differ, 1 of the 2
         // within. Each one's nearest neighbour is its copy in the other population.
-        TWorkedExample{"copies", population({"AC", "AG"}), population({"AC", "AG"}), "",
+        TWorkedExample{"copies",
+                       population({"AC", "AG"}),
+                       population({"AC", "AG"}),
+                       "",
                        {0.25, -0.25, -1.0, 0.0, 1.0, 0.5, 0.5}},
         // Column 1 calls A-A within X and A-T twice between; column 2 calls only AC against TC.
         // Y's single individual has no pi, so neither da nor fst. Snn reads column 1 alone, where
         // the two A are each other's nearest and T's nearest are both A. Substrings: {A, C, AC}
         // and {T, C, TC}, five together.
-        TWorkedExample{"missing", population({"A-", "AC"}), population({"TC"}), "-",
+        TWorkedExample{"missing",
+                       population({"A-", "AC"}),
+                       population({"TC"}),
+                       "-",
                        {2.0 / 3.0, NONE, NONE, 2.0 / 3.0, 10.0 / 6.0, 0.0, NONE}},
         // No pair called anywhere, no complete column: all are at distance 0, and each one's
         // only neighbour lies in the other population.
-        TWorkedExample{"nothing called", population({"A-"}), population({"-C"}), "-",
+        TWorkedExample{"nothing called",
+                       population({"A-"}),
+                       population({"-C"}),
+                       "-",
                        {NONE, NONE, NONE, 0.0, 2.0, NONE, NONE}},
         // dxy 0: no fst, da 0.
-        TWorkedExample{"equal", population({"AA", "AA"}), population({"AA", "AA"}), "",
+        TWorkedExample{"equal",
+                       population({"AA", "AA"}),
+                       population({"AA", "AA"}),
+                       "",
                        {0.0, 0.0, NONE, 1.0 / 3.0, 1.0, 0.0, 0.0}},
         // Different lengths: only the substrings, {A, C, G, AC, CG, ACG} and {A, C, AC}.
-        TWorkedExample{"lengths", population({"ACG"}), population({"AC"}), "",
+        TWorkedExample{"lengths",
+                       population({"ACG"}),
+                       population({"AC"}),
+                       "",
                        {NONE, NONE, NONE, NONE, 12.0 / 9.0, NONE, NONE}}),
     [](const testing::TestParamInfo<TWorkedExample>& info) {
         std::string name = info.param.what;
@@ -157,10 +175,9 @@ TEST(Divergence, LongAlignmentsAcrossBlocks) {
     std::mt19937 random(5);
     const Population x = randomAlignment(random, 70, 4500, "ACGTTTTTTTTTTTTTTTTt-n");
     const Population y = randomAlignment(random, 9, 4500, "ACGTTTTTTTTTTTTTTTTt-n");
-    TDivergenceReference expected =
-        reference::alignmentDivergence(reference::foldedForDna(x, true),
-                                       reference::foldedForDna(y, true),
-                                       reference::missingTest("", true));
+    TDivergenceReference expected = reference::alignmentDivergence(
+        reference::foldedForDna(x, true), reference::foldedForDna(y, true),
+        reference::missingTest("", true));
     expected.substringDifferentiation = measured(x, y, "", true).substringDifferentiation;
     expectSame(measured(x, y, "", true, 2), expected, "4500 columns");
 }

@@ -92,13 +92,11 @@ template <class Individuals, class CutsSubstrings>
 auto substringsOf(const Individuals& population, CutsSubstrings cuts) {
     using Value = typename Individuals::value_type::value_type;
     // Bytes as text: GCC 12 warns of its own sets of byte vectors.
-    using Substring =
-        std::conditional_t<sizeof(Value) == 1, std::string, std::vector<Value>>;
+    using Substring = std::conditional_t<sizeof(Value) == 1, std::string, std::vector<Value>>;
     std::set<Substring> found;
     for (const auto& individual : population)
         for (std::size_t start = 0; start < individual.size(); ++start)
-            for (std::size_t end = start; end < individual.size() && !cuts(individual[end]);
-                 ++end)
+            for (std::size_t end = start; end < individual.size() && !cuts(individual[end]); ++end)
                 found.emplace(individual.begin() + static_cast<std::ptrdiff_t>(start),
                               individual.begin() + static_cast<std::ptrdiff_t>(end) + 1);
     return found;
@@ -128,12 +126,12 @@ TDivergenceReference alignmentDivergence(const Individuals& x, const Individuals
         if (individual.size() != all.front().size())
             return result;
     const std::size_t n = x.size();
-    result.pi1 = differingShareOfPairs(all, isMissing,
-                                       [&](std::size_t i, std::size_t j) { return i < j && j < n; });
-    result.pi2 = differingShareOfPairs(all, isMissing,
-                                       [&](std::size_t i, std::size_t j) { return n <= i && i < j; });
-    result.dxy = differingShareOfPairs(all, isMissing,
-                                       [&](std::size_t i, std::size_t j) { return i < n && n <= j; });
+    result.pi1 = differingShareOfPairs(
+        all, isMissing, [&](std::size_t i, std::size_t j) { return i < j && j < n; });
+    result.pi2 = differingShareOfPairs(
+        all, isMissing, [&](std::size_t i, std::size_t j) { return n <= i && i < j; });
+    result.dxy = differingShareOfPairs(
+        all, isMissing, [&](std::size_t i, std::size_t j) { return i < n && n <= j; });
     if (result.dxy && result.pi1 && result.pi2) {
         result.da = *result.dxy - (*result.pi1 + *result.pi2) / 2;
         if (*result.dxy != 0)
@@ -157,10 +155,9 @@ inline TDivergenceReference divergence(const diversity::Population& x,
                                        const diversity::Population& y, const std::string& missing,
                                        bool dna) {
     const auto isMissing = missingTest(missing, dna);
-    return divergence(foldedForDna(x, dna), foldedForDna(y, dna), isMissing,
-                      [&](std::uint8_t byte) {
-                          return isMissing(byte) || byte == diversity::SEPARATOR_BYTE;
-                      });
+    return divergence(
+        foldedForDna(x, dna), foldedForDna(y, dna), isMissing,
+        [&](std::uint8_t byte) { return isMissing(byte) || byte == diversity::SEPARATOR_BYTE; });
 }
 
 // For symbols, which are never missing and never cut.
