@@ -141,9 +141,11 @@ TDivergenceReference alignmentDivergence(const Individuals& x, const Individuals
     return result;
 }
 
+// Every statistic, `isMissing` and `cutsSubstrings` saying which values are missing data and
+// which end a substring.
 template <class Individuals, class IsMissing, class CutsSubstrings>
-TDivergenceReference divergence(const Individuals& x, const Individuals& y, IsMissing isMissing,
-                                CutsSubstrings cutsSubstrings) {
+TDivergenceReference divergenceWith(const Individuals& x, const Individuals& y, IsMissing isMissing,
+                                    CutsSubstrings cutsSubstrings) {
     TDivergenceReference result = alignmentDivergence(x, y, isMissing);
     result.substringDifferentiation = substringDifferentiation(x, y, cutsSubstrings);
     return result;
@@ -155,7 +157,7 @@ inline TDivergenceReference divergence(const diversity::Population& x,
                                        const diversity::Population& y, const std::string& missing,
                                        bool dna) {
     const auto isMissing = missingTest(missing, dna);
-    return divergence(
+    return divergenceWith(
         foldedForDna(x, dna), foldedForDna(y, dna), isMissing,
         [&](std::uint8_t byte) { return isMissing(byte) || byte == diversity::SEPARATOR_BYTE; });
 }
@@ -164,7 +166,7 @@ inline TDivergenceReference divergence(const diversity::Population& x,
 inline TDivergenceReference divergence(const diversity::SymbolPopulation& x,
                                        const diversity::SymbolPopulation& y) {
     const auto never = [](diversity::Symbol) { return false; };
-    return divergence(x, y, never, never);
+    return divergenceWith(x, y, never, never);
 }
 
 } // namespace reference
