@@ -71,16 +71,15 @@ TAnyPopulations toPopulations(const std::vector<std::pair<std::string, py::handl
 }
 
 // Throws ValueError naming the first individual whose length is not that of the first
-// population's first individual.
+// population's first individual: windows need one alignment.
 template <class Individuals> void requireOneLength(const TPopulations<Individuals>& all) {
     const std::size_t length = all.populations.front().front().size();
     for (std::size_t p = 0; p < all.populations.size(); ++p)
         for (std::size_t i = 0; i < all.populations[p].size(); ++i)
             if (all.populations[p][i].size() != length)
                 throw py::value_error(
-                    "the statistics between populations need aligned individuals of one "
-                    "length; population '" +
-                    all.names[p] + "', individual " + std::to_string(i) + " has length " +
+                    "windows need aligned individuals of one length; population '" + all.names[p] +
+                    "', individual " + std::to_string(i) + " has length " +
                     std::to_string(all.populations[p][i].size()) + " where population '" +
                     all.names.front() + "', individual 0 has " + std::to_string(length));
 }
@@ -134,7 +133,6 @@ py::dict divergence(py::handle x, py::handle y, py::handle missing, bool dna) {
     const diversity::TAlignmentReading reading = readingFor(all, missing, dna);
     const diversity::TDivergence values = std::visit(
         [&](const auto& populations) {
-            requireOneLength(populations);
             py::gil_scoped_release unlocked;
             return between(populations.populations[0], populations.populations[1], reading);
         },
@@ -217,7 +215,8 @@ py::dict compare(py::handle populations, std::optional<long long> window,
     const diversity::TAlignmentReading reading = readingFor(all, missing, dna);
     const std::vector<TPairRow> rows = std::visit(
         [&](const auto& converted) {
-            requireOneLength(converted);
+            if (windows)
+                requireOneLength(converted);
             py::gil_scoped_release unlocked;
             return compareAll(converted, windows, reading);
         },
@@ -276,9 +275,10 @@ constexpr const char* DIVERGENCE_DOC =
     R"(divergence(x, y, *, missing=b"", dna=False) -> dict
 
 Divergence and differentiation between two populations x and y: aligned
-sequences of one length (else ValueError), or individuals of integer genes
-(lists, DEAP individuals, NumPy arrays), for which missing and dna do not
-apply. A dict with these keys, None where a value is not defined:
+sequences, or individuals of integer genes (lists, DEAP individuals, NumPy
+arrays), for which missing and dna do not apply. A dict with these keys, None
+where a value is not defined; all but substring_differentiation need
+individuals of one length in both populations and are None otherwise:
 )";
 
 constexpr const char* COMPARE_DOC =
@@ -287,7 +287,8 @@ constexpr const char* COMPARE_DOC =
 The statistics of divergence() for every pair of the populations, a mapping
 from each population's name to its individuals (insertion order kept): one
 row per pair, (1, 2), (1, 3), ..., (2, 3), ..., and with window, per window of
-`window` columns starting every `step` (default: window) columns. Returns a
+`window` columns starting every `step` (default: window) columns, for which
+all individuals must have one length (else ValueError). Returns a
 dict of equal-length lists; pandas.DataFrame(result) is the table. The keys:
 population_1 and population_2, the pair's names; window_start and window_end,
 the window's first and last column (1-based), with window only; and

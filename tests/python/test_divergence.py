@@ -174,9 +174,9 @@ def test_islands_that_never_mix():
     (lambda: parvex.divergence([b"AC"], [[1, 2]]), TypeError,
      "population 'y' holds integer genes and population 'x' sequences of bytes"),
     (lambda: parvex.divergence([b"AC"], []), ValueError, "population 'y': population is empty"),
-    (lambda: parvex.divergence([b"AC"], [b"ACG"]), ValueError,
-     "population 'y', individual 0 has length 3 where population 'x', individual 0 has 2"),
-    (lambda: parvex.compare({"a": [b"AC"], "b": [b"AC", b"A"]}), ValueError,
+    (lambda: parvex.compare({"a": [b"AC"], "b": [b"ACG"]}, window=2), ValueError,
+     "population 'b', individual 0 has length 3 where population 'a', individual 0 has 2"),
+    (lambda: parvex.compare({"a": [b"AC"], "b": [b"AC", b"A"]}, window=1), ValueError,
      "population 'b', individual 1 has length 1"),
     (lambda: parvex.compare({"a": [b"AC"]}), ValueError, "two populations or more"),
     (lambda: parvex.compare([[b"AC"], [b"AC"]]), TypeError, "mapping"),
@@ -192,6 +192,12 @@ def test_errors_name_the_population(call, error, message):
     with pytest.raises(error, match=None) as raised:
         call()
     assert message in str(raised.value)
+
+
+def test_unequal_lengths_leave_only_the_substrings():
+    values = parvex.divergence(["ACG"], ["AC", "A"])
+    assert values["substring_differentiation"] == pytest.approx(12 / 9)
+    assert all(values[key] is None for key in STATISTICS if key != "substring_differentiation")
 
 
 def test_not_defined_is_none():
