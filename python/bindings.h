@@ -17,6 +17,8 @@ void bindRealValued(pybind11::module_& module);
 
 // locus_entropy, mean_locus_entropy and distinct_individuals, for discrete genes.
 void bindLoci(pybind11::module_& module);
+// divergence() and compare(), the statistics between populations.
+void bindDivergence(pybind11::module_& module);
 
 // read_population, the readers of population files.
 void bindReaders(pybind11::module_& module);

@@ -240,5 +240,6 @@ PYBIND11_MODULE(parvex, module) {
     parvex::bindPopgen(module);
     parvex::bindRealValued(module);
     parvex::bindLoci(module);
+    parvex::bindDivergence(module);
     parvex::bindReaders(module);
 }
