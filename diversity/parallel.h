@@ -125,24 +125,12 @@ TSubstringCounts countJoinedAndIndividuals(std::size_t individuals, unsigned thr
     return counts;
 }
 
-// The threads a computation of many equal tasks runs on when asked for `threads` (see
-// ALL_HARDWARE_THREADS).
-inline unsigned workersFor(unsigned threads) {
-    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
-    return threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
-}
-
 // Runs work(task) for task = 0 .. tasks - 1 on at most `workers` threads, each thread taking
 // the next task left. `makeScratch` gives each thread the scratch it hands to its tasks.
 template <class MakeScratch, class Work>
 void forEachTask(std::size_t tasks, unsigned workers, MakeScratch makeScratch, Work work) {
-    std::atomic<std::size_t> nextTask{0};
-    const auto threads = static_cast<unsigned>(std::min<std::size_t>(workers, tasks));
-    onThreads(std::max(1U, threads), [&](unsigned) {
-        auto scratch = makeScratch();
-        for (std::size_t task = nextTask++; task < tasks; task = nextTask++)
-            work(task, scratch);
-    });
+    forEachBatch(tasks, 1, workers, makeScratch,
+                 [&](std::size_t task, std::size_t, unsigned, auto& scratch) { work(task, scratch); });
 }
 
 } // namespace diversity::detail
