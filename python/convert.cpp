@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include "convert_symbols.h"
+#include "python_objects.h"
 
 #include <climits>
 #include <cstdint>
@@ -17,18 +18,6 @@ namespace {
 
 constexpr const char* ACCEPTED_INDIVIDUALS =
     "bytes, bytearray, str, a buffer of unsigned bytes or a sequence object with __bytes__";
-
-std::string typeName(py::handle object) {
-    return Py_TYPE(object.ptr())->tp_name;
-}
-
-// 'B', with or without a byte-order mark, which means nothing for one-byte items.
-bool holdsUnsignedBytes(const py::buffer_info& info) {
-    std::string_view format = info.format;
-    if (!format.empty() && std::string_view("@=<>!").find(format.front()) != std::string_view::npos)
-        format.remove_prefix(1);
-    return format == "B" && info.itemsize == 1;
-}
 
 std::string codePoint(Py_UCS4 character) {
     char text[16];
@@ -94,13 +83,6 @@ diversity::Individual fromBuffer(py::handle object, const std::string& name) {
     const py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
     requireOneDimensionOfBytes(info, name);
     return copyBytes(info);
-}
-
-// Looked up on the type, as bytes() itself does, so that an instance attribute of that name does
-// not count.
-bool hasBytesMethod(py::handle object) {
-    return PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object.ptr())),
-                                  "__bytes__") != 0;
 }
 
 // A sequence object of another library (Biopython's Seq) or a record that holds one

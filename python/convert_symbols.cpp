@@ -1,5 +1,7 @@
 #include "convert_symbols.h"
 
+#include "python_objects.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -19,10 +21,6 @@ using diversity::Symbol;
 
 constexpr const char* DISCRETISE = "symbols must be integers: discretise real-valued genes first";
 
-std::string typeName(py::handle object) {
-    return Py_TYPE(object.ptr())->tp_name;
-}
-
 // A buffer's item type, from its struct format character: how to read one as a symbol.
 struct TItemType {
     enum { signedInteger, unsignedInteger, boolean, floating, other } kind = other;
@@ -30,16 +28,10 @@ struct TItemType {
 };
 
 TItemType itemType(const py::buffer_info& info) {
-    std::string_view format = info.format;
+    const TBufferFormat buffer = bufferFormat(info);
+    const std::string_view format = buffer.code;
     TItemType type;
-    if (!format.empty() &&
-        std::string_view("@=<>!").find(format.front()) != std::string_view::npos) {
-        const bool bigEndian = format.front() == '>' || format.front() == '!';
-        const bool littleEndian = format.front() == '<';
-        type.swapped = (bigEndian && std::endian::native == std::endian::little) ||
-                       (littleEndian && std::endian::native == std::endian::big);
-        format.remove_prefix(1);
-    }
+    type.swapped = buffer.swapped;
     if (format.size() != 1)
         return type;
     const char code = format.front();
@@ -54,10 +46,6 @@ TItemType itemType(const py::buffer_info& info) {
     if (info.itemsize < 1 || info.itemsize > 8)
         type.kind = TItemType::other;
     return type;
-}
-
-bool isUnsignedBytes(const py::buffer_info& info) {
-    return itemType(info).kind == TItemType::unsignedInteger && info.itemsize == 1;
 }
 
 [[noreturn]] void throwLoneGene(py::handle item, const std::string& name) {
@@ -251,12 +239,10 @@ bool isSymbolIndividual(py::handle object) {
     if (PyObject_CheckBuffer(raw)) {
         const py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
         const TItemType type = itemType(info);
-        return type.kind != TItemType::other && !isUnsignedBytes(info);
+        return type.kind != TItemType::other && !holdsUnsignedBytes(info);
     }
     // Objects with __bytes__ are sequences of characters (Biopython's Seq), and read as bytes.
-    return PySequence_Check(raw) &&
-           !PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(raw)), "__bytes__") &&
-           !py::hasattr(object, "seq");
+    return PySequence_Check(raw) && !hasBytesMethod(object) && !py::hasattr(object, "seq");
 }
 
 bool isOneSymbolArray(py::handle object) {
@@ -277,7 +263,7 @@ std::optional<diversity::SymbolPopulation> symbolRowsOfArray(py::handle object,
     if (!PyObject_CheckBuffer(object.ptr()))
         return std::nullopt;
     const py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
-    if (info.ndim != 2 || isUnsignedBytes(info) || itemType(info).kind == TItemType::other)
+    if (info.ndim != 2 || holdsUnsignedBytes(info) || itemType(info).kind == TItemType::other)
         return std::nullopt;
     const TItemType type = asSymbols("population", info);
     diversity::SymbolPopulation population(static_cast<std::size_t>(info.shape[0]));

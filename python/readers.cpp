@@ -3,11 +3,11 @@
 #include "bindings.h"
 #include "readers/PopulationReader.h"
 
+#include <exception>
 #include <map>
 #include <optional>
 #include <pybind11/stl.h>
 #include <string>
-#include <string_view>
 
 namespace py = pybind11;
 
@@ -57,11 +57,27 @@ readers::TInputFormat formatNamed(const std::optional<std::string>& name) {
     return found->second;
 }
 
-// The readers say why a file could not be opened or read with these words; everything else
-// is about the file's content.
-bool isAccessFailure(std::string_view why) {
-    return why.starts_with("cannot open") || why.starts_with("cannot read") ||
-           why.starts_with("is a directory");
+// A file that cannot be opened, read or decompressed is the system's fault, as Python's own
+// file functions raise it; anything else is about the file's content.
+PyObject* pythonExceptionOf(readers::TInputErrorKind kind) {
+    switch (kind) {
+    case readers::TInputErrorKind::CannotOpen:
+    case readers::TInputErrorKind::CannotDecompress:
+        return PyExc_OSError;
+    case readers::TInputErrorKind::Malformed:
+    case readers::TInputErrorKind::UnsupportedFormat:
+        break;
+    }
+    return PyExc_ValueError;
+}
+
+void translateInputError(std::exception_ptr error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const readers::TInputError& inputError) {
+        PyErr_SetString(pythonExceptionOf(inputError.kind()), inputError.what());
+    }
 }
 
 py::str nameAsText(const std::string& name) {
@@ -85,11 +101,8 @@ py::tuple readPopulation(const py::object& path, const std::optional<std::string
         py::gil_scoped_release unlocked;
         population = readers::readPopulation(file, options);
     } catch (const readers::TInputError& error) {
-        const std::string message = shown + ": " + error.what();
-        if (!isAccessFailure(error.what()))
-            throw py::value_error(message);
-        PyErr_SetString(PyExc_OSError, message.c_str());
-        throw py::error_already_set();
+        // The translator registered below turns it into the Python exception of its kind.
+        throw readers::TInputError(error.kind(), shown + ": " + error.what());
     }
     py::list names;
     py::list individuals;
@@ -104,6 +117,7 @@ py::tuple readPopulation(const py::object& path, const std::optional<std::string
 } // namespace
 
 void bindReaders(py::module_& module) {
+    py::register_exception_translator(translateInputError);
     module.def("read_population", &readPopulation, py::arg("path"), py::kw_only(),
                py::arg("format") = py::none(), READ_POPULATION_DOC);
 }

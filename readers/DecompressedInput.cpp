@@ -66,7 +66,8 @@ private:
                 return;
             }
             if (errno != EINTR)
-                throw TInputError(std::string("cannot read: ") + std::strerror(errno));
+                throw TInputError(TInputErrorKind::CannotOpen,
+                                  std::string("cannot read: ") + std::strerror(errno));
         }
     }
 
@@ -94,7 +95,8 @@ unsigned clampedSize(std::size_t size) {
 }
 
 [[noreturn]] void throwTruncated(TCompression compression) {
-    throw TInputError(std::string("truncated ") + compressionName(compression) + " stream");
+    throw TInputError(TInputErrorKind::CannotDecompress,
+                      std::string("truncated ") + compressionName(compression) + " stream");
 }
 
 // After the end of a stream: whether another one of the same compression follows. Zero bytes
@@ -106,8 +108,9 @@ bool anotherStreamFollows(TRawInput& raw, TCompression compression) {
         return true;
     for (std::string_view rest = raw.available(); !rest.empty(); rest = raw.available()) {
         if (rest.find_first_not_of('\0') != std::string_view::npos)
-            throw TInputError(std::string("cannot read: other data after the ") +
-                              compressionName(compression) + " stream");
+            throw TInputError(TInputErrorKind::CannotDecompress,
+                              std::string("cannot read: other data after the ") +
+                                  compressionName(compression) + " stream");
         raw.take(rest.size());
     }
     return false;
@@ -193,8 +196,9 @@ protected:
         if (status == Z_MEM_ERROR)
             throw std::bad_alloc();
         if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END)
-            throw TInputError(std::string("cannot read: ") +
-                              (stream_.msg != nullptr ? stream_.msg : "corrupt gzip data"));
+            throw TInputError(TInputErrorKind::CannotDecompress,
+                              std::string("cannot read: ") +
+                                  (stream_.msg != nullptr ? stream_.msg : "corrupt gzip data"));
         return {clampedSize(in.size()) - stream_.avail_in, clampedSize(size) - stream_.avail_out,
                 status == Z_STREAM_END};
     }
@@ -219,7 +223,7 @@ protected:
         if (status == BZ_MEM_ERROR)
             throw std::bad_alloc();
         if (status != BZ_OK && status != BZ_STREAM_END)
-            throw TInputError("cannot read: corrupt bzip2 data");
+            throw TInputError(TInputErrorKind::CannotDecompress, "cannot read: corrupt bzip2 data");
         return {clampedSize(in.size()) - stream_.avail_in, clampedSize(size) - stream_.avail_out,
                 status == BZ_STREAM_END};
     }
@@ -256,7 +260,7 @@ protected:
         if (status == LZMA_BUF_ERROR)
             throwTruncated(TCompression::Xz);
         if (status != LZMA_OK && status != LZMA_STREAM_END)
-            throw TInputError("cannot read: corrupt xz data");
+            throw TInputError(TInputErrorKind::CannotDecompress, "cannot read: corrupt xz data");
         return {in.size() - stream_.avail_in, size - stream_.avail_out, status == LZMA_STREAM_END};
     }
     void restart() override {
@@ -287,7 +291,8 @@ protected:
         if (ZSTD_isError(result)) {
             if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation)
                 throw std::bad_alloc();
-            throw TInputError(std::string("cannot read: ") + ZSTD_getErrorName(result));
+            throw TInputError(TInputErrorKind::CannotDecompress,
+                              std::string("cannot read: ") + ZSTD_getErrorName(result));
         }
         // 0: the frame is complete and everything decoded from it is out.
         return {input.pos, output.pos, result == 0};
@@ -318,11 +323,12 @@ std::unique_ptr<TDecoder> makeDecoder(TCompression compression) {
 int openFile(const std::string& path) {
     const int fd = path == "-" ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw TInputError(std::string("cannot open: ") + std::strerror(errno));
+        throw TInputError(TInputErrorKind::CannotOpen,
+                          std::string("cannot open: ") + std::strerror(errno));
     struct stat status {};
     if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         close(fd);
-        throw TInputError("is a directory");
+        throw TInputError(TInputErrorKind::CannotOpen, "is a directory");
     }
     return fd;
 }
@@ -344,8 +350,9 @@ std::size_t TDecompressedInput::decode(char* buffer, std::size_t size) {
     if (bytesRead_ != nullptr)
         *bytesRead_ += count;
     if (total_ > MAX_INPUT_BYTES)
-        throw TInputError("too large: more than " + std::to_string(MAX_INPUT_BYTES) +
-                          " bytes of input");
+        throw TInputError(TInputErrorKind::UnsupportedFormat, "too large: more than " +
+                                                                  std::to_string(MAX_INPUT_BYTES) +
+                                                                  " bytes of input");
     return count;
 }
 
@@ -359,22 +366,22 @@ std::size_t TDecompressedInput::read(char* buffer, std::size_t size) {
         peekedAt_ += count;
         return count;
     }
-    if (!deferredError_.empty())
-        throw TInputError(deferredError_);
+    if (deferredError_)
+        throw *deferredError_;
     return decode(buffer, size);
 }
 
 std::string_view TDecompressedInput::peek(std::size_t size) {
     peeked_.erase(0, peekedAt_);
     peekedAt_ = 0;
-    while (peeked_.size() < size && deferredError_.empty()) {
+    while (peeked_.size() < size && !deferredError_) {
         const std::size_t had = peeked_.size();
         peeked_.resize(std::max(size, had + 4096));
         std::size_t count = 0;
         try {
             count = decode(peeked_.data() + had, peeked_.size() - had);
         } catch (const TInputError& error) {
-            deferredError_ = error.what();
+            deferredError_ = error;
         }
         peeked_.resize(had + count);
         if (count == 0)

@@ -5,10 +5,12 @@
 // zero bytes of padding, as parallel compressors and tape blocks leave them.
 
 #include "FileSignatures.h"
+#include "PopulationReader.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,7 +51,7 @@ private:
     std::unique_ptr<TDecoder> decoder_;
     std::string peeked_;
     std::size_t peekedAt_ = 0;
-    std::string deferredError_;
+    std::optional<TInputError> deferredError_;
     std::uint64_t total_ = 0;
     std::atomic<std::uint64_t>* bytesRead_ = nullptr;
 };

@@ -75,7 +75,7 @@ void TLineReader::fill() {
         count = input_.read(buffer_.get() + end_, capacity_ - end_);
     } catch (const TInputError& error) {
         const std::string place = place_();
-        throw TInputError(place.empty() ? error.what() : place + ": " + error.what());
+        throw TInputError(error.kind(), place.empty() ? error.what() : place + ": " + error.what());
     }
     end_ += count;
     ended_ = count == 0;

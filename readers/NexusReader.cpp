@@ -179,11 +179,14 @@ TNexusFormat nexusFormat(const TNexusSettings& settings, std::size_t line) {
     format.matchChar = settings.symbol("MATCHCHAR", line);
     format.missing = settings.symbol("MISSING", line).value_or('?');
     if (settings.value("TRANSPOSE") && !format.continuous)
-        failAt(line, "a TRANSPOSE'd matrix (characters as rows) cannot be read; write the "
-                     "taxa as rows");
+        failAt(line,
+               "a TRANSPOSE'd matrix (characters as rows) cannot be read; write the taxa as rows",
+               TInputErrorKind::UnsupportedFormat);
     if (settings.value("TOKENS") && !format.continuous)
-        failAt(line, "a matrix of TOKENS (states of several characters) cannot be read; a "
-                     "position holds one byte");
+        failAt(line,
+               "a matrix of TOKENS (states of several characters) cannot be read; a position "
+               "holds one byte",
+               TInputErrorKind::UnsupportedFormat);
     return format;
 }
 

@@ -41,9 +41,11 @@ void refuseBinaryFormat(std::string_view head, TCompression compression) {
         compression == TCompression::None
             ? ""
             : std::string(" inside the ") + compressionName(compression) + " compression";
-    throw TInputError(std::string("not a population file: it is ") + format + inside +
-                      " (naming a format, such as --format-in lines or format=\"lines\", reads it "
-                      "as text all the same)");
+    throw TInputError(
+        TInputErrorKind::UnsupportedFormat,
+        std::string("not a population file: it is ") + format + inside +
+            " (naming a format, such as --format-in lines or format=\"lines\", reads it "
+            "as text all the same)");
 }
 
 std::optional<char> firstNonBlankByte(std::string_view head) {

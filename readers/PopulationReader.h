@@ -30,11 +30,33 @@ inline constexpr TInputFormatName INPUT_FORMATS[] = {
     {TInputFormat::Nexus, "nexus"},     {TInputFormat::Tokens, "tokens"},
 };
 
+// What kind of fault kept a file from giving a population, for callers that answer each kind
+// otherwise (the module raises OSError for the first two, ValueError for the others).
+enum class TInputErrorKind {
+    // The file cannot be opened or read: missing, a directory, not permitted, an I/O error.
+    CannotOpen,
+    // Its compressed data is corrupt, cut short, or followed by other data.
+    CannotDecompress,
+    // Its content is not what its format says, or holds no individual.
+    Malformed,
+    // It is something the readers do not take: a binary format, a layout of a format they do
+    // not read, more bytes than they hold.
+    UnsupportedFormat,
+};
+
 // Why a file gave no population, in one line that names the record or line where there is
 // one ("record 3 (seq7): ..."), but not the file: the caller knows which file it read.
 class TInputError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    TInputError(TInputErrorKind kind, const std::string& why)
+        : std::runtime_error(why), kind_(kind) {}
+    // A malformed file.
+    explicit TInputError(const std::string& why) : TInputError(TInputErrorKind::Malformed, why) {}
+
+    [[nodiscard]] TInputErrorKind kind() const { return kind_; }
+
+private:
+    TInputErrorKind kind_;
 };
 
 // Text from a file or a file's name as a message or a row shows it, on one line and without

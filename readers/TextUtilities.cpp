@@ -127,8 +127,8 @@ std::string shownByte(char byte) {
     return "byte 0x" + hexDigits(value);
 }
 
-void failAt(std::size_t line, const std::string& why) {
-    throw TInputError("line " + std::to_string(line) + ": " + why);
+void failAt(std::size_t line, const std::string& why, TInputErrorKind kind) {
+    throw TInputError(kind, "line " + std::to_string(line) + ": " + why);
 }
 
 } // namespace readers

@@ -3,6 +3,7 @@
 // The small pieces of text handling every reader shares: what a blank is, words, lines with any
 // of the three line ends, and bytes and text from a file as a message shows them.
 
+#include "PopulationReader.h"
 #include "diversity/diversity.h"
 
 #include <cstddef>
@@ -83,7 +84,8 @@ inline constexpr std::size_t MOST_QUOTED_BYTES = 60;
 // A byte as a message shows it: printable ASCII in quotes, anything else as "byte 0x0A".
 [[nodiscard]] std::string shownByte(char byte);
 
-// Throws a TInputError of a malformed file: "line N: why".
-[[noreturn]] void failAt(std::size_t line, const std::string& why);
+// Throws a TInputError, of a malformed file unless `kind` says otherwise: "line N: why".
+[[noreturn]] void failAt(std::size_t line, const std::string& why,
+                         TInputErrorKind kind = TInputErrorKind::Malformed);
 
 } // namespace readers

@@ -17,6 +17,7 @@ public:
     // Reads the genes of one line that is not blank, adding one individual. `lineNumber` names
     // the line in errors.
     void readLine(std::string_view line, std::size_t lineNumber) {
+        line = withoutListBrackets(line, lineNumber);
         bool geneSinceComma = false;
         std::size_t at = 0;
         const auto emptyGene = [&] {
@@ -65,6 +66,20 @@ public:
     }
 
 private:
+    // A line written as a Python list prints, "[1, 2, 3]", without its brackets; any other
+    // bracket is refused, since it would silently become part of a gene.
+    static std::string_view withoutListBrackets(std::string_view line, std::size_t lineNumber) {
+        const std::string_view content = trimmed(line);
+        const bool list = content.size() >= 2 && content.front() == '[' && content.back() == ']';
+        const std::string_view genes = list ? content.substr(1, content.size() - 2) : line;
+        if (genes.find_first_of("[]") != std::string_view::npos)
+            failAt(lineNumber, "a bracket inside the genes; a line is either genes alone or one "
+                               "list such as [1, 2, 3]");
+        if (list && isBlankLine(genes))
+            failAt(lineNumber, "an empty list; an individual has at least one gene");
+        return genes;
+    }
+
     std::uint32_t symbolOf(std::string_view token) {
         return symbols_.try_emplace(token, static_cast<std::uint32_t>(symbols_.size()))
             .first->second;

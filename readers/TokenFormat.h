@@ -11,7 +11,9 @@ namespace readers {
 
 // Reads the individuals of `text`, the whole decompressed file. Every distinct token is one
 // symbol, compared as text ("7" and "07" differ). A comma separates two genes, with or without
-// blanks around it; blanks alone (spaces, tabs) do too. Lines end at LF, CR LF or
+// blanks around it; blanks alone (spaces, tabs) do too. A line that starts with '[' and ends
+// with ']' is a list as Python prints it ("[1, 2, 3]"): its genes are those between the
+// brackets. Lines end at LF, CR LF or
 // a CR alone, lines of white space only are skipped, and the names are the line numbers, as for
 // lines.
 //
@@ -20,7 +22,7 @@ namespace readers {
 // byte measure gives the symbols' values; with more, they are `population.symbols`.
 //
 // Throws TInputError naming the line of an empty gene (two commas with nothing between, or a
-// comma at either end of a line).
+// comma at either end of a line or list), of an empty list, and of a bracket anywhere else.
 void readTokens(std::string_view text, bool keepNames, TPopulationFile& population);
 
 } // namespace readers

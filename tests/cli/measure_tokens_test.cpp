@@ -26,15 +26,22 @@ std::map<std::string, std::string> tsvRow(const std::string& out) {
     return rows.size() == 1 ? rows.front() : std::map<std::string, std::string>{};
 }
 
-// The genes as a token file: separators of every kind a log may use, a blank line, CR LF.
+// The genes as a token file: separators of every kind a log may use, lists as Python prints
+// them, a blank line, CR LF and CR line ends.
 std::string tokenText(const SymbolPopulation& population, std::mt19937& random) {
     const std::vector<std::string> separators = {" ", ",", ", ", "\t", "  ,  "};
     std::uniform_int_distribution<std::size_t> pick(0, separators.size() - 1);
+    const std::vector<std::string> lineEnds = {"\n", "\r\n\n", "\r"};
     std::string text = "\n";
     for (const auto& individual : population) {
+        const bool list = random() % 3 == 0;
+        text += list ? "[" : "";
         for (std::size_t i = 0; i < individual.size(); ++i)
-            text += (i == 0 ? "" : separators[pick(random)]) + std::to_string(individual[i]);
-        text += random() % 2 == 0 ? "\n" : "\r\n\n";
+            text += (i == 0 ? ""
+                     : list ? ", "
+                            : separators[pick(random)]) +
+                    std::to_string(individual[i]);
+        text += (list ? "]" : "") + lineEnds[random() % lineEnds.size()];
     }
     return text;
 }
@@ -127,6 +134,15 @@ TEST_F(MeasureTokens, AnEmptyGeneNamesItsLine) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "parvex-measure: genes.txt: line 3: an empty gene: a comma needs a "
                            "gene on either side\n");
+    EXPECT_EQ(refused.out, "");
+}
+
+TEST_F(MeasureTokens, ABracketOutsideAListNamesItsLine) {
+    write("genes.txt", "[1, 2, 3]\n[1, 2], [3]\n");
+    const TRun refused = run("--format-in tokens genes.txt");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "parvex-measure: genes.txt: line 2: a bracket inside the genes; a line "
+                           "is either genes alone or one list such as [1, 2, 3]\n");
     EXPECT_EQ(refused.out, "");
 }
 

@@ -259,3 +259,19 @@ def test_files_that_cannot_be_read(tmp_path):
         parvex.read_population(tmp_path)
     with pytest.raises(TypeError):
         parvex.read_population(3.5)
+
+
+@pytest.mark.parametrize("data, exception, message", [
+    # Compressed data that cannot be unpacked is unreadable, as Python's gzip module says.
+    (gzip.compress(b">x\nACGT\n" * 1000)[:-30], OSError, "truncated gzip stream"),
+    (gzip.compress(b">x\nACGT\n")[:10] + b"\xff" * 40, OSError, "cannot read: "),
+    # A file the readers do not take is a wrong value, like a malformed one.
+    (b"PK\x03\x04" + bytes(40), ValueError, "not a population file: it is a zip archive"),
+    (b"#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR=2; FORMAT TRANSPOSE;\n", ValueError,
+     "line 2: a TRANSPOSE'd matrix"),
+])
+def test_each_kind_of_fault_raises_its_exception(tmp_path, data, exception, message):
+    path = tmp_path / "file"
+    path.write_bytes(data)
+    with pytest.raises(exception, match=f"^{path}: (line 1: )?{message}"):
+        parvex.read_population(path)

@@ -29,52 +29,82 @@ struct TCase {
     std::vector<std::string> names;
 };
 
-TEST(TokenFormat, ReadsGenesSeparatedByBlanksOrCommas) {
-    const std::vector<TCase> cases = {
-        {"blanks", "3 17 42 8\n8 3 17 42\n", {{0, 1, 2, 3}, {3, 0, 1, 2}}, {"1", "2"}},
-        {"commas with and without blanks",
-         "12,0,7\n7, 0 ,12\n",
-         {{0, 1, 2}, {2, 1, 0}},
-         {"1", "2"}},
-        {"tabs, runs of blanks, CR LF",
-         "a\t\tb  c\r\nc b a\r\n",
-         {{0, 1, 2}, {2, 1, 0}},
-         {"1", "2"}},
-        {"blank lines skipped, numbered all the same",
-         "\n  \t\r\n1 2\n\n2 1",
-         {{0, 1}, {1, 0}},
-         {"3", "5"}},
-        {"tokens compared as text", "7 07 7.0 7\n", {{0, 1, 2, 0}}, {"1"}},
-        {"words and any bytes",
-         "left up \xC3\xA9t\xC3\xA9\nup left\n",
-         {{0, 1, 2}, {1, 0}},
-         {"1", "2"}},
-        {"lengths may differ", "1\n1 2 3\n", {{0}, {0, 1, 2}}, {"1", "2"}},
-    };
-    for (const TCase& test : cases) {
-        TPopulationFile population;
-        readers::readTokens(test.text, true, population);
-        EXPECT_EQ(numbers(population), test.individuals) << test.name;
-        EXPECT_EQ(population.names, test.names) << test.name;
-        EXPECT_TRUE(population.symbols.empty()) << test.name << ": few symbols are bytes";
+class TokenLines : public testing::TestWithParam<TCase> {};
+
+TEST_P(TokenLines, ReadAsGenesSeparatedByBlanksOrCommas) {
+    const TCase& test = GetParam();
+    TPopulationFile population;
+    readers::readTokens(test.text, true, population);
+    EXPECT_EQ(numbers(population), test.individuals);
+    EXPECT_EQ(population.names, test.names);
+    EXPECT_TRUE(population.symbols.empty()) << "few symbols are bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TokenLines,
+    testing::Values(
+        TCase{"blanks", "3 17 42 8\n8 3 17 42\n", {{0, 1, 2, 3}, {3, 0, 1, 2}}, {"1", "2"}},
+        TCase{"commas_with_and_without_blanks",
+              "12,0,7\n7, 0 ,12\n",
+              {{0, 1, 2}, {2, 1, 0}},
+              {"1", "2"}},
+        TCase{"tabs_runs_of_blanks_CRLF",
+              "a\t\tb  c\r\nc b a\r\n",
+              {{0, 1, 2}, {2, 1, 0}},
+              {"1", "2"}},
+        TCase{"old_mac_line_ends", "a b\rb a\r", {{0, 1}, {1, 0}}, {"1", "2"}},
+        TCase{"blank_lines_skipped_numbered_all_the_same",
+              "\n  \t\r\n1 2\n\n2 1",
+              {{0, 1}, {1, 0}},
+              {"3", "5"}},
+        TCase{"tokens_compared_as_text", "7 07 7.0 7\n", {{0, 1, 2, 0}}, {"1"}},
+        TCase{"words_and_any_bytes",
+              "left up \xC3\xA9t\xC3\xA9\nup left\n",
+              {{0, 1, 2}, {1, 0}},
+              {"1", "2"}},
+        TCase{"lengths_may_differ", "1\n1 2 3\n", {{0}, {0, 1, 2}}, {"1", "2"}},
+        // A list as Python prints it is its genes, the same as written without brackets.
+        TCase{"python_lists",
+              "[3, 17, 42]\n  [42,3,17]\t\n3 17 42\n['a', 'b']\n",
+              {{0, 1, 2}, {2, 0, 1}, {0, 1, 2}, {3, 4}},
+              {"1", "2", "3", "4"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TRefusal {
+    const char* name;
+    std::string text;
+    std::string message;
+};
+
+class TokenRefusals : public testing::TestWithParam<TRefusal> {};
+
+TEST_P(TokenRefusals, NameTheLine) {
+    TPopulationFile population;
+    try {
+        readers::readTokens(GetParam().text, false, population);
+        ADD_FAILURE() << "accepted";
+    } catch (const readers::TInputError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
     }
 }
 
-TEST(TokenFormat, EmptyGenesAreRefusedNamingTheLine) {
-    const std::vector<std::pair<std::string, int>> refused = {
-        {"1,,2\n", 1}, {"1 2\n,1 2\n", 2}, {"1 2\n\n1, 2 ,\n", 3}, {"1\n , \n", 2}};
-    for (const auto& [text, line] : refused) {
-        TPopulationFile population;
-        try {
-            readers::readTokens(text, false, population);
-            ADD_FAILURE() << "accepted: " << text;
-        } catch (const readers::TInputError& error) {
-            EXPECT_EQ(std::string(error.what()), "line " + std::to_string(line) +
-                                                     ": an empty gene: a comma needs a gene on "
-                                                     "either side");
-        }
-    }
-}
+const std::string EMPTY_GENE = ": an empty gene: a comma needs a gene on either side";
+const std::string BRACKET =
+    ": a bracket inside the genes; a line is either genes alone or one list such as [1, 2, 3]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, TokenRefusals,
+    testing::Values(TRefusal{"two_commas", "1,,2\n", "line 1" + EMPTY_GENE},
+                    TRefusal{"leading_comma", "1 2\n,1 2\n", "line 2" + EMPTY_GENE},
+                    TRefusal{"trailing_comma", "1 2\n\n1, 2 ,\n", "line 3" + EMPTY_GENE},
+                    TRefusal{"comma_alone", "1\n , \n", "line 2" + EMPTY_GENE},
+                    TRefusal{"trailing_comma_in_a_list", "[1, 2,]\n", "line 1" + EMPTY_GENE},
+                    TRefusal{"list_not_closed", "1 2\n[1, 2\n", "line 2" + BRACKET},
+                    TRefusal{"bracket_inside", "1 2\n\r\n1 [2] 3\n", "line 3" + BRACKET},
+                    TRefusal{"nested_lists", "[[1, 2], [3]]\n", "line 1" + BRACKET},
+                    TRefusal{"empty_list", "1\n[ ]\n",
+                             "line 2: an empty list; an individual has at least one gene"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The 255th distinct symbol still fits in a byte below the separator; the 256th does not.
 TEST(TokenFormat, BeyondTwoHundredFiftyFiveSymbolsTheGenesAreWide) {
