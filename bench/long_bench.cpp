@@ -1,5 +1,7 @@
 // Counting the distinct substrings of long texts with the library's count (on a suffix array at
-// these sizes), beside a plain suffix array with Phi-LCP and beside the suffix tree alone.
+// these sizes), on one thread and on two, beside a plain suffix array with Phi-LCP (the
+// library's sort of another library, then Phi) and beside the suffix tree alone; and the two
+// suffix sorts alone, which set the length from which the count sorts by induced sorting.
 // Counters: bytes per second, and peak memory per input byte, both as heap bytes allocated
 // (which includes reserved but untouched capacity) and as resident memory.
 
@@ -44,7 +46,7 @@ const Bytes& textFor(Kind kind, std::size_t length) {
 
 template <typename Count> void measure(benchmark::State& state, Count count) {
     const Bytes& text =
-        textFor(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)) << 20);
+        textFor(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)) << 10);
     // Memory freed by earlier benchmarks goes back first, so that it is not counted as in use.
     malloc_trim(0);
     const std::size_t heapBefore = bench::currentHeapBytes();
@@ -65,6 +67,12 @@ template <typename Count> void measure(benchmark::State& state, Count count) {
 void BM_LongCount(benchmark::State& state) {
     measure(state, [](const Bytes& text) {
         return diversity::countDistinctSubstrings(text, diversity::SEPARATOR_BYTE);
+    });
+}
+
+void BM_LongCountTwoThreads(benchmark::State& state) {
+    measure(state, [](const Bytes& text) {
+        return diversity::countDistinctSubstrings(text, diversity::SEPARATOR_BYTE, 2);
     });
 }
 
@@ -99,18 +107,34 @@ void BM_LongSortLibrary(benchmark::State& state) {
     });
 }
 
-// Arguments: text kind (0 = random DNA, 1 = English-like, 2 = repetitive), size in MiB.
+// Arguments: text kind (0 = random DNA, 1 = English-like, 2 = repetitive), size in KiB.
 void textGrid(benchmark::internal::Benchmark* benchmark) {
     for (int kind = 0; kind <= 2; ++kind)
-        for (int mebibytes : {1, 8})
-            benchmark->Args({kind, mebibytes});
+        for (int kibibytes : {1 << 10, 8 << 10})
+            benchmark->Args({kind, kibibytes});
     benchmark->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_LongCount)->Apply(textGrid);
-BENCHMARK(BM_LongSuffixArrayBaseline)->Apply(textGrid);
+// The count's goals are set at 8 and 64 MiB of DNA and English-like text.
+void countGrid(benchmark::internal::Benchmark* benchmark) {
+    textGrid(benchmark);
+    for (int kind = 0; kind <= 1; ++kind)
+        benchmark->Args({kind, 64 << 10});
+}
+
+// Around the length from which the count leaves the tree for the suffix array.
+void sortGrid(benchmark::internal::Benchmark* benchmark) {
+    for (int kind = 0; kind <= 2; ++kind)
+        for (int kibibytes : {32, 64, 256, 512, 1 << 10, 2 << 10, 8 << 10})
+            benchmark->Args({kind, kibibytes});
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_LongCount)->Apply(countGrid);
+BENCHMARK(BM_LongCountTwoThreads)->Apply(countGrid)->UseRealTime();
+BENCHMARK(BM_LongSuffixArrayBaseline)->Apply(countGrid);
 BENCHMARK(BM_LongSuffixTreeOnly)->Apply(textGrid);
-BENCHMARK(BM_LongSortInduced)->Apply(textGrid);
-BENCHMARK(BM_LongSortLibrary)->Apply(textGrid);
+BENCHMARK(BM_LongSortInduced)->Apply(sortGrid);
+BENCHMARK(BM_LongSortLibrary)->Apply(sortGrid);
 
 } // namespace

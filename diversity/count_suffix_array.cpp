@@ -78,9 +78,12 @@ saidx64_t librarySort<saidx64_t>(const std::uint8_t* text, saidx64_t* suffixArra
     return static_cast<saidx64_t>(divsufsort64(text, suffixArray, n));
 }
 
-// Below this many bytes the library's sort is the faster, as measured by bench/long_bench
-// (BM_LongSortInduced beside BM_LongSortLibrary).
-constexpr std::size_t measuredInducedSortThreshold = 0;
+// Below this many bytes the library's sort is as fast or faster on random DNA and on
+// English-like text (whose suffixes' buckets stay in cache), as measured by bench/long_bench
+// (BM_LongSortInduced beside BM_LongSortLibrary: level at 512 KiB of DNA and at 1 MiB of
+// English-like text, induced sorting 1.1 to 1.4 times as fast from 2 MiB on, and on
+// repetitive texts at every length).
+constexpr std::size_t measuredInducedSortThreshold = std::size_t{1} << 20;
 
 std::atomic<std::size_t> inducedThreshold{measuredInducedSortThreshold};
 
