@@ -130,6 +130,8 @@ const char* showing(measure::TGroup group) {
         return "--counts";
     case measure::TGroup::Polymorphism:
         return "--popgen";
+    case measure::TGroup::Loci:
+        return "--loci";
     }
     return "";
 }
@@ -249,6 +251,8 @@ void addOptions(CLI::App& app, TOptions& options) {
                  "Read a-z as A-Z, and every byte but A, C, G and T as missing data");
     app.add_flag("--popgen", options.columns.polymorphism,
                  "Also sites, complete sites, pi, k, S, theta W, Tajima's D, haplotypes and Hd");
+    app.add_flag("--loci", options.columns.loci,
+                 "Also the mean Shannon entropy of the columns and the distinct individuals");
     auto* window =
         app.add_option("--window", options.window, "One row per window of W alignment columns")
             ->check(atLeastOneColumn())
@@ -316,6 +320,7 @@ measure::TMeasureOptions measureOptions(const TOptions& options) {
     measure::TMeasureOptions measuring;
     measuring.perPair = options.columns.perPair;
     measuring.polymorphism = options.columns.polymorphism;
+    measuring.loci = options.columns.loci;
     measuring.reading = diversity::alignmentReading(
         {reinterpret_cast<const std::uint8_t*>(options.missing.data()), options.missing.size()},
         options.dna);

@@ -1,5 +1,7 @@
 #include "measurement/Measurement.h"
 
+#include "diversity/loci.h"
+
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -17,8 +19,16 @@ std::pair<std::size_t, std::size_t> lengthRange(const Individuals& population) {
     return {shortest->size(), longest->size()};
 }
 
+// The values of each locus and of the distinct individuals, every byte or symbol a value as it
+// was read.
+template <class Individuals> void lociValues(const Individuals& population, TMeasurement& result) {
+    result.distinctIndividuals = diversity::distinctIndividuals(population);
+    if (result.shortest == result.longest && result.longest > 0)
+        result.meanLocusEntropy = diversity::meanLocusEntropy(population);
+}
+
 // What every population gives, of bytes or of symbols: its size, its lengths and its nucleotide
-// values, which compare every position as it was read.
+// values, which compare every position as it was read, and the values of each locus.
 template <class Individuals>
 TMeasurement sizesAndNucleotideValues(const Individuals& population,
                                       const TMeasureOptions& options) {
@@ -29,6 +39,8 @@ TMeasurement sizesAndNucleotideValues(const Individuals& population,
     result.nucleotideDiversity = nucleotide.perSquare;
     if (options.perPair)
         result.nucleotideDiversityPerPair = nucleotide.perPair;
+    if (options.loci)
+        lociValues(population, result);
     return result;
 }
 
