@@ -82,6 +82,8 @@ TMeasurement measurePopulation(const diversity::Population& population,
 TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
                                const TMeasureOptions& options) {
     TMeasurement result = sizesAndNucleotideValues(population, options);
+    if (options.polymorphism)
+        result.polymorphism = diversity::polymorphism(population);
     countSubstrings(population, options.threads, result);
     return result;
 }
@@ -93,6 +95,13 @@ TMeasurement measureWindow(const diversity::Population& population, diversity::T
     return result;
 }
 
+TMeasurement measureWindow(const diversity::SymbolPopulation& population, diversity::TWindow window,
+                           const TMeasureOptions& options) {
+    TMeasurement result = measurePopulation(diversity::columnsOf(population, window), options);
+    result.window = TWindowColumns{window.first + 1, window.last};
+    return result;
+}
+
 diversity::Population withMissingCut(const diversity::Population& population,
                                      const diversity::TAlignmentReading& reading) {
     diversity::Population cut = population;
@@ -100,7 +109,9 @@ diversity::Population withMissingCut(const diversity::Population& population,
     return cut;
 }
 
-std::string windowRefusal(const diversity::Population& population) {
+namespace {
+
+template <class Individuals> std::string refusalOfWindows(const Individuals& population) {
     const auto [shortest, longest] = lengthRange(population);
     if (longest == 0)
         return "windows need alignment columns; the individuals are empty";
@@ -108,6 +119,16 @@ std::string windowRefusal(const diversity::Population& population) {
         return {};
     return "windows need aligned individuals of one length; their lengths run from " +
            std::to_string(shortest) + " to " + std::to_string(longest);
+}
+
+} // namespace
+
+std::string windowRefusal(const diversity::Population& population) {
+    return refusalOfWindows(population);
+}
+
+std::string windowRefusal(const diversity::SymbolPopulation& population) {
+    return refusalOfWindows(population);
 }
 
 } // namespace measure

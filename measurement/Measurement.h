@@ -61,14 +61,16 @@ struct TMeasureOptions {
 [[nodiscard]] TMeasurement measurePopulation(const diversity::Population& population,
                                              const TMeasureOptions& options);
 
-// The same for individuals of symbols wider than a byte, which have no missing data and no
-// polymorphism statistics: only options.perPair, options.loci and options.threads apply.
+// The same for individuals of symbols wider than a byte, which have no missing data: every
+// column is complete for the polymorphism statistics, and options.reading does not apply.
 [[nodiscard]] TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
                                              const TMeasureOptions& options);
 
 // Measures the window's columns of every individual as measurePopulation measures a
 // population, and marks the row with them. The individuals must all reach window.last.
 [[nodiscard]] TMeasurement measureWindow(const diversity::Population& population,
+                                         diversity::TWindow window, const TMeasureOptions& options);
+[[nodiscard]] TMeasurement measureWindow(const diversity::SymbolPopulation& population,
                                          diversity::TWindow window, const TMeasureOptions& options);
 
 // The population as the substring measures read it: a copy in which every missing byte of
@@ -78,5 +80,6 @@ struct TMeasureOptions {
 
 // Why the windows of this population cannot be measured, or an empty text when they can.
 [[nodiscard]] std::string windowRefusal(const diversity::Population& population);
+[[nodiscard]] std::string windowRefusal(const diversity::SymbolPopulation& population);
 
 } // namespace measure
