@@ -167,8 +167,11 @@ std::string phylipName(const std::string& name) {
     return written;
 }
 
-std::string matrixRefusal(const diversity::Population& population,
-                          const std::vector<std::string>& names, TDistance distance) {
+namespace {
+
+template <class Individuals>
+std::string refusalOf(const Individuals& population, const std::vector<std::string>& names,
+                      TDistance distance) {
     const std::size_t limit =
         distance == TDistance::Hamming ? MAX_HAMMING_INDIVIDUALS : MAX_SUBSTRING_INDIVIDUALS;
     const std::string name(nameOf(DISTANCE_NAMES, distance));
@@ -189,11 +192,11 @@ std::string matrixRefusal(const diversity::Population& population,
            std::to_string(population.front().size()) + "; --distance substring takes any lengths";
 }
 
-void writeDistanceMatrix(const diversity::Population& population,
-                         const std::vector<std::string>& names, TDistance distance,
-                         TMatrixFormat format, unsigned threads,
-                         const std::function<void(std::string_view)>& write,
-                         const std::function<void(std::size_t)>& rowsDone) {
+template <class Individuals>
+void writeMatrixOf(const Individuals& population, const std::vector<std::string>& names,
+                   TDistance distance, TMatrixFormat format, unsigned threads,
+                   const std::function<void(std::string_view)>& write,
+                   const std::function<void(std::size_t)>& rowsDone) {
     write(header(names, format));
     const unsigned workers = diversity::detail::workersFor(threads);
     // A Hamming distance is at most the longest individual's length.
@@ -220,6 +223,34 @@ void writeDistanceMatrix(const diversity::Population& population,
         });
     if (writing.valid())
         writing.get();
+}
+
+} // namespace
+
+std::string matrixRefusal(const diversity::Population& population,
+                          const std::vector<std::string>& names, TDistance distance) {
+    return refusalOf(population, names, distance);
+}
+
+std::string matrixRefusal(const diversity::SymbolPopulation& population,
+                          const std::vector<std::string>& names, TDistance distance) {
+    return refusalOf(population, names, distance);
+}
+
+void writeDistanceMatrix(const diversity::Population& population,
+                         const std::vector<std::string>& names, TDistance distance,
+                         TMatrixFormat format, unsigned threads,
+                         const std::function<void(std::string_view)>& write,
+                         const std::function<void(std::size_t)>& rowsDone) {
+    writeMatrixOf(population, names, distance, format, threads, write, rowsDone);
+}
+
+void writeDistanceMatrix(const diversity::SymbolPopulation& population,
+                         const std::vector<std::string>& names, TDistance distance,
+                         TMatrixFormat format, unsigned threads,
+                         const std::function<void(std::string_view)>& write,
+                         const std::function<void(std::size_t)>& rowsDone) {
+    writeMatrixOf(population, names, distance, format, threads, write, rowsDone);
 }
 
 } // namespace measure

@@ -4,6 +4,7 @@
 // matrix.
 
 #include "diversity/distance_matrix.h"
+#include "diversity/symbols.h"
 #include "measurement/Names.h"
 
 #include <cstddef>
@@ -38,11 +39,19 @@ inline constexpr std::size_t MAX_SUBSTRING_INDIVIDUALS = 5'000;
 // for Hamming, lengths that differ, naming the first record that differs), or an empty text.
 [[nodiscard]] std::string matrixRefusal(const diversity::Population& population,
                                         const std::vector<std::string>& names, TDistance distance);
+[[nodiscard]] std::string matrixRefusal(const diversity::SymbolPopulation& population,
+                                        const std::vector<std::string>& names, TDistance distance);
 
 // Computes the matrix on `threads` threads (0: one per hardware thread) and hands its text to
 // `write` in order, a block of rows at a time, at full precision (whole numbers as such);
 // `rowsDone` is told how many rows are written.
 void writeDistanceMatrix(const diversity::Population& population,
+                         const std::vector<std::string>& names, TDistance distance,
+                         TMatrixFormat format, unsigned threads,
+                         const std::function<void(std::string_view)>& write,
+                         const std::function<void(std::size_t)>& rowsDone);
+// The same for integer genes of any alphabet.
+void writeDistanceMatrix(const diversity::SymbolPopulation& population,
                          const std::vector<std::string>& names, TDistance distance,
                          TMatrixFormat format, unsigned threads,
                          const std::function<void(std::string_view)>& write,

@@ -83,9 +83,9 @@ const char* const DESCRIPTION =
     "\n"
     "--format-in tokens reads genes instead, as genetic algorithms log integer genomes: one\n"
     "individual per line, genes separated by blanks or commas ('3 17 42 8', '12,0,7'), each\n"
-    "distinct token one symbol of any alphabet; a line may be a list as Python prints it\n"
-    "('[1, 2, 3]'). With more than 255 distinct tokens in a file, --matrix, --window and\n"
-    "--popgen do not apply to it.\n"
+    "distinct token one symbol of any alphabet, with no missing data; a line may be a list as\n"
+    "Python prints it ('[1, 2, 3]'). --matrix, --window, --popgen and --loci take any number\n"
+    "of distinct tokens.\n"
     "\n"
     "Each row gives the file and the values below, by their TSV and JSON names with the\n"
     "table's heading in brackets, 'not defined' (JSON null) where they have none. In the table,\n"
@@ -136,6 +136,8 @@ const char* showing(measure::TGroup group) {
         return "--counts";
     case measure::TGroup::Polymorphism:
         return "--popgen";
+    case measure::TGroup::Loci:
+        return "--loci";
     }
     return "";
 }
@@ -307,6 +309,8 @@ void addOptions(CLI::App& app, TOptions& options) {
                  "Read a-z as A-Z and U as T, and every byte but A, C, G and T as missing data");
     app.add_flag("--popgen", options.columns.polymorphism,
                  "Also sites, complete sites, pi, k, S, theta W, Tajima's D, haplotypes and Hd");
+    app.add_flag("--loci", options.columns.loci,
+                 "Also the mean Shannon entropy of the columns and the distinct individuals");
     auto* window =
         app.add_option("--window", options.window, "One row per window of W alignment columns")
             ->check(atLeastOneColumn())
@@ -341,7 +345,8 @@ std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
 
 // Computes the matrix of `individuals` into options.matrix; a failure to write it is an error
 // of the file.
-void writeMatrix(const diversity::Population& individuals, const std::vector<std::string>& names,
+template <class Individuals>
+void writeMatrix(const Individuals& individuals, const std::vector<std::string>& names,
                  const TOptions& options, measure::TProgress& progress) {
     measure::TOutputFile out(options.matrix);
     const std::size_t n = individuals.size();
@@ -374,6 +379,7 @@ measure::TMeasureOptions measureOptions(const TOptions& options) {
     measure::TMeasureOptions measuring;
     measuring.perPair = options.columns.perPair;
     measuring.polymorphism = options.columns.polymorphism;
+    measuring.loci = options.columns.loci;
     measuring.reading = diversity::alignmentReading(
         {reinterpret_cast<const std::uint8_t*>(options.missing.data()), options.missing.size()},
         options.dna);
@@ -382,9 +388,10 @@ measure::TMeasureOptions measureOptions(const TOptions& options) {
 }
 
 // Measures each window of the population and hands its row to `writer` as soon as it is done.
-void measureWindows(const diversity::Population& population, const std::string& name,
-                    const TOptions& options, const measure::TMeasureOptions& measuring,
-                    measure::TProgress& progress, measure::TResultWriter& writer) {
+template <class Individuals>
+void measureWindows(const Individuals& population, const std::string& name, const TOptions& options,
+                    const measure::TMeasureOptions& measuring, measure::TProgress& progress,
+                    measure::TResultWriter& writer) {
     const std::vector<diversity::TWindow> windows =
         diversity::slidingWindows(population.front().size(), options.window,
                                   options.step == 0 ? options.window : options.step);
@@ -396,24 +403,31 @@ void measureWindows(const diversity::Population& population, const std::string& 
     }
 }
 
-// Measures gene tokens of more than 255 distinct symbols, which are not bytes: what needs
-// bytes (the matrix, windows, the polymorphism statistics) is refused for them.
-void measureSymbols(const diversity::SymbolPopulation& population, const std::string& name,
+// The refusal of what cannot be done with the population, as an error of its file.
+void refuseIf(const std::string& refusal) {
+    if (!refusal.empty())
+        throw readers::TInputError(refusal);
+}
+
+// Measures gene tokens of more than 255 distinct symbols, which are not bytes and have no
+// missing data, as measureFile measures bytes.
+void measureSymbols(const readers::TPopulationFile& population, const std::string& name,
                     const TOptions& options, const measure::TMeasureOptions& measuring,
                     measure::TProgress& progress, measure::TResultWriter& writer) {
-    const auto refuse = [](const char* option) {
-        throw readers::TInputError(std::string(option) +
-                                   " takes genes of at most 255 distinct tokens, and this file "
-                                   "has more");
-    };
+    const diversity::SymbolPopulation& genes = population.symbols;
     if (!options.matrix.empty())
-        refuse("--matrix");
-    if (options.window > 0)
-        refuse("--window");
-    if (options.columns.polymorphism)
-        refuse("--popgen");
+        refuseIf(measure::matrixRefusal(genes, population.names, options.distance));
+    if (options.window > 0) {
+        refuseIf(measure::windowRefusal(genes));
+        measureWindows(genes, name, options, measuring, progress, writer);
+        if (!options.matrix.empty())
+            writeMatrix(genes, population.names, options, progress);
+        return;
+    }
     progress.setStep("measuring " + name);
-    const measure::TMeasurement measurement = measure::measurePopulation(population, measuring);
+    const measure::TMeasurement measurement = measure::measurePopulation(genes, measuring);
+    if (!options.matrix.empty())
+        writeMatrix(genes, population.names, options, progress);
     progress.clearedFor([&] { writer.add(name, measurement); });
 }
 
@@ -429,21 +443,16 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
     readers::TPopulationFile population = readers::readPopulation(file, read);
     const measure::TMeasureOptions measuring = measureOptions(options);
     if (!population.symbols.empty()) {
-        measureSymbols(population.symbols, name, options, measuring, progress, writer);
+        measureSymbols(population, name, options, measuring, progress, writer);
         return;
     }
     if (measuring.reading.foldCase)
         diversity::foldCase(population.individuals);
-    if (!options.matrix.empty()) {
-        const std::string refusal =
-            measure::matrixRefusal(population.individuals, population.names, options.distance);
-        if (!refusal.empty())
-            throw readers::TInputError(refusal);
-    }
+    if (!options.matrix.empty())
+        refuseIf(
+            measure::matrixRefusal(population.individuals, population.names, options.distance));
     if (options.window > 0) {
-        const std::string refusal = measure::windowRefusal(population.individuals);
-        if (!refusal.empty())
-            throw readers::TInputError(refusal);
+        refuseIf(measure::windowRefusal(population.individuals));
         measureWindows(population.individuals, name, options, measuring, progress, writer);
         writeMatrixOf(population, options, measuring.reading, progress);
         return;

@@ -1,6 +1,7 @@
 #include "diversity/polymorphism.h"
 
 #include "diversity/pairwise.h"
+#include "diversity/column_codes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -37,31 +38,35 @@ struct TColumnTotals {
     std::vector<std::uint8_t> complete;
 };
 
-// One pass over the individuals per block of columns, counting the bytes of each column in a
-// table: each earlier individual with the same called byte in a column agrees with this one.
-TColumnTotals countColumns(const Population& population, const TAlignmentReading& reading) {
-    constexpr std::size_t blockColumns = 2048;
+// One pass over the individuals per block of columns, counting the values of each column in a
+// table: each earlier individual with the same called value in a column agrees with this one.
+// Values are below `alphabet`; isMissing(value) tells the missing ones.
+template <class Individuals, class IsMissing>
+TColumnTotals countColumns(const Individuals& population, std::size_t alphabet,
+                           IsMissing isMissing) {
+    // A table of about 2 MiB: 2,048 columns of bytes, fewer of a larger alphabet.
+    const std::size_t blockColumns = std::max<std::size_t>(1, 2048 * 256 / alphabet);
     const std::size_t length = population.front().size();
     const std::int64_t individuals = static_cast<std::int64_t>(population.size());
-    std::vector<std::uint32_t> byteCounts(std::min(length, blockColumns) * 256);
+    std::vector<std::uint32_t> byteCounts(std::min(length, blockColumns) * alphabet);
     std::vector<std::uint32_t> called(std::min(length, blockColumns));
     std::vector<std::int64_t> agreeing(called.size());
-    std::vector<std::uint16_t> alleles(called.size());
+    std::vector<std::uint32_t> alleles(called.size());
 
     TColumnTotals totals;
     totals.complete.assign(length, 0);
     for (std::size_t first = 0; first < length; first += blockColumns) {
         const std::size_t columns = std::min(blockColumns, length - first);
-        std::fill_n(byteCounts.begin(), columns * 256, 0);
+        std::fill_n(byteCounts.begin(), columns * alphabet, 0);
         std::fill_n(called.begin(), columns, 0);
         std::fill_n(agreeing.begin(), columns, 0);
         std::fill_n(alleles.begin(), columns, 0);
-        for (const Individual& individual : population) {
+        for (const auto& individual : population) {
             for (std::size_t column = 0; column < columns; ++column) {
-                const std::uint8_t byte = individual[first + column];
-                if (reading.missing[byte])
+                const auto value = individual[first + column];
+                if (isMissing(value))
                     continue;
-                const std::uint32_t before = byteCounts[column * 256 + byte]++;
+                const std::uint32_t before = byteCounts[column * alphabet + value]++;
                 agreeing[column] += before;
                 alleles[column] += before == 0 ? 1 : 0;
                 ++called[column];
@@ -85,12 +90,13 @@ TColumnTotals countColumns(const Population& population, const TAlignmentReading
 
 // The distinct individuals over the complete columns, by a hash of those columns' bytes
 // (expected O(N x L)); individuals with equal hashes are compared column by column.
-std::int64_t countHaplotypes(const Population& population,
+template <class Individuals>
+std::int64_t countHaplotypes(const Individuals& population,
                              const std::vector<std::uint8_t>& complete,
                              std::vector<std::int64_t>& sizes) {
     std::vector<std::uint64_t> hashes;
     hashes.reserve(population.size());
-    for (const Individual& individual : population) {
+    for (const auto& individual : population) {
         std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a
         for (std::size_t column = 0; column < individual.size(); ++column) {
             if (complete[column] == 0)
@@ -103,8 +109,8 @@ std::int64_t countHaplotypes(const Population& population,
     const auto same = [&](std::size_t i, std::size_t j) {
         if (hashes[i] != hashes[j])
             return false;
-        const Individual& a = population[i];
-        const Individual& b = population[j];
+        const auto& a = population[i];
+        const auto& b = population[j];
         for (std::size_t column = 0; column < a.size(); ++column)
             if (complete[column] != 0 && a[column] != b[column])
                 return false;
@@ -182,11 +188,12 @@ void cutAtMissing(Population& population, const TAlignmentReading& reading) {
                 byte = SEPARATOR_BYTE;
 }
 
-TPolymorphism polymorphism(const Population& population, const TAlignmentReading& reading) {
-    if (population.empty() || !detail::allOfOneLength(population))
-        return {};
+namespace {
+
+// The statistics from the column totals and the haplotypes of the complete columns.
+template <class Individuals>
+TPolymorphism statisticsOf(const Individuals& population, const TColumnTotals& totals) {
     const std::int64_t n = static_cast<std::int64_t>(population.size());
-    const TColumnTotals totals = countColumns(population, reading);
 
     TPolymorphism result;
     result.sites = static_cast<std::int64_t>(population.front().size());
@@ -221,6 +228,35 @@ TPolymorphism polymorphism(const Population& population, const TAlignmentReading
     return result;
 }
 
+} // namespace
+
+TPolymorphism polymorphism(const Population& population, const TAlignmentReading& reading) {
+    if (population.empty() || !detail::allOfOneLength(population))
+        return {};
+    return statisticsOf(population, countColumns(population, 256, [&](std::uint8_t byte) {
+                            return reading.missing[byte];
+                        }));
+}
+
+TPolymorphism polymorphism(const SymbolPopulation& population) {
+    if (population.empty() || !detail::allOfOneLength(population))
+        return {};
+    // Only equal values at one column matter: each column's values renumbered on their own
+    // index a table as small as the column's variety.
+    const std::size_t length = population.front().size();
+    std::vector<std::vector<std::uint32_t>> coded(population.size(),
+                                                  std::vector<std::uint32_t>(length));
+    detail::TSymbolColumnCodes codes(population.size());
+    std::uint32_t alphabet = 1;
+    for (std::size_t column = 0; column < length; ++column) {
+        codes.startColumn();
+        for (std::size_t i = 0; i < population.size(); ++i)
+            coded[i][column] = codes.code(population[i], column);
+        alphabet = std::max(alphabet, codes.count());
+    }
+    return statisticsOf(coded, countColumns(coded, alphabet, [](std::uint32_t) { return false; }));
+}
+
 std::vector<TWindow> slidingWindows(std::size_t length, std::size_t size, std::size_t step) {
     assert(size >= 1 && step >= 1);
     std::vector<TWindow> windows;
@@ -232,15 +268,27 @@ std::vector<TWindow> slidingWindows(std::size_t length, std::size_t size, std::s
     return windows;
 }
 
-Population columnsOf(const Population& population, TWindow window) {
-    Population slices;
+namespace {
+
+template <class Individuals> Individuals slicesOf(const Individuals& population, TWindow window) {
+    Individuals slices;
     slices.reserve(population.size());
-    for (const Individual& individual : population) {
+    for (const auto& individual : population) {
         assert(individual.size() >= window.last);
         slices.emplace_back(individual.begin() + static_cast<std::ptrdiff_t>(window.first),
                             individual.begin() + static_cast<std::ptrdiff_t>(window.last));
     }
     return slices;
+}
+
+} // namespace
+
+Population columnsOf(const Population& population, TWindow window) {
+    return slicesOf(population, window);
+}
+
+SymbolPopulation columnsOf(const SymbolPopulation& population, TWindow window) {
+    return slicesOf(population, window);
 }
 
 } // namespace diversity

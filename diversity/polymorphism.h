@@ -5,6 +5,7 @@
 // Population, like the measures of diversity.h.
 
 #include "diversity/diversity.h"
+#include "diversity/symbols.h"
 
 #include <array>
 #include <cstddef>
@@ -76,6 +77,11 @@ struct TPolymorphism {
 [[nodiscard]] TPolymorphism polymorphism(const Population& population,
                                          const TAlignmentReading& reading);
 
+// The same statistics of individuals of integer symbols, which have no missing data: every
+// column is complete. Each column's symbols are renumbered on their own, so the speed does not
+// depend on the alphabet.
+[[nodiscard]] TPolymorphism polymorphism(const SymbolPopulation& population);
+
 // The columns first to last - 1 (0-based) of an alignment.
 struct TWindow {
     std::size_t first = 0;
@@ -92,5 +98,6 @@ struct TWindow {
 
 // The window's columns of every individual, which must all reach window.last.
 [[nodiscard]] Population columnsOf(const Population& population, TWindow window);
+[[nodiscard]] SymbolPopulation columnsOf(const SymbolPopulation& population, TWindow window);
 
 } // namespace diversity

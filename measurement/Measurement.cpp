@@ -1,5 +1,7 @@
 #include "measurement/Measurement.h"
 
+#include "diversity/loci.h"
+
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -17,8 +19,16 @@ std::pair<std::size_t, std::size_t> lengthRange(const Individuals& population) {
     return {shortest->size(), longest->size()};
 }
 
+// The values of each locus and of the distinct individuals, every byte or symbol a value as it
+// was read.
+template <class Individuals> void lociValues(const Individuals& population, TMeasurement& result) {
+    result.distinctIndividuals = diversity::distinctIndividuals(population);
+    if (result.shortest == result.longest && result.longest > 0)
+        result.meanLocusEntropy = diversity::meanLocusEntropy(population);
+}
+
 // What every population gives, of bytes or of symbols: its size, its lengths and its nucleotide
-// values, which compare every position as it was read.
+// values, which compare every position as it was read, and the values of each locus.
 template <class Individuals>
 TMeasurement sizesAndNucleotideValues(const Individuals& population,
                                       const TMeasureOptions& options) {
@@ -29,6 +39,8 @@ TMeasurement sizesAndNucleotideValues(const Individuals& population,
     result.nucleotideDiversity = nucleotide.perSquare;
     if (options.perPair)
         result.nucleotideDiversityPerPair = nucleotide.perPair;
+    if (options.loci)
+        lociValues(population, result);
     return result;
 }
 
@@ -70,6 +82,8 @@ TMeasurement measurePopulation(const diversity::Population& population,
 TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
                                const TMeasureOptions& options) {
     TMeasurement result = sizesAndNucleotideValues(population, options);
+    if (options.polymorphism)
+        result.polymorphism = diversity::polymorphism(population);
     countSubstrings(population, options.threads, result);
     return result;
 }
@@ -81,6 +95,13 @@ TMeasurement measureWindow(const diversity::Population& population, diversity::T
     return result;
 }
 
+TMeasurement measureWindow(const diversity::SymbolPopulation& population, diversity::TWindow window,
+                           const TMeasureOptions& options) {
+    TMeasurement result = measurePopulation(diversity::columnsOf(population, window), options);
+    result.window = TWindowColumns{window.first + 1, window.last};
+    return result;
+}
+
 diversity::Population withMissingCut(const diversity::Population& population,
                                      const diversity::TAlignmentReading& reading) {
     diversity::Population cut = population;
@@ -88,7 +109,9 @@ diversity::Population withMissingCut(const diversity::Population& population,
     return cut;
 }
 
-std::string windowRefusal(const diversity::Population& population) {
+namespace {
+
+template <class Individuals> std::string refusalOfWindows(const Individuals& population) {
     const auto [shortest, longest] = lengthRange(population);
     if (longest == 0)
         return "windows need alignment columns; the individuals are empty";
@@ -96,6 +119,16 @@ std::string windowRefusal(const diversity::Population& population) {
         return {};
     return "windows need aligned individuals of one length; their lengths run from " +
            std::to_string(shortest) + " to " + std::to_string(longest);
+}
+
+} // namespace
+
+std::string windowRefusal(const diversity::Population& population) {
+    return refusalOfWindows(population);
+}
+
+std::string windowRefusal(const diversity::SymbolPopulation& population) {
+    return refusalOfWindows(population);
 }
 
 } // namespace measure

@@ -33,6 +33,11 @@ struct TMeasurement {
     diversity::TSubstringCounts counts;
     // The standard statistics of an alignment, taken only when asked for.
     diversity::TPolymorphism polymorphism;
+    // The mean of the loci's Shannon entropies in bits, taken only when asked for; nothing when
+    // the individuals differ in length or are empty.
+    std::optional<double> meanLocusEntropy;
+    // The individuals that differ, each set of equal ones counted once; taken only when asked.
+    std::optional<std::size_t> distinctIndividuals;
     // Set on the rows of windows; nothing for a row of a whole population.
     std::optional<TWindowColumns> window;
 };
@@ -41,6 +46,8 @@ struct TMeasurement {
 struct TMeasureOptions {
     bool perPair = false;
     bool polymorphism = false;
+    // The mean locus entropy and the distinct individuals.
+    bool loci = false;
     // Folding has been done by the caller; the missing bytes cut the substrings and are skipped
     // by the polymorphism statistics.
     diversity::TAlignmentReading reading;
@@ -54,14 +61,16 @@ struct TMeasureOptions {
 [[nodiscard]] TMeasurement measurePopulation(const diversity::Population& population,
                                              const TMeasureOptions& options);
 
-// The same for individuals of symbols wider than a byte, which have no missing data and no
-// polymorphism statistics: only options.perPair and options.threads apply.
+// The same for individuals of symbols wider than a byte, which have no missing data: every
+// column is complete for the polymorphism statistics, and options.reading does not apply.
 [[nodiscard]] TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
                                              const TMeasureOptions& options);
 
 // Measures the window's columns of every individual as measurePopulation measures a
 // population, and marks the row with them. The individuals must all reach window.last.
 [[nodiscard]] TMeasurement measureWindow(const diversity::Population& population,
+                                         diversity::TWindow window, const TMeasureOptions& options);
+[[nodiscard]] TMeasurement measureWindow(const diversity::SymbolPopulation& population,
                                          diversity::TWindow window, const TMeasureOptions& options);
 
 // The population as the substring measures read it: a copy in which every missing byte of
@@ -71,5 +80,6 @@ struct TMeasureOptions {
 
 // Why the windows of this population cannot be measured, or an empty text when they can.
 [[nodiscard]] std::string windowRefusal(const diversity::Population& population);
+[[nodiscard]] std::string windowRefusal(const diversity::SymbolPopulation& population);
 
 } // namespace measure

@@ -89,6 +89,15 @@ const std::array STATISTICS = {
     TStatistic{"haplotype_diversity", "Hd", TGroup::Polymorphism, TKind::Measure,
                "their diversity N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2)",
                [](const TMeasurement& m) { return measured(m.polymorphism.haplotypeDiversity); }},
+    TStatistic{"mean_locus_entropy", "locus entropy", TGroup::Loci, TKind::Measure,
+               "the Shannon entropy in bits of each column's bytes or genes, missing ones "
+               "included, averaged over the columns; not defined when lengths differ",
+               [](const TMeasurement& m) { return measured(m.meanLocusEntropy); }},
+    TStatistic{"distinct_individuals", "distinct", TGroup::Loci, TKind::Count,
+               "the different individuals, equal ones counted once",
+               [](const TMeasurement& m) {
+                   return m.distinctIndividuals ? count(*m.distinctIndividuals) : TValue();
+               }},
 };
 // clang-format on
 
@@ -107,6 +116,8 @@ bool TColumns::includes(TGroup group) const {
         return counts;
     case TGroup::Polymorphism:
         return polymorphism;
+    case TGroup::Loci:
+        return loci;
     }
     return false;
 }

@@ -29,6 +29,8 @@ enum class TGroup {
     Counts,
     // --popgen: the standard statistics of an alignment.
     Polymorphism,
+    // --loci: the mean entropy of the loci and the distinct individuals.
+    Loci,
 };
 
 // Which groups a row shows beyond Sizes and Diversity, which every row of the tool shows.
@@ -37,6 +39,7 @@ struct TColumns {
     bool counts = false;
     bool polymorphism = false;
     bool windows = false;
+    bool loci = false;
 
     [[nodiscard]] bool includes(TGroup group) const;
 };

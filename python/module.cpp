@@ -5,13 +5,17 @@
 
 #include "bindings.h"
 #include "convert.h"
+#include "convert_symbols.h"
 #include "diversity/diversity.h"
+#include "diversity/pairwise.h"
 #include "diversity/symbols.h"
 
 #include <cstdint>
 #include <optional>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <string>
+#include <type_traits>
 #include <variant>
 
 namespace py = pybind11;
@@ -58,26 +62,91 @@ double sumPairwiseDistances(py::handle population) {
     });
 }
 
-// The count is a whole number below 2^63, so the int is exact.
-std::int64_t countDistinctSubstrings(py::handle text, int separator) {
-    const diversity::Individual bytes = parvex::toIndividual(text, "text");
-    const std::uint8_t cut = separatorByte(separator);
+// An individual as the population functions take it: a byte string, or integer genes.
+using TAnyIndividual = std::variant<diversity::Individual, diversity::SymbolIndividual>;
+
+TAnyIndividual toAnyIndividual(py::handle object, const std::string& name,
+                               parvex::TSymbolRanges& ranges) {
+    if (parvex::isSymbolIndividual(object))
+        return parvex::toSymbolIndividual(object, name, ranges);
+    return parvex::toIndividual(object, name);
+}
+
+const char* kindOf(const TAnyIndividual& individual) {
+    return std::holds_alternative<diversity::Individual>(individual)
+               ? "a byte string"
+               : "an individual of integer genes";
+}
+
+// Two individuals of one kind, as a pair's measures compare them.
+template <class Measure> auto measuredPair(py::handle a, py::handle b, Measure measure) {
+    parvex::TSymbolRanges ranges;
+    const TAnyIndividual first = toAnyIndividual(a, "a", ranges);
+    const TAnyIndividual second = toAnyIndividual(b, "b", ranges);
+    ranges.requireOne();
+    if (first.index() != second.index())
+        throw py::type_error(std::string("b is ") + kindOf(second) + " but a is " + kindOf(first) +
+                             "; compare individuals of one kind: convert the byte string with "
+                             "list(individual) to compare it as integer genes");
     py::gil_scoped_release unlocked;
-    return static_cast<std::int64_t>(diversity::countDistinctSubstrings(bytes, cut));
+    return std::visit(
+        [&](const auto& one) {
+            using TKind = std::decay_t<decltype(one)>;
+            return measure(one, std::get<TKind>(second));
+        },
+        first);
+}
+
+// The distinct substrings of integer genes that hold no `separator`, if one is given: those
+// of the segments between separators, joined by a value that none of them holds.
+std::int64_t countSymbolSubstrings(const diversity::SymbolIndividual& genes,
+                                   std::optional<diversity::Symbol> separator) {
+    diversity::SymbolPopulation segments(1);
+    for (const diversity::Symbol gene : genes) {
+        if (separator && gene == *separator)
+            segments.emplace_back();
+        else
+            segments.back().push_back(gene);
+    }
+    return diversity::countJoinedSubstrings(segments);
+}
+
+// The count is a whole number below 2^63, so the int is exact.
+std::int64_t countDistinctSubstrings(py::handle text, py::handle separator) {
+    if (!parvex::isSymbolIndividual(text)) {
+        const diversity::Individual bytes = parvex::toIndividual(text, "text");
+        const std::uint8_t cut =
+            separator.is_none() ? diversity::SEPARATOR_BYTE : separatorByte(separator.cast<int>());
+        py::gil_scoped_release unlocked;
+        return static_cast<std::int64_t>(diversity::countDistinctSubstrings(bytes, cut));
+    }
+    parvex::TSymbolRanges ranges;
+    const diversity::SymbolIndividual genes = parvex::toSymbolIndividual(text, "text", ranges);
+    std::optional<diversity::Symbol> cut;
+    if (!separator.is_none())
+        cut = parvex::toSymbolIndividual(py::make_tuple(separator), "separator", ranges).front();
+    ranges.requireOne();
+    py::gil_scoped_release unlocked;
+    return countSymbolSubstrings(genes, cut);
 }
 
 double hammingDistance(py::handle a, py::handle b) {
-    const diversity::Individual first = parvex::toIndividual(a, "a");
-    const diversity::Individual second = parvex::toIndividual(b, "b");
-    py::gil_scoped_release unlocked;
-    return diversity::hammingDistance(first, second);
+    return measuredPair(a, b, [](const auto& first, const auto& second) {
+        return diversity::detail::hammingDistanceOf(first, second);
+    });
 }
 
 double substringDistance(py::handle a, py::handle b) {
-    const diversity::Individual first = parvex::toIndividual(a, "a");
-    const diversity::Individual second = parvex::toIndividual(b, "b");
-    py::gil_scoped_release unlocked;
-    return diversity::substringDistance(first, second);
+    return measuredPair(a, b, [](const auto& first, const auto& second) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(first)>, diversity::Individual>) {
+            return diversity::substringDistance(first, second);
+        } else {
+            return diversity::detail::jaccardDistance(
+                diversity::countJoinedSubstrings({first}),
+                diversity::countJoinedSubstrings({second}),
+                diversity::countJoinedSubstrings({first, second}));
+        }
+    });
 }
 
 constexpr const char* MODULE_DOC = R"(Diversity of a population of byte strings.
@@ -174,11 +243,14 @@ single individual. Individuals may differ in length.
 )";
 
 constexpr const char* COUNT_DISTINCT_SUBSTRINGS_DOC =
-    R"(count_distinct_substrings(text, separator=SEPARATOR_BYTE) -> int
+    R"(count_distinct_substrings(text, separator=None) -> int
 
-The number of distinct non-empty substrings of text that contain no separator
-byte (0 to 255), exactly. text is an individual: bytes, bytearray, a buffer of
-unsigned bytes or a str of characters up to U+00FF.
+The number of distinct non-empty substrings of text that contain no
+separator, exactly. text is an individual: bytes, bytearray, a buffer of
+unsigned bytes or a str of characters up to U+00FF, whose separator is the
+byte SEPARATOR_BYTE unless another byte value (0 to 255) is given; or integer
+genes (a list of ints, a NumPy integer array), which no gene cuts unless
+separator names one.
 
     >>> parvex.count_distinct_substrings(b"abab")  # a, b, ab, ba, aba, bab, abab
     7
@@ -186,24 +258,32 @@ unsigned bytes or a str of characters up to U+00FF.
     3
     >>> parvex.count_distinct_substrings("a-b-ab", separator=ord("-"))
     3
+    >>> parvex.count_distinct_substrings([3, 1, 4, 1])  # 3, 1, 4, 31, 14, 41, 314, 141, 3141
+    9
+    >>> parvex.count_distinct_substrings(list(range(1000)))  # 1000 * 1001 / 2
+    500500
 )";
 
 constexpr const char* HAMMING_DISTANCE_DOC = R"(hamming_distance(a, b) -> float
 
 The number of positions at which the individuals a and b differ; each
-position past the end of the shorter one counts as a difference.
+position past the end of the shorter one counts as a difference. Both byte
+strings, or both integer genes.
 
     >>> parvex.hamming_distance(b"ACGT", b"TGCA")
     4.0
     >>> parvex.hamming_distance("ab", "abcd")
     2.0
+    >>> parvex.hamming_distance([0, 500, 999], [0, 501, 999])
+    1.0
 )";
 
 constexpr const char* SUBSTRING_DISTANCE_DOC = R"(substring_distance(a, b) -> float
 
 1 - |S(a) & S(b)| / |S(a) | S(b)|, the Jaccard distance between the sets of
 distinct substrings of the individuals a and b: 0.0 for equal individuals,
-1.0 when they share no byte, and 0.0 when neither has a substring.
+1.0 when they share no byte or gene, and 0.0 when neither has a substring.
+Both byte strings, or both integer genes.
 
     >>> parvex.substring_distance(b"ab", b"ba")  # {a, b} shared of {a, b, ab, ba}
     0.5
@@ -231,7 +311,7 @@ PYBIND11_MODULE(parvex, module) {
     module.def("sum_pairwise_distances", &sumPairwiseDistances, py::arg("population"),
                SUM_PAIRWISE_DISTANCES_DOC);
     module.def("count_distinct_substrings", &countDistinctSubstrings, py::arg("text"),
-               py::arg("separator") = diversity::SEPARATOR_BYTE, COUNT_DISTINCT_SUBSTRINGS_DOC);
+               py::arg("separator") = py::none(), COUNT_DISTINCT_SUBSTRINGS_DOC);
     module.def("hamming_distance", &hammingDistance, py::arg("a"), py::arg("b"),
                HAMMING_DISTANCE_DOC);
     module.def("substring_distance", &substringDistance, py::arg("a"), py::arg("b"),

@@ -2,6 +2,7 @@
 // log integer genomes, give the values of the same genes measured as symbols.
 
 #include "diversity/diversity.h"
+#include "diversity/polymorphism.h"
 #include "diversity/symbols.h"
 #include "program_run.h"
 
@@ -144,6 +145,56 @@ TEST_F(MeasureTokens, ABracketOutsideAListNamesItsLine) {
     EXPECT_EQ(refused.err, "parvex-measure: genes.txt: line 2: a bracket inside the genes; a line "
                            "is either genes alone or one list such as [1, 2, 3]\n");
     EXPECT_EQ(refused.out, "");
+// Genes of 1,000 values in 300 individuals, more than bytes hold even in one column: the
+// matrix against the Hamming distances by definition, the alignment statistics and windows
+// against the library's statistics of the same genes.
+TEST_F(MeasureTokens, WideAlphabetsTakeTheMatrixWindowsAndPopgen) {
+    std::mt19937 random(300);
+    SymbolPopulation population(300, diversity::SymbolIndividual(10));
+    for (auto& individual : population)
+        for (auto& value : individual)
+            value = random() % 1'000;
+    population[7] = population[3];
+    write("genes.txt", tokenText(population, random));
+
+    const TRun matrix = run("--format-in tokens --matrix m.csv --tsv genes.txt");
+    ASSERT_EQ(matrix.status, 0) << matrix.err;
+    const std::vector<std::string> lines =
+        program_run::split(program_run::readFile(path("m.csv")), '\n');
+    ASSERT_EQ(lines.size(), population.size() + 1);
+    for (std::size_t i = 0; i < population.size(); ++i) {
+        const std::vector<std::string> fields = program_run::split(lines[i + 1], ',');
+        ASSERT_EQ(fields.size(), population.size() + 1);
+        for (std::size_t j = 0; j < population.size(); ++j) {
+            double differing = 0;
+            for (std::size_t k = 0; k < 10; ++k)
+                differing += population[i][k] != population[j][k] ? 1 : 0;
+            ASSERT_EQ(std::stod(fields[j + 1]), differing) << i << ", " << j;
+        }
+    }
+
+    const TRun popgen = run("--format-in tokens --popgen --tsv genes.txt");
+    ASSERT_EQ(popgen.status, 0) << popgen.err;
+    const auto row = tsvRow(popgen.out);
+    const diversity::TPolymorphism expected = diversity::polymorphism(population);
+    EXPECT_EQ(row.at("haplotypes"), "299");
+    EXPECT_EQ(row.at("segregating_sites"), "10");
+    EXPECT_DOUBLE_EQ(std::stod(row.at("pi")), *expected.pi);
+    EXPECT_DOUBLE_EQ(std::stod(row.at("tajimas_d")), *expected.tajimasD);
+
+    const TRun windows = run("--format-in tokens --window 4 --popgen --tsv genes.txt");
+    ASSERT_EQ(windows.status, 0) << windows.err;
+    const auto rows = program_run::tsvRows(windows.out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t w = 0; w < rows.size(); ++w) {
+        const diversity::TWindow window{4 * w, std::min<std::size_t>(10, 4 * w + 4)};
+        const SymbolPopulation slice = diversity::columnsOf(population, window);
+        EXPECT_EQ(std::stod(rows[w].at("substring_diversity")),
+                  diversity::substringDiversity(slice))
+            << "window " << w;
+        EXPECT_DOUBLE_EQ(std::stod(rows[w].at("pi")), *diversity::polymorphism(slice).pi)
+            << "window " << w;
+    }
 }
 
 } // namespace

@@ -198,3 +198,59 @@ TEST(SlidingWindows, StartEveryStepWhileInsideTheAlignment) {
 }
 
 } // namespace
+
+namespace {
+
+// Integer genes: without missing data every column is complete. Within 255 values they give
+// the statistics of the same bytes; beyond, with columns of more than 256 values, those of the
+// pairs and columns counted one by one.
+TEST(SymbolPolymorphism, GenesGiveTheStatisticsOfTheirDefinitions) {
+    std::mt19937_64 random(31);
+    for (const std::size_t individuals : {std::size_t{1}, std::size_t{7}, std::size_t{300}}) {
+        for (const std::uint64_t values :
+             {std::uint64_t{3}, std::uint64_t{200}, std::uint64_t{1'000}}) {
+            diversity::SymbolPopulation genes(individuals, diversity::SymbolIndividual(6));
+            for (auto& individual : genes)
+                for (auto& gene : individual)
+                    gene = random() % values * 7'919;
+            genes.push_back(genes.front()); // a haplotype twice
+            const auto statistics = diversity::polymorphism(genes);
+            const std::int64_t n = static_cast<std::int64_t>(genes.size());
+            std::int64_t differing = 0;
+            std::int64_t segregating = 0;
+            for (std::size_t column = 0; column < 6; ++column) {
+                std::set<std::uint64_t> seen;
+                for (std::size_t i = 0; i < genes.size(); ++i) {
+                    seen.insert(genes[i][column]);
+                    for (std::size_t j = i + 1; j < genes.size(); ++j)
+                        differing += genes[i][column] != genes[j][column] ? 1 : 0;
+                }
+                segregating += seen.size() >= 2 ? 1 : 0;
+            }
+            const double pairs = static_cast<double>(n * (n - 1) / 2);
+            const std::string why = std::to_string(n) + " x " + std::to_string(values);
+            EXPECT_EQ(statistics.sites, 6) << why;
+            EXPECT_EQ(statistics.completeSites, 6) << why;
+            EXPECT_EQ(statistics.segregatingSites, segregating) << why;
+            EXPECT_DOUBLE_EQ(*statistics.meanPairwiseDifferences,
+                             static_cast<double>(differing) / pairs)
+                << why;
+            EXPECT_DOUBLE_EQ(*statistics.pi, static_cast<double>(differing) / pairs / 6) << why;
+            const std::set<diversity::SymbolIndividual> haplotypes(genes.begin(), genes.end());
+            EXPECT_EQ(statistics.haplotypes, static_cast<std::int64_t>(haplotypes.size())) << why;
+            if (values <= 255) {
+                diversity::Population bytes;
+                for (const auto& individual : genes) {
+                    bytes.emplace_back();
+                    for (const auto gene : individual)
+                        bytes.back().push_back(static_cast<std::uint8_t>(gene / 7'919));
+                }
+                EXPECT_EQ(statistics,
+                          diversity::polymorphism(bytes, diversity::alignmentReading({}, false)))
+                    << why;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -254,11 +254,12 @@ ERRORS = [
     (parvex.pi, (["x\ud800"],), ValueError,
      r"individual 0 holds the character '\\ud800' \(U\+D800\) at position 1"),
     (parvex.nucleotide_diversity, ([b"ab", "😀"],), ValueError, r"individual 1 .*\(U\+1F600\)"),
+    # Arrays of integers other than unsigned bytes are integer genes, never byte strings.
     (parvex.hamming_distance, (np.zeros(3, dtype=np.int8), b"a"), TypeError,
-     r"a is a buffer of format 'b' with 1-byte items; expected unsigned bytes "
-     r"\(format 'B', for example a NumPy uint8 array\)"),
+     r"b is a byte string but a is an individual of integer genes; compare individuals of one "
+     r"kind"),
     (parvex.substring_distance, (b"a", array.array("H", [1, 2])), TypeError,
-     "b is a buffer of format 'H' with 2-byte items"),
+     "b is an individual of integer genes but a is a byte string"),
     (parvex.substring_diversity, ([np.zeros((2, 2), dtype=np.uint8)],), ValueError,
      r"individual 0 is a 2-dimensional buffer; expected one dimension \(each row of a "
      r"2-dimensional array is one individual\)"),
@@ -267,7 +268,8 @@ ERRORS = [
     (parvex.hamming_distance, (b"a", 1), TypeError, "b has type int; expected bytes"),
     (parvex.substring_distance, ("Āb", b""), ValueError,
      r"a holds the character 'Ā' \(U\+0100\) at position 0"),
-    (parvex.count_distinct_substrings, ([b"a"],), TypeError, "text has type list"),
+    (parvex.count_distinct_substrings, ([b"a"],), TypeError,
+     "text holds a bytes at position 0; symbols must be integers"),
     (parvex.count_distinct_substrings, (b"a", 256), ValueError,
      "separator must be a byte value from 0 to 255; got 256"),
     (parvex.count_distinct_substrings, (b"a", -1), ValueError, "got -1"),

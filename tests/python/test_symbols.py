@@ -192,10 +192,9 @@ def test_refusals(population, error, message):
             measure(population)
 
 
-def test_byte_functions_say_how_to_measure_symbols():
-    with pytest.raises(TypeError, match=r"a has type list; expected bytes.*; individuals of "
-                                        r"integer symbols are measured as a population"):
-        parvex.hamming_distance([1, 2], [1, 3])
+def test_functions_of_single_individuals_take_symbols_too():
+    assert parvex.hamming_distance([1, 2], [1, 3]) == 1.0
+    assert parvex.count_distinct_substrings([1, 2, 1]) == 5
 
 
 # --- The README's DEAP loop --------------------------------------------------------------------
