@@ -55,6 +55,38 @@ inline std::size_t areasOfColour(const QImage& image, std::uint32_t colour) {
     return areas;
 }
 
+inline bool isDark(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
+
+// The heights in pixels of the numbers left of the leftmost frame (the y tick labels), each a
+// run of rows with dark pixels between blank ones, the tick marks left out. A frame is the
+// leftmost column dark over more than half the picture's height.
+inline std::vector<int> heightsOfYTickLabels(const QImage& image, int tickMarkWidth) {
+    int frameLeft = -1;
+    for (int x = 0; x < image.width() && frameLeft < 0; ++x) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            dark += isDark(image.pixel(x, y)) ? 1 : 0;
+        if (dark > image.height() / 2)
+            frameLeft = x;
+    }
+    std::vector<int> heights;
+    int runStart = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        bool dark = false;
+        for (int x = 0; y < image.height() && x < frameLeft - tickMarkWidth && !dark; ++x)
+            dark = isDark(image.pixel(x, y));
+        if (dark && runStart < 0)
+            runStart = y;
+        if (!dark && runStart >= 0) {
+            heights.push_back(y - runStart);
+            runStart = -1;
+        }
+    }
+    return heights;
+}
+
 struct TCircle {
     QString fill;
     double cx = 0;

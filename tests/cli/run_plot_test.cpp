@@ -445,6 +445,34 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RunPlotPaper,
                          testing::Values(TPaper{170, 110, 300}, TPaper{85, 60, 600},
                                          TPaper{89.5, 70, 300}, TPaper{250, 180, 150}));
 
+class RunPlotResolution : public testing::TestWithParam<int> {};
+
+// The smallest text, the tick labels, is as tall in pixels as 8 pt are at the resolution
+// asked for: its digits between 0.6 and 0.9 of that, as in every common typeface.
+TEST_P(RunPlotResolution, TickLabelsAreEightPointsTall) {
+    const int dpi = GetParam();
+    const TRunPlot plot{.title = "",
+                        .xTitle = "generation",
+                        .xLabels = {},
+                        .xWholeNumbers = true,
+                        .panels = {{"d", {series({1.0, 5.0, 2.0, 4.0, 3.0})}}}};
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(
+        QByteArray::fromStdString(measure::drawPlot(plot, TPlotFormat::Png, {85, 60, true, dpi})),
+        "PNG"));
+    const double eightPoints = 8.0 / 72 * dpi;
+    // Tick marks are 3 pt long; a little more is left out for their anti-aliased edges.
+    const std::vector<int> heights =
+        picture_reading::heightsOfYTickLabels(png, static_cast<int>(std::ceil(4.0 / 72 * dpi)));
+    ASSERT_GE(heights.size(), 3u);
+    for (int height : heights) {
+        EXPECT_GE(height, 0.6 * eightPoints) << "at " << dpi << " dpi";
+        EXPECT_LE(height, 0.9 * eightPoints) << "at " << dpi << " dpi";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, RunPlotResolution, testing::Values(150, 300, 600));
+
 // Many panels: a height the user fixed is refused with the least height that would do, while
 // the default height grows to it.
 TEST_F(RunPlotAxis, PanelsThatDoNotFitAreRefusedOrMadeRoomFor) {
