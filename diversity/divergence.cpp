@@ -342,13 +342,4 @@ TDivergence divergence(const SymbolPopulation& x, const SymbolPopulation& y, uns
     return result;
 }
 
-SymbolPopulation columnsOf(const SymbolPopulation& population, TWindow window) {
-    SymbolPopulation slices;
-    slices.reserve(population.size());
-    for (const SymbolIndividual& individual : population)
-        slices.emplace_back(individual.begin() + static_cast<std::ptrdiff_t>(window.first),
-                            individual.begin() + static_cast<std::ptrdiff_t>(window.last));
-    return slices;
-}
-
 } // namespace diversity

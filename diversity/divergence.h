@@ -78,7 +78,4 @@ struct TDivergence {
 [[nodiscard]] std::optional<double> substringDifferentiation(const SymbolPopulation& x,
                                                              const SymbolPopulation& y);
 
-// The window's columns of every individual of symbols, which must all reach window.last.
-[[nodiscard]] SymbolPopulation columnsOf(const SymbolPopulation& population, TWindow window);
-
 } // namespace diversity
