@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,24 @@ void restoreSignals() {
     for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i)
         sigaction(ENDING_SIGNALS[i], &previousActions[i], nullptr);
 }
+
+// Holds back the ending signals for as long as it lives; they are delivered when it ends.
+class TEndingSignalsHeld {
+public:
+    TEndingSignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : ENDING_SIGNALS)
+            sigaddset(&ending, signal);
+        pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+    }
+    ~TEndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    TEndingSignalsHeld(const TEndingSignalsHeld&) = delete;
+    TEndingSignalsHeld& operator=(const TEndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 // The descriptor that `target` names when it is one this process already holds: "-" and
 // /dev/stdout for standard output, /dev/stderr, /dev/fd/N and /proc/self/fd/N. Reopening
@@ -108,6 +127,9 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
     hidden.insert(0, 1, '.');
     temporary_ = (where.parent_path() / (hidden + ".XXXXXX")).string();
     removeTemporaryOnSignals();
+    // A signal between the file's creation and its being named to the handler would leave it
+    // behind: the ending signals wait until the handler knows it.
+    const TEndingSignalsHeld held;
     fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;
