@@ -17,9 +17,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace measure {
 namespace {
@@ -106,6 +109,9 @@ struct TAxis {
 // Round ticks (1, 2, 2.5 or 5 times a power of ten, no less than `leastStep`) about `ticks`
 // apart over [low, high]; the axis ends at ticks, so that every value lies within it.
 TAxis roundAxis(double low, double high, int ticks, double leastStep = 0) {
+    // Values too far apart for a double's range: an axis over the largest range there is.
+    low = std::max(low, -std::numeric_limits<double>::max() / 4);
+    high = std::min(high, std::numeric_limits<double>::max() / 4);
     if (high - low <= std::abs(high) * 1e-12) {
         // One value: a range around it, so that the point sits in the middle.
         const double pad = std::max(leastStep, low == 0 ? 1 : std::abs(low) * 0.05);
@@ -199,9 +205,10 @@ struct TLayout {
     QRectF legend;
     int legendPerRow = 1;
     double legendEntryWidth = 0;
-    // The centre line of the column of y axis titles, and the room each has along its panel.
+    // The centre line of the column of y axis titles, and the length each may take along its
+    // panel before it is broken into lines.
     double yTitleMiddle = 0;
-    double yTitleColumn = 0;
+    double yTitleLength = 0;
     std::vector<QRectF> frames;
     std::vector<TAxis> yAxes;
     TAxis xAxis;
@@ -312,7 +319,7 @@ private:
             if (hasValues(plot_.panels[i]))
                 tickLabels = std::max(tickLabels, widestTickText(layout_.yAxes[i]));
         }
-        layout_.yTitleColumn = frameHeight;
+        layout_.yTitleLength = frameHeight;
         layout_.yTitleMiddle = EDGE_PT + titleColumn / 2;
         const double left = EDGE_PT + titleColumn + TEXT_PT / 2 + tickLabels + TICK_PT + 2;
         // Room for half the last x label, which is centred on the right end.
@@ -507,7 +514,7 @@ private:
         painter_.rotate(-90);
         painter_.setPen(Qt::black);
         setFont(AXIS_TITLE_PT);
-        const double along = layout_.yTitleColumn;
+        const double along = layout_.yTitleLength;
         painter_.drawText(device(QRectF(-along / 2, -along, along, 2 * along)),
                           Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(title));
         painter_.restore();
@@ -702,6 +709,26 @@ QByteArray drawPng(const TRunPlot& plot, const TLayout& layout, double heightMm,
 
 std::uint32_t plotSeriesColour(std::size_t index) {
     return SERIES_COLOURS[index % SERIES_COLOURS.size()];
+}
+
+std::optional<std::pair<double, double>> plotSizeOf(const std::string& text) {
+    const std::size_t times = text.find_first_of("xX");
+    if (times == std::string::npos)
+        return std::nullopt;
+    const auto millimetres = [](std::string_view part) -> std::optional<double> {
+        double value = 0;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        // Written so that NaN is refused too.
+        if (error != std::errc() || end != part.data() + part.size() ||
+            !(value >= PLOT_LEAST_MM && value <= PLOT_MOST_MM))
+            return std::nullopt;
+        return value;
+    };
+    const auto width = millimetres(std::string_view(text).substr(0, times));
+    const auto height = millimetres(std::string_view(text).substr(times + 1));
+    if (!width || !height)
+        return std::nullopt;
+    return std::pair(*width, *height);
 }
 
 std::optional<TPlotFormat> plotFormatOf(const std::string& path) {

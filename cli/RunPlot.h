@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace measure {
@@ -58,6 +59,14 @@ struct TPlotSize {
     bool heightFixed = false;
     int dpi = 300;
 };
+
+// The sides a picture may have, in millimetres.
+inline constexpr int PLOT_LEAST_MM = 40;
+inline constexpr int PLOT_MOST_MM = 2000;
+
+// The width and height of "WIDTHxHEIGHT" in millimetres ("85x60", "85.5X60"), if both are
+// numbers from PLOT_LEAST_MM to PLOT_MOST_MM.
+[[nodiscard]] std::optional<std::pair<double, double>> plotSizeOf(const std::string& text);
 
 // The smallest text of the picture (tick labels, legend), in points at the picture's size.
 inline constexpr double PLOT_SMALLEST_TEXT_PT = 8;

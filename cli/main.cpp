@@ -27,10 +27,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -208,30 +206,6 @@ std::string description() {
     return std::string(DESCRIPTION) + statisticsHelp() + "\n" + WINDOWS_DESCRIPTION;
 }
 
-constexpr int PLOT_LEAST_MM = 40;
-constexpr int PLOT_MOST_MM = 2000;
-
-// The width and height of "WIDTHxHEIGHT" in millimetres ("85x60", "85.5X60"), if within
-// bounds a picture can be drawn in.
-std::optional<std::pair<double, double>> plotSizeOf(const std::string& text) {
-    const std::size_t times = text.find_first_of("xX");
-    if (times == std::string::npos)
-        return std::nullopt;
-    const auto millimetres = [](std::string_view part) -> std::optional<double> {
-        double value = 0;
-        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (error != std::errc() || end != part.data() + part.size() || !(value >= PLOT_LEAST_MM) ||
-            !(value <= PLOT_MOST_MM))
-            return std::nullopt;
-        return value;
-    };
-    const auto width = millimetres(std::string_view(text).substr(0, times));
-    const auto height = millimetres(std::string_view(text).substr(times + 1));
-    if (!width || !height)
-        return std::nullopt;
-    return std::pair(*width, *height);
-}
-
 void addPlotOptions(CLI::App& app, TOptions& options) {
     auto* plot = app.add_option("--plot", options.plot,
                                 "Also draw the rows: one panel per measure against the number "
@@ -252,17 +226,19 @@ void addPlotOptions(CLI::App& app, TOptions& options) {
     app.add_option_function<std::string>(
            "--plot-size",
            [&options](const std::string& text) {
-               std::tie(options.plotSize.widthMm, options.plotSize.heightMm) = *plotSizeOf(text);
+               std::tie(options.plotSize.widthMm, options.plotSize.heightMm) =
+                   *measure::plotSizeOf(text);
                options.plotSize.heightFixed = true;
            },
            "The picture's width and height in millimetres, its text at least 8 pt at that "
            "size (default 170x110, taller where many panels need it)")
         ->check(CLI::Validator(
             [](const std::string& text) {
-                return plotSizeOf(text) ? std::string()
-                                        : "give WIDTHxHEIGHT in millimetres, each from " +
-                                              std::to_string(PLOT_LEAST_MM) + " to " +
-                                              std::to_string(PLOT_MOST_MM) + ", such as 85x60";
+                return measure::plotSizeOf(text)
+                           ? std::string()
+                           : "give WIDTHxHEIGHT in millimetres, each from " +
+                                 std::to_string(measure::PLOT_LEAST_MM) + " to " +
+                                 std::to_string(measure::PLOT_MOST_MM) + ", such as 85x60";
             },
             ""))
         ->option_text("WxH")

@@ -137,6 +137,37 @@ TEST_F(MeasurePlot, XAxisShowsGenerationsOrElseFileNames) {
               (std::vector<QString>{"late.txt", "early.txt"}));
 }
 
+struct TNaming {
+    std::vector<std::string> files;
+    // The x axis's title: "generation" when the names give generations.
+    QString xTitle;
+};
+
+// Only one number per name, and no two names the same, make generations; a compression's
+// extension is not part of the name's number.
+TEST_F(MeasurePlot, GenerationsOnlyWhereEachNameHoldsADifferentNumber) {
+    fs::create_directories(path("a"));
+    fs::create_directories(path("b"));
+    const std::vector<TNaming> table = {
+        {{"gen_01.txt"}, "generation"},
+        {{"gen_1.fa.bz2", "gen_2.fa.bz2"}, "generation"},
+        {{"a/gen_1.txt", "b/gen_2.txt"}, "generation"},
+        {{"run1_gen1.txt", "run1_gen2.txt"}, "file, in the order given"},
+        {{"a/gen_1.txt", "b/gen_1.txt"}, "file, in the order given"},
+        {{"gen_1.txt", "final.txt"}, "file, in the order given"},
+    };
+    for (const TNaming& naming : table) {
+        std::string files;
+        for (const std::string& file : naming.files) {
+            write(file, "ACGT\nACGA\n");
+            files += " " + file;
+        }
+        ASSERT_EQ(run("--plot run.svg" + files).status, 0) << files;
+        EXPECT_EQ(parseSvg(readFile(path("run.svg"))).textsBelowPanels().back(), naming.xTitle)
+            << files;
+    }
+}
+
 struct TPictureOptions {
     const char* name;
     std::string options;
