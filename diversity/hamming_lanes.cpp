@@ -2,6 +2,7 @@
 
 #include "diversity/column_codes.h"
 #include "diversity/pairwise.h"
+#include "diversity/vector_clones.h"
 
 #include <algorithm>
 #include <array>
@@ -10,18 +11,6 @@
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
-
-// The kernel compares 32 bytes of codes per instruction where the processor has 256-bit
-// vectors, and two halves of 16 where it has only the architecture's baseline: it is compiled
-// for both and the loader picks the version the processor runs.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define PARVEX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef PARVEX_VECTOR_CLONES
-#define PARVEX_VECTOR_CLONES
-#endif
 
 namespace diversity::detail {
 

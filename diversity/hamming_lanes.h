@@ -36,7 +36,9 @@ public:
     explicit THammingLanesMatrix(const Population& population);
     explicit THammingLanesMatrix(const SymbolPopulation& population);
 
-    std::size_t blockRows() const { return 64; }
+    // Blocks of many rows: each block ends in a wait for every thread, which costs more than
+    // the block's memory where the machine is busy.
+    std::size_t blockRows() const { return 256; }
     void prepareRows(std::size_t, std::size_t, unsigned) {}
     TScratch makeScratch() const { return {}; }
 

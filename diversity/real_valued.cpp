@@ -1,6 +1,7 @@
 #include "diversity/real_valued.h"
 
 #include "diversity/parallel.h"
+#include "diversity/vector_clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,18 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// The Euclidean kernel subtracts and squares four genes per step; where the processor has
-// 256-bit vectors that is one instruction each, else two. Both versions add in the same order,
-// so that they give the same sums to the last bit.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define PARVEX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef PARVEX_VECTOR_CLONES
-#define PARVEX_VECTOR_CLONES
-#endif
 
 namespace diversity {
 

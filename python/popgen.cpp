@@ -19,19 +19,32 @@ namespace py = pybind11;
 
 namespace {
 
-// The population, read and folded as `missing` and `dna` say, with the reading itself.
+// The population, read and folded as `missing` and `dna` say, with the reading itself; integer
+// genes as they are, which have no missing data and no case.
 struct TAlignment {
-    diversity::Population individuals;
+    parvex::TAnyPopulation individuals;
     diversity::TAlignmentReading reading;
 };
 
 TAlignment toAlignment(py::handle population, py::handle missing, bool dna) {
     TAlignment alignment{
-        parvex::toPopulation(population),
+        parvex::toAnyPopulation(population),
         diversity::alignmentReading(parvex::toIndividual(missing, "missing"), dna)};
-    if (alignment.reading.foldCase)
-        diversity::foldCase(alignment.individuals);
+    if (auto* bytes = std::get_if<diversity::Population>(&alignment.individuals)) {
+        if (alignment.reading.foldCase)
+            diversity::foldCase(*bytes);
+    } else if (alignment.reading.foldCase || alignment.reading.anyMissing()) {
+        throw py::value_error("missing= and dna= name bytes of byte strings; integer genes have "
+                              "no missing data and no case: leave them out");
+    }
     return alignment;
+}
+
+// The statistics of either kind of population, as it was read.
+diversity::TPolymorphism polymorphismOf(const TAlignment& alignment) {
+    if (const auto* bytes = std::get_if<diversity::Population>(&alignment.individuals))
+        return diversity::polymorphism(*bytes, alignment.reading);
+    return diversity::polymorphism(std::get<diversity::SymbolPopulation>(alignment.individuals));
 }
 
 // The polymorphism statistics, by the names the command-line tool gives its columns.
@@ -46,7 +59,7 @@ py::dict polymorphism(py::handle population, py::handle missing, bool dna) {
     measure::TMeasurement row;
     {
         py::gil_scoped_release unlocked;
-        row.polymorphism = diversity::polymorphism(alignment.individuals, alignment.reading);
+        row.polymorphism = polymorphismOf(alignment);
     }
     py::dict result;
     for (const measure::TStatistic* statistic : measure::statisticsOf(POLYMORPHISM))
@@ -62,18 +75,22 @@ std::size_t positive(long long value, const char* name) {
     return static_cast<std::size_t>(value);
 }
 
+template <class Individuals> void requireOneLength(const Individuals& individuals) {
+    for (std::size_t i = 0; i < individuals.size(); ++i)
+        if (individuals[i].size() != individuals.front().size())
+            throw py::value_error(
+                "windows need aligned individuals of one length; individual " + std::to_string(i) +
+                " has length " + std::to_string(individuals[i].size()) +
+                " where individual 0 has " + std::to_string(individuals.front().size()));
+}
+
 py::dict windows(py::handle population, long long size, std::optional<long long> step,
                  py::handle missing, bool dna) {
     const std::size_t columns = positive(size, "size");
     const std::size_t stride = step ? positive(*step, "step") : columns;
     const TAlignment alignment = toAlignment(population, missing, dna);
-    for (const diversity::Individual& individual : alignment.individuals)
-        if (individual.size() != alignment.individuals.front().size())
-            throw py::value_error("windows need aligned individuals of one length; individual " +
-                                  std::to_string(&individual - alignment.individuals.data()) +
-                                  " has length " + std::to_string(individual.size()) +
-                                  " where individual 0 has " +
-                                  std::to_string(alignment.individuals.front().size()));
+    std::visit([](const auto& individuals) { requireOneLength(individuals); },
+               alignment.individuals);
     measure::TMeasureOptions measuring;
     measuring.perPair = true;
     measuring.polymorphism = true;
@@ -82,9 +99,13 @@ py::dict windows(py::handle population, long long size, std::optional<long long>
     std::vector<measure::TMeasurement> rows;
     {
         py::gil_scoped_release unlocked;
-        for (const diversity::TWindow window :
-             diversity::slidingWindows(alignment.individuals.front().size(), columns, stride))
-            rows.push_back(measure::measureWindow(alignment.individuals, window, measuring));
+        std::visit(
+            [&](const auto& individuals) {
+                for (const diversity::TWindow window :
+                     diversity::slidingWindows(individuals.front().size(), columns, stride))
+                    rows.push_back(measure::measureWindow(individuals, window, measuring));
+            },
+            alignment.individuals);
     }
     // One list per column, even when there is no window.
     py::dict result;
@@ -131,7 +152,9 @@ missing there; a pair is called at a column when neither is missing there.
                                N < 2
 )"
     R"(
-Missing bytes are skipped; every other byte is a state of its own.
+Missing bytes are skipped; every other byte is a state of its own. Integer
+genes (lists of ints, NumPy integer arrays) of any number of values are
+states too, with nothing missing.
 )"
     R"(
     >>> stats = parvex.polymorphism(["ACGT", "acgt", "AC-T", "ACNT"], dna=True)
