@@ -1,7 +1,7 @@
 #pragma once
 
 // Populations compared with each other: those of one file by a populations file, or one per
-// file. Each gives its row of today's measures, and each pair its row of divergence and
+// file. Each gives the row a file gives, and each pair its row of divergence and
 // differentiation, for the whole alignment or window by window.
 
 #include "diversity/divergence.h"

@@ -4,12 +4,16 @@
 
 #include "measurement/Statistics.h"
 
+#include <cstddef>
 #include <pybind11/pybind11.h>
 
 namespace parvex {
 
 // A value of the statistics table as Python has it: None where it is not defined.
 pybind11::object toPython(const measure::TValue& value);
+
+// A count of alignment columns given as `name`; throws ValueError for one below 1.
+std::size_t positiveColumns(long long value, const char* name);
 
 // distance_matrix, the pairwise distances as a NumPy array.
 void bindMatrix(pybind11::module_& module);

@@ -181,13 +181,6 @@ std::vector<TPairRow> compareAll(const TPopulations<Individuals>& all,
     return rows;
 }
 
-std::size_t positive(long long value, const char* name) {
-    if (value < 1)
-        throw py::value_error(std::string(name) + " must be a positive number of columns; got " +
-                              std::to_string(value));
-    return static_cast<std::size_t>(value);
-}
-
 py::dict compare(py::handle populations, std::optional<long long> window,
                  std::optional<long long> step, py::handle missing, bool dna) {
     if (!py::hasattr(populations, "items") || py::isinstance<py::str>(populations))
@@ -197,8 +190,8 @@ py::dict compare(py::handle populations, std::optional<long long> window,
         throw py::value_error("step needs a window");
     std::optional<std::pair<std::size_t, std::size_t>> windows;
     if (window) {
-        const std::size_t columns = positive(*window, "window");
-        windows = std::pair{columns, step ? positive(*step, "step") : columns};
+        const std::size_t columns = parvex::positiveColumns(*window, "window");
+        windows = std::pair{columns, step ? parvex::positiveColumns(*step, "step") : columns};
     }
     std::vector<py::object> keys;
     std::vector<std::pair<std::string, py::handle>> named;

@@ -68,13 +68,6 @@ py::dict polymorphism(py::handle population, py::handle missing, bool dna) {
     return result;
 }
 
-std::size_t positive(long long value, const char* name) {
-    if (value < 1)
-        throw py::value_error(std::string(name) + " must be a positive number of columns; got " +
-                              std::to_string(value));
-    return static_cast<std::size_t>(value);
-}
-
 template <class Individuals> void requireOneLength(const Individuals& individuals) {
     for (std::size_t i = 0; i < individuals.size(); ++i)
         if (individuals[i].size() != individuals.front().size())
@@ -86,8 +79,8 @@ template <class Individuals> void requireOneLength(const Individuals& individual
 
 py::dict windows(py::handle population, long long size, std::optional<long long> step,
                  py::handle missing, bool dna) {
-    const std::size_t columns = positive(size, "size");
-    const std::size_t stride = step ? positive(*step, "step") : columns;
+    const std::size_t columns = parvex::positiveColumns(size, "size");
+    const std::size_t stride = step ? parvex::positiveColumns(*step, "step") : columns;
     const TAlignment alignment = toAlignment(population, missing, dna);
     std::visit([](const auto& individuals) { requireOneLength(individuals); },
                alignment.individuals);
@@ -191,6 +184,13 @@ table):
 )";
 
 } // namespace
+
+std::size_t parvex::positiveColumns(long long value, const char* name) {
+    if (value < 1)
+        throw py::value_error(std::string(name) + " must be a positive number of columns; got " +
+                              std::to_string(value));
+    return static_cast<std::size_t>(value);
+}
 
 py::object parvex::toPython(const measure::TValue& value) {
     return std::visit(

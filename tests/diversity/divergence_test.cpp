@@ -1,5 +1,6 @@
 #include "diversity/divergence.h"
 #include "support/divergence_reference.h"
+#include "support/expect_near.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,7 @@ TDivergence measured(Population x, Population y, const std::string& missing, boo
     return diversity::divergence(x, y, reading, threads);
 }
 
-void expectNear(std::optional<double> actual, std::optional<double> expected,
-                const std::string& what) {
-    ASSERT_EQ(actual.has_value(), expected.has_value()) << what;
-    if (expected) {
-        EXPECT_NEAR(*actual, *expected, 1e-12 * std::max(1.0, std::abs(*expected))) << what;
-    }
-}
+using reference::expectNear;
 
 void expectSame(const TDivergence& actual, const TDivergenceReference& expected,
                 const std::string& why) {

@@ -1,4 +1,5 @@
 #include "diversity/polymorphism.h"
+#include "support/expect_near.h"
 #include "support/polymorphism_reference.h"
 
 #include <gtest/gtest.h>
@@ -119,13 +120,7 @@ TEST(Polymorphism, UndefinedValues) {
     EXPECT_EQ(gaps.haplotypes, 1);
 }
 
-void expectNear(std::optional<double> actual, std::optional<double> expected,
-                const std::string& what) {
-    ASSERT_EQ(actual.has_value(), expected.has_value()) << what;
-    if (expected) {
-        EXPECT_NEAR(*actual, *expected, 1e-12 * std::max(1.0, std::abs(*expected))) << what;
-    }
-}
+using reference::expectNear;
 
 // Random alignments in mixed case with gaps, N and ?, against the definitions pair by pair.
 TEST(Polymorphism, MatchesTheDefinitionsOnRandomAlignments) {

@@ -6,6 +6,7 @@
 #include "diversity/divergence.h"
 #include "readers/PopulationAssignment.h"
 #include "support/divergence_reference.h"
+#include "support/expect_near.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,7 @@ std::vector<Population> populationsOf(const TRealAlignment& alignment) {
     return populations;
 }
 
-void expectNear(std::optional<double> actual, std::optional<double> expected,
-                const std::string& what) {
-    ASSERT_EQ(actual.has_value(), expected.has_value()) << what;
-    if (expected) {
-        EXPECT_NEAR(*actual, *expected, 1e-12 * std::max(1.0, std::abs(*expected))) << what;
-    }
-}
+using reference::expectNear;
 
 // 2 D(X and Y) / (D(X) + D(Y)) from the distinct substrings of each population as the
 // substring diversity counts them, its individuals cut at missing bytes: the sets of the

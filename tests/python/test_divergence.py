@@ -205,3 +205,22 @@ def test_not_defined_is_none():
     assert values["dxy"] is None and values["fst_hudson"] is None
     assert values["snn"] == 0.0
     assert not math.isnan(values["substring_differentiation"])
+
+
+PROGRAM = os.environ.get("PARVEX_MEASURE")
+
+
+@pytest.mark.skipif(not PROGRAM, reason="PARVEX_MEASURE names no parvex-measure to run")
+def test_program_gives_the_modules_values():
+    if not os.path.exists(DROSOPHILA):
+        pytest.skip(f"{DROSOPHILA} is not installed")
+    import json
+    import subprocess
+    run = subprocess.run([PROGRAM, "--json", "--dna", "--populations", DROSOPHILA_POPULATIONS,
+                          DROSOPHILA], capture_output=True, check=True)
+    pairs = [row for row in map(json.loads, run.stdout.decode().splitlines())
+             if "population_1" in row]
+    module = parvex.compare(
+        split_alignment(DROSOPHILA, read_populations_file(DROSOPHILA_POPULATIONS)), dna=True)
+    for key in ["population_1", "population_2"] + STATISTICS:
+        assert [row[key] for row in pairs] == module[key], key
