@@ -92,6 +92,12 @@ Index forEachLmsPositionFromTheRight(const Symbol* text, Index n, Visit visit) {
     return count;
 }
 
+// Starts fetching the symbol before the suffix that an entry names, if it names one.
+template <class Index, class Symbol> void prefetchSymbolBefore(const Symbol* text, Index entry) {
+    if (entry > 0)
+        __builtin_prefetch(&text[entry - 1]);
+}
+
 // Left to right: each suffix in the array puts the L-type suffix just before it at the head of
 // that suffix's bucket, starting from the sentinel, whose predecessor is the last position.
 // Entries of at most 0 are skipped: empty slots, and the suffix that has no predecessor.
@@ -101,11 +107,8 @@ void induceLTypes(const Symbol* text, Index* suffixArray, Index n,
     Index* heads = buckets.pointers;
     suffixArray[heads[bucketOf(text[n - 1])]++] = n - 1;
     for (Index i = 0; i < n; ++i) {
-        if (i + prefetchDistance < n) {
-            const Index ahead = suffixArray[i + prefetchDistance];
-            if (ahead > 0)
-                __builtin_prefetch(&text[ahead - 1]);
-        }
+        if (i + prefetchDistance < n)
+            prefetchSymbolBefore(text, suffixArray[i + prefetchDistance]);
         const Index j = suffixArray[i];
         if (j <= 0)
             continue;
@@ -123,11 +126,8 @@ void induceSTypes(const Symbol* text, Index* suffixArray, Index n,
                   TBuckets<Index, Symbol>& buckets) {
     Index* ends = buckets.pointers;
     for (Index i = n - 1; i >= 0; --i) {
-        if (i >= prefetchDistance) {
-            const Index ahead = suffixArray[i - prefetchDistance];
-            if (ahead > 0)
-                __builtin_prefetch(&text[ahead - 1]);
-        }
+        if (i >= prefetchDistance)
+            prefetchSymbolBefore(text, suffixArray[i - prefetchDistance]);
         const Index j = suffixArray[i];
         if (j <= 0)
             continue;
@@ -222,11 +222,8 @@ void induceLTypesHelped(const Symbol* text, Index* suffixArray, Index n,
         [&](std::size_t block, TPrepared<Symbol>* into) {
             const auto [begin, end] = range(block);
             for (Index i = begin; i < end; ++i) {
-                if (i + prefetchDistance < end) {
-                    const Index ahead = loadShared(suffixArray[i + prefetchDistance]);
-                    if (ahead > 0)
-                        __builtin_prefetch(&text[ahead - 1]);
-                }
+                if (i + prefetchDistance < end)
+                    prefetchSymbolBefore(text, loadShared(suffixArray[i + prefetchDistance]));
                 const Index j = loadShared(suffixArray[i]);
                 TPrepared<Symbol>& entry = into[i - begin];
                 entry.flags = 0;
@@ -279,11 +276,8 @@ void induceSTypesHelped(const Symbol* text, Index* suffixArray, Index n,
         [&](std::size_t block, TPrepared<Symbol>* into) {
             const auto [begin, end] = range(block);
             for (Index i = end - 1; i >= begin; --i) {
-                if (i - prefetchDistance >= begin) {
-                    const Index ahead = loadShared(suffixArray[i - prefetchDistance]);
-                    if (ahead > 0)
-                        __builtin_prefetch(&text[ahead - 1]);
-                }
+                if (i - prefetchDistance >= begin)
+                    prefetchSymbolBefore(text, loadShared(suffixArray[i - prefetchDistance]));
                 const Index j = loadShared(suffixArray[i]);
                 TPrepared<Symbol>& entry = into[end - 1 - i];
                 entry.flags = 0;

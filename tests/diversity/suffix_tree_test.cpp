@@ -50,6 +50,8 @@ using InducedSortThreshold = reference::ScopedSetting<&diversity::detail::induce
                                                       &diversity::detail::setInducedSortThreshold>;
 using WideIndexLength = reference::ScopedSetting<&diversity::detail::wideIndexLength,
                                                  &diversity::detail::setWideIndexLength>;
+using DoublingThreshold = reference::ScopedSetting<&diversity::detail::symbolDoublingThreshold,
+                                                   &diversity::detail::setSymbolDoublingThreshold>;
 
 enum class Engines { All, TreesOnly };
 
@@ -249,9 +251,12 @@ TEST(CountDistinctSubstrings, LongPeriodicTextIsCountedExactly) {
     }
 }
 
-// The indices turn 64-bit at a length that a test can lower: texts on both sides of it.
+// The indices turn 64-bit at a length that a test can lower: texts on both sides of it, as
+// bytes and as symbols (sorted by induced sorting, not by doubling), whose values spread over
+// 32 bits or not.
 TEST(CountDistinctSubstrings, CountsAcrossTheLengthWhereIndicesWiden) {
     const WideIndexLength wideFrom(1000);
+    const DoublingThreshold inducedSort(0);
     std::mt19937 random(11);
     for (std::size_t length : {999, 1000, 1001, 5000}) {
         Bytes text(length);
@@ -263,6 +268,11 @@ TEST(CountDistinctSubstrings, CountsAcrossTheLengthWhereIndicesWiden) {
         EXPECT_EQ(diversity::detail::countWithSuffixArray(text, sep, 2), expected);
         const std::vector<std::uint32_t> symbols(text.begin(), text.end());
         EXPECT_EQ(diversity::detail::countSymbolsWithSuffixArray(symbols, sep), expected);
+        std::vector<std::uint32_t> spread(symbols);
+        for (std::uint32_t& symbol : spread)
+            symbol *= 16'000'000;
+        EXPECT_EQ(diversity::detail::countSymbolsWithSuffixArray(spread, sep * 16'000'000U),
+                  expected);
     }
 }
 
