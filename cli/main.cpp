@@ -7,9 +7,12 @@
 #include "Progress.h"
 #include "ResultWriter.h"
 #include "RunPlot.h"
+#include "VcfRun.h"
 #include "readers/PopulationReader.h"
+#include "readers/VcfReader.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +48,7 @@ struct TOptions {
     std::size_t step = 0;
     std::string plot;
     std::optional<measure::TPlotFormat> plotFormat;
+    measure::TVcfCommand vcf;
 };
 
 const char* const DESCRIPTION =
@@ -100,7 +104,16 @@ const char* const DESCRIPTION =
     "1 + step, 1 + 2 step, ... (--step, W by default) and cut short at the end, with its first\n"
     "and last column (1-based): the substring diversity of the individuals' slices, their\n"
     "nucleotide diversity S / (W x N^2), and with --popgen the statistics over the window's\n"
-    "columns. Windows need individuals of one length.\n";
+    "columns. Windows need individuals of one length.\n"
+    "\n"
+    "A VCF or BCF file (plain, bgzip-compressed or BCF, told apart by its first bytes) is\n"
+    "measured alone, along its contigs: one row per contig, or per window of --window W base\n"
+    "pairs every --step S (1-based, inclusive), or per window of --windows BED; each row per\n"
+    "population (all samples: 'all') with pi, S, theta W and Tajima's D, and the sums they\n"
+    "are read from (sites with a called pair, differences, comparisons, missing comparisons,\n"
+    "complete sites), so that windows can be added up again. Genotypes come from GT, any\n"
+    "ploidy, each chromosome copy one allele, '.' a missing one; only single-base REF and ALT\n"
+    "count. A file with variant sites only needs --sites BED or --assume-invariant.\n";
 
 const char* const EXAMPLES =
     "Examples:\n"
@@ -144,6 +157,26 @@ CLI::Validator atLeastOneColumn() {
             return "must be a whole number of columns, 1 or more; got '" + text + "'";
         },
         "COLUMNS");
+}
+
+// The options that only a VCF or BCF file takes.
+void addVcfOptions(CLI::App& app, measure::TVcfCommand& vcf) {
+    app.add_option("--region", vcf.regions,
+                   "VCF/BCF: measure only CONTIG or CONTIG:START-END (1-based, inclusive), "
+                   "through the file's .tbi or .csi index; may be repeated")
+        ->option_text("CONTIG[:START-END]");
+    auto* sites = app.add_option("--sites", vcf.sites,
+                                 "VCF/BCF: the callable positions; those the file does not list "
+                                 "are invariant and called in every sample")
+                      ->option_text("BED");
+    app.add_flag("--assume-invariant", vcf.assumeInvariant,
+                 "VCF/BCF: every position the file does not list is invariant and called")
+        ->excludes(sites);
+    app.add_flag("--all-filters", vcf.allFilters,
+                 "VCF/BCF: keep records whose FILTER is neither PASS nor '.'");
+    app.add_option("--windows", vcf.windows, "VCF/BCF: one row per window listed in BED")
+        ->option_text("BED")
+        ->excludes("--window");
 }
 
 void addOptions(CLI::App& app, TOptions& options) {
@@ -215,6 +248,7 @@ void addOptions(CLI::App& app, TOptions& options) {
         ->check(CLI::Range(0u, 1024u))
         ->option_text("N");
     addPlotOptions(app, options);
+    addVcfOptions(app, options.vcf);
 }
 
 // The file's name as rows and messages show it.
@@ -392,6 +426,43 @@ bool writePlot(const measure::TPlotWriter& rows, const TOptions& options) {
     }
 }
 
+// Whether `file` is a VCF or BCF file, which stdin never is here: its reader needs a name.
+bool isVariantCallFile(const std::string& file) {
+    if (file == "-")
+        return false;
+    try {
+        return readers::isVariantCallFile(file);
+    } catch (const readers::TInputError&) {
+        return false; // the population reader says why, as for any file
+    }
+}
+
+// Measures a VCF or BCF file given alone; nothing when no FILE is one.
+std::optional<int> measureVariantCalls(TOptions& options) {
+    const auto vcf = std::find_if(options.files.begin(), options.files.end(), isVariantCallFile);
+    if (vcf == options.files.end()) {
+        if (!options.vcf.regions.empty() || !options.vcf.sites.empty() ||
+            !options.vcf.windows.empty() || options.vcf.assumeInvariant || options.vcf.allFilters) {
+            std::cerr << "parvex-measure: --region, --sites, --windows, --assume-invariant and "
+                         "--all-filters apply to VCF and BCF files, and no FILE is one\n";
+            return FAILED;
+        }
+        return std::nullopt;
+    }
+    if (options.files.size() != 1 || !options.matrix.empty() || !options.plot.empty()) {
+        std::cerr << "parvex-measure: " << readers::escapedOnOneLine(*vcf)
+                  << ": a VCF or BCF file is measured alone, without --matrix or --plot\n";
+        return FAILED;
+    }
+    options.vcf.window = options.window;
+    options.vcf.step = options.step;
+    options.vcf.threads = options.threads;
+    options.vcf.format = options.tsv    ? measure::TVcfCommand::TFormat::Tsv
+                         : options.json ? measure::TVcfCommand::TFormat::Json
+                                        : measure::TVcfCommand::TFormat::Table;
+    return measure::runVcfCommand(*vcf, options.vcf);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -408,6 +479,8 @@ int main(int argc, char* argv[]) {
     }
     if (options.files.empty())
         options.files.push_back("-");
+    if (const std::optional<int> status = measureVariantCalls(options))
+        return *status;
     options.columns.windows = options.window > 0;
     if (!options.matrix.empty() && options.files.size() != 1) {
         std::cerr << "parvex-measure: --matrix takes exactly one FILE, the population whose "

@@ -5,6 +5,7 @@
 #include "FileSignatures.h"
 #include "RecordFormats.h"
 #include "TokenFormat.h"
+#include "VcfReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,6 +125,8 @@ TPopulationFile readPopulation(const std::string& path, const TReadOptions& opti
     TDecompressedInput input(path, options.bytesRead);
     skipByteOrderMark(input);
     const std::string_view head = headOf(input);
+    if (options.format == TInputFormat::Guess && looksLikeVariantCalls(head))
+        throw TInputError("VCF or BCF is read from a named file, not from standard input");
     if (options.format == TInputFormat::Guess)
         refuseBinaryFormat(head, input.compression());
     const TInputFormat format = formatOf(head, options.format);

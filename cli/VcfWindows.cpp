@@ -1,0 +1,335 @@
+#include "VcfWindows.h"
+
+#include "readers/PopulationReader.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace measure {
+
+namespace {
+
+using diversity::TDiversitySums;
+using diversity::TGenomeWindow;
+using TPopulationSums = std::vector<TDiversitySums>;
+
+// Which population each sample belongs to, -1 for none.
+struct TPopulations {
+    std::vector<std::string> names;
+    std::vector<int> ofSample;
+};
+
+TPopulations populationsOf(const std::vector<std::string>& samples,
+                           const TVcfMeasureOptions& options) {
+    TPopulations populations;
+    if (options.populations.empty()) {
+        populations.names = {"all"};
+        populations.ofSample.assign(samples.size(), 0);
+        return populations;
+    }
+    populations.names = options.populations;
+    std::map<std::string, int> number;
+    for (std::size_t i = 0; i < populations.names.size(); ++i)
+        number[populations.names[i]] = static_cast<int>(i);
+    std::map<std::string, int> ofName;
+    for (const auto& [sample, population] : options.sampleToPopulation)
+        ofName[sample] = number.at(population);
+    populations.ofSample.assign(samples.size(), -1);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (const auto found = ofName.find(samples[i]); found != ofName.end())
+            populations.ofSample[i] = found->second;
+    return populations;
+}
+
+// One stretch of a contig (a region, or the whole contig) measured window by window: each site
+// of the file, and the positions it does not list that count as invariant.
+class TStretch {
+public:
+    TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
+             const TPopulations& populations, std::size_t samples, TGenomeWindow stretch,
+             const std::string& contig,
+             const std::vector<TGenomeWindow>* callable,
+             const std::function<void(const TVcfWindowRow&)>& row)
+        : options_(options), populations_(populations), callable_(callable),
+          cursor_(stretch.start - 1), ploidy_(samples, 0),
+          reducer_(layout, stretch, TPopulationSums(populations.names.size()),
+                   [this, contig, &row](const TGenomeWindow& window, TPopulationSums& sums) {
+                       for (std::size_t p = 0; p < sums.size(); ++p)
+                           row({contig, window, populations_.names[p], sums[p]});
+                   }) {}
+
+    [[nodiscard]] std::int64_t cursor() const { return cursor_; }
+
+    // Adds a site at or after the previous one; false when --sites does not call its position.
+    bool add(const readers::TVcfSite& site) {
+        if (callable_ != nullptr && !isCallable(site.position))
+            return false;
+        countAlleles(site);
+        addUnlisted(site.position - 1);
+        const auto addSite = [this](TPopulationSums& sums, std::int64_t) {
+            for (std::size_t p = 0; p < sums.size(); ++p)
+                sums[p] += diversity::siteSums(alleleCounts_[p], missing_[p]);
+        };
+        reducer_.add(site.position, site.position, addSite);
+        cursor_ = std::max(cursor_, site.position);
+        return true;
+    }
+
+    // The stretch ends at `end`: the unlisted positions up to it are added, and the windows
+    // left are handed out.
+    void finish(std::int64_t end) {
+        addUnlisted(end);
+        reducer_.finish(end);
+    }
+
+private:
+    bool isCallable(std::int64_t position) const {
+        const auto after = std::upper_bound(
+            callable_->begin(), callable_->end(), position,
+            [](std::int64_t p, const TGenomeWindow& interval) { return p < interval.start; });
+        return after != callable_->begin() && std::prev(after)->end >= position;
+    }
+
+    // The copies of each allele and the missing ones in each population; a sample's ploidy is
+    // the most copies it has had on the contig, so that a lone '.' of a diploid sample misses
+    // two copies.
+    void countAlleles(const readers::TVcfSite& site) {
+        const std::size_t populations = populations_.names.size();
+        alleleCounts_.assign(populations, std::vector<std::uint32_t>(site.alleles, 0));
+        missing_.assign(populations, 0);
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
+            const std::int32_t* copies = site.copies.data() + sample * site.width;
+            int present = 0;
+            int missing = 0;
+            for (int c = 0; c < site.width && copies[c] != readers::NO_COPY; ++c) {
+                ++present;
+                missing += copies[c] == readers::MISSING_ALLELE ? 1 : 0;
+            }
+            ploidy_[sample] = std::max(ploidy_[sample], present);
+            const int p = populations_.ofSample[sample];
+            if (p < 0)
+                continue;
+            for (int c = 0; c < present; ++c)
+                if (copies[c] >= 0)
+                    ++alleleCounts_[p][static_cast<std::size_t>(copies[c])];
+            missing_[p] += static_cast<std::uint32_t>(
+                missing == present ? ploidy_[sample] : missing);
+        }
+    }
+
+    // The copies of each population when every sample is called with its ploidy.
+    TPopulationSums invariantSite() const {
+        std::vector<std::uint32_t> copies(populations_.names.size(), 0);
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample)
+            if (const int p = populations_.ofSample[sample]; p >= 0)
+                copies[p] += static_cast<std::uint32_t>(ploidy_[sample]);
+        TPopulationSums sums;
+        for (const std::uint32_t n : copies)
+            sums.push_back(diversity::siteSums(std::vector<std::uint32_t>{n}, 0));
+        return sums;
+    }
+
+    // Adds the positions after the cursor up to `last` that the file does not list and that
+    // count as invariant.
+    void addUnlisted(std::int64_t last) {
+        if (options_.unlisted == TUnlistedPositions::NotCalled || last <= cursor_)
+            return;
+        const TPopulationSums site = invariantSite();
+        const auto addRun = [&](std::int64_t first, std::int64_t to) {
+            reducer_.add(first, to, [&](TPopulationSums& sums, std::int64_t positions) {
+                for (std::size_t p = 0; p < sums.size(); ++p)
+                    sums[p] += diversity::repeated(site[p], positions);
+            });
+        };
+        if (callable_ == nullptr) {
+            addRun(cursor_ + 1, last);
+        } else {
+            for (const TGenomeWindow& interval : *callable_) {
+                const std::int64_t first = std::max(interval.start, cursor_ + 1);
+                const std::int64_t to = std::min(interval.end, last);
+                if (first <= to)
+                    addRun(first, to);
+            }
+        }
+        cursor_ = last;
+    }
+
+    const TVcfMeasureOptions& options_;
+    const TPopulations& populations_;
+    const std::vector<TGenomeWindow>* callable_;
+    std::int64_t cursor_;
+    std::vector<int> ploidy_;
+    std::vector<std::vector<std::uint32_t>> alleleCounts_;
+    std::vector<std::uint32_t> missing_;
+    diversity::TWindowReducer<TPopulationSums> reducer_;
+};
+
+// Holds the rows back until the file is known to list invariant sites or not, which the first
+// invariant record or the end of the file tells.
+class TRowGate {
+public:
+    TRowGate(TUnlistedPositions unlisted, const std::function<void(const TVcfListing&)>& begin,
+             const std::function<void(const TVcfWindowRow&)>& row)
+        : unlisted_(unlisted), begin_(begin), row_(row) {}
+
+    void add(const TVcfWindowRow& row, bool invariantSeen) {
+        if (invariantSeen)
+            open(true);
+        if (opened_)
+            row_(row);
+        else
+            held_.push_back(row);
+    }
+
+    void finish(bool invariantSeen) {
+        if (!invariantSeen && unlisted_ == TUnlistedPositions::NotCalled)
+            throw readers::TInputError(
+                "the file lists variant sites only, so the positions between them are unknown: "
+                "give --sites BED with the callable positions, or --assume-invariant to count "
+                "every position not listed as invariant and called");
+        open(invariantSeen);
+    }
+
+private:
+    void open(bool allSites) {
+        if (opened_)
+            return;
+        opened_ = true;
+        begin_({allSites, unlisted_});
+        for (const TVcfWindowRow& row : held_)
+            row_(row);
+        held_.clear();
+    }
+
+    TUnlistedPositions unlisted_;
+    const std::function<void(const TVcfListing&)>& begin_;
+    const std::function<void(const TVcfWindowRow&)>& row_;
+    std::vector<TVcfWindowRow> held_;
+    bool opened_ = false;
+};
+
+// The callable positions of each contig, merged, for --sites.
+using TCallable = std::map<std::string, std::vector<TGenomeWindow>>;
+
+// Reads the sites of the file or of one region, stretch by stretch (one per contig).
+class TVcfPass {
+public:
+    TVcfPass(readers::TVcfReader& reader, const TVcfMeasureOptions& options,
+             const TPopulations& populations, const TCallable& callable, TRowGate& gate,
+             TVcfSummary& summary)
+        : reader_(reader), options_(options), populations_(populations), callable_(callable),
+          gate_(gate), summary_(summary),
+          row_([this](const TVcfWindowRow& row) { gate_.add(row, reader_.invariantRecordSeen()); }) {}
+
+    // Reads to the end of the file, or of `region` when given.
+    void run(const std::optional<readers::TVcfRegion>& region) {
+        readers::TVcfSite site;
+        while (reader_.next(site)) {
+            if (!stretch_ || site.contig != contig_)
+                startContig(site.contig, region);
+            if (site.position < stretch_->cursor())
+                throw readers::TInputError(
+                    reader_.contigName(site.contig) + ":" + std::to_string(site.position) +
+                    " comes after position " + std::to_string(stretch_->cursor()) +
+                    ": the records must be sorted by position");
+            if (!stretch_->add(site))
+                ++summary_.notCallable;
+            lastPosition_ = site.position;
+        }
+        finishContig();
+    }
+
+private:
+    void startContig(int contig, const std::optional<readers::TVcfRegion>& region) {
+        finishContig();
+        if (!region && !seen_.insert(contig).second)
+            throw readers::TInputError("the records of contig '" +
+                                       readers::escapedOnOneLine(reader_.contigName(contig)) +
+                                       "' lie in two places: the file must be sorted");
+        contig_ = contig;
+        const std::int64_t length = reader_.contigLength(contig);
+        TGenomeWindow stretch{1, length > 0 ? length : diversity::UNKNOWN_END};
+        if (region) {
+            stretch.start = region->start;
+            if (region->end > 0)
+                stretch.end = std::min(stretch.end, region->end);
+        }
+        const std::vector<TGenomeWindow>* callable = nullptr;
+        if (options_.unlisted == TUnlistedPositions::InvariantWhereCallable) {
+            const auto found = callable_.find(reader_.contigName(contig));
+            callable = found == callable_.end() ? &none_ : &found->second;
+        }
+        stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_,
+                         reader_.samples().size(), stretch, reader_.contigName(contig), callable,
+                         row_);
+        stretchEnd_ = stretch.end;
+    }
+
+    diversity::TWindowLayout layoutOf(const std::string& contig) const {
+        if (!options_.windowsListed)
+            return options_.layout;
+        const auto found = options_.windows.find(contig);
+        return diversity::TWindowLayout::listed(
+            found == options_.windows.end() ? std::vector<TGenomeWindow>() : found->second);
+    }
+
+    void finishContig() {
+        if (!stretch_)
+            return;
+        stretch_->finish(stretchEnd_ == diversity::UNKNOWN_END ? lastPosition_ : stretchEnd_);
+        stretch_.reset();
+    }
+
+    readers::TVcfReader& reader_;
+    const TVcfMeasureOptions& options_;
+    const TPopulations& populations_;
+    const TCallable& callable_;
+    TRowGate& gate_;
+    TVcfSummary& summary_;
+    std::function<void(const TVcfWindowRow&)> row_;
+    std::optional<TStretch> stretch_;
+    int contig_ = -1;
+    std::int64_t stretchEnd_ = 0;
+    std::int64_t lastPosition_ = 0;
+    std::set<int> seen_;
+    const std::vector<TGenomeWindow> none_;
+};
+
+} // namespace
+
+TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
+                              const std::function<void(const TVcfListing&)>& begin,
+                              const std::function<void(const TVcfWindowRow&)>& row) {
+    readers::TVcfReader reader(path, options.reading);
+    const TPopulations populations = populationsOf(reader.samples(), options);
+    TVcfSummary summary;
+    TRowGate gate(options.unlisted, begin, row);
+    TCallable callable;
+    for (const auto& [contig, intervals] : options.callable)
+        callable[contig] = readers::mergedIntervals(intervals);
+    if (options.regions.empty())
+        TVcfPass(reader, options, populations, callable, gate, summary).run(std::nullopt);
+    for (const std::string& region : options.regions)
+        TVcfPass(reader, options, populations, callable, gate, summary).run(reader.seek(region));
+    summary.skipped = reader.skipped();
+    gate.finish(reader.invariantRecordSeen());
+    return summary;
+}
+
+std::string skippedLine(const TVcfSummary& summary) {
+    std::string line;
+    const auto add = [&](std::int64_t count, const char* what) {
+        if (count > 0)
+            line += (line.empty() ? "skipped " : ", ") + std::to_string(count) + " " + what;
+    };
+    add(summary.skipped.indels, "indel records");
+    add(summary.skipped.symbolic, "records with symbolic, breakend or '*' alleles");
+    add(summary.skipped.filtered, "records whose FILTER is neither PASS nor '.' (--all-filters "
+                                  "keeps them)");
+    add(summary.skipped.withoutGenotypes, "records without genotypes (GT)");
+    add(summary.notCallable, "records outside the callable positions of --sites");
+    return line;
+}
+
+} // namespace measure

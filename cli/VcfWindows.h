@@ -1,0 +1,82 @@
+#pragma once
+
+// The diversity of populations in windows along the contigs of a VCF or BCF file, read as a
+// stream: memory holds the samples and the windows of the latest position, whatever the
+// length of the genome.
+
+#include "diversity/site_sums.h"
+#include "diversity/windows.h"
+#include "readers/BedReader.h"
+#include "readers/VcfReader.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace measure {
+
+// Where the positions that the file does not list stand.
+enum class TUnlistedPositions {
+    // They are not callable: the file must list every site it calls (an all-sites file).
+    NotCalled,
+    // Those of the --sites BED are invariant and called in every sample; the others are not.
+    InvariantWhereCallable,
+    // Every one is invariant and called in every sample (--assume-invariant).
+    Invariant,
+};
+
+struct TVcfMeasureOptions {
+    // The windows of every contig, unless they are listed.
+    diversity::TWindowLayout layout = diversity::TWindowLayout::whole();
+    // The windows listed for each contig (--windows BED); a contig not listed has no rows.
+    bool windowsListed = false;
+    readers::TBedIntervals windows;
+    // "CONTIG" or "CONTIG:START-END", each read through the index; none: the whole file.
+    std::vector<std::string> regions;
+    TUnlistedPositions unlisted = TUnlistedPositions::NotCalled;
+    // The callable positions of each contig, for InvariantWhereCallable.
+    readers::TBedIntervals callable;
+    readers::TVcfReadOptions reading;
+    // The populations' names, and the population of each sample by its name; samples not
+    // named belong to none. Empty: every sample in one population, "all".
+    std::vector<std::string> populations;
+    std::vector<std::pair<std::string, std::string>> sampleToPopulation;
+};
+
+// What the file turned out to be, known before its first row.
+struct TVcfListing {
+    // An invariant record (no ALT) was seen.
+    bool allSites = false;
+    TUnlistedPositions unlisted = TUnlistedPositions::NotCalled;
+};
+
+struct TVcfWindowRow {
+    std::string contig;
+    diversity::TGenomeWindow window;
+    std::string population;
+    diversity::TDiversitySums sums;
+};
+
+// What was passed over in the whole run.
+struct TVcfSummary {
+    readers::TVcfSkipped skipped;
+    // Records outside the callable positions of --sites.
+    std::int64_t notCallable = 0;
+};
+
+// Measures the file window by window, for each population: `begin` is called once before the
+// first row, then `row` for each window and population, in the order of the file's contigs
+// (or of the regions), of the windows' starts and of the populations. Windows that no site
+// reaches have rows with empty sums. A contig without a measured record has no rows.
+// Throws TInputError for a file the reader refuses, for records out of order, and for a file
+// that lists variant sites only when `options.unlisted` is NotCalled (no row is handed out
+// then).
+TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
+                              const std::function<void(const TVcfListing&)>& begin,
+                              const std::function<void(const TVcfWindowRow&)>& row);
+
+// The one line that tells what was skipped, or an empty text when nothing was.
+[[nodiscard]] std::string skippedLine(const TVcfSummary& summary);
+
+} // namespace measure
