@@ -25,14 +25,16 @@ const std::vector<TColumn>& statisticColumns() {
     using diversity::TDiversity;
     using diversity::TDiversitySums;
     const auto sum = [](std::int64_t TDiversitySums::*field) {
-        return [field](const TDiversity&, const TDiversitySums& sums) { return TValue(sums.*field); };
+        return
+            [field](const TDiversity&, const TDiversitySums& sums) { return TValue(sums.*field); };
     };
     static const std::vector<TColumn> columns = {
         {"pi", [](const TDiversity& d, const TDiversitySums&) { return TValue(d.pi); }},
         {"segregating_sites", sum(&TDiversitySums::segregatingSites)},
         {"theta_watterson",
          [](const TDiversity& d, const TDiversitySums&) { return TValue(d.thetaWatterson); }},
-        {"tajimas_d", [](const TDiversity& d, const TDiversitySums&) { return TValue(d.tajimasD); }},
+        {"tajimas_d",
+         [](const TDiversity& d, const TDiversitySums&) { return TValue(d.tajimasD); }},
         {"sites", sum(&TDiversitySums::sites)},
         {"differences", sum(&TDiversitySums::differences)},
         {"comparisons", sum(&TDiversitySums::comparisons)},
@@ -47,10 +49,9 @@ const char* const KEYS[] = {"contig", "window_start", "window_end", "population"
 // The row's cells as text, values through `format`.
 std::vector<std::string> cells(const TVcfWindowRow& row,
                                std::string (*format)(std::optional<double>)) {
-    std::vector<std::string> cells = {readers::escapedOnOneLine(row.contig),
-                                      std::to_string(row.window.start),
-                                      std::to_string(row.window.end),
-                                      readers::escapedOnOneLine(row.population)};
+    std::vector<std::string> cells = {
+        readers::escapedOnOneLine(row.contig), std::to_string(row.window.start),
+        std::to_string(row.window.end), readers::escapedOnOneLine(row.population)};
     const diversity::TDiversity values = diversity::diversityOf(row.sums);
     for (const TColumn& column : statisticColumns()) {
         const TValue value = column.value(values, row.sums);
@@ -144,7 +145,7 @@ public:
         object["file"] = file;
         object["all_sites"] = listing.allSites;
         object["unlisted_positions"] =
-            listing.unlisted == TUnlistedPositions::NotCalled ? "not called"
+            listing.unlisted == TUnlistedPositions::NotCalled   ? "not called"
             : listing.unlisted == TUnlistedPositions::Invariant ? "invariant"
                                                                 : "invariant where callable";
         write(object);
@@ -183,8 +184,8 @@ private:
 } // namespace
 
 std::string listingText(const TVcfListing& listing) {
-    std::string text = listing.allSites ? "all sites listed (invariant records present)"
-                                        : "variant sites only";
+    std::string text =
+        listing.allSites ? "all sites listed (invariant records present)" : "variant sites only";
     switch (listing.unlisted) {
     case TUnlistedPositions::NotCalled:
         return text + "; positions not listed are not called";

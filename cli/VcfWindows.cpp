@@ -42,14 +42,21 @@ TPopulations populationsOf(const std::vector<std::string>& samples,
     return populations;
 }
 
+// Whether sorted, disjoint intervals hold the position.
+bool contains(const std::vector<TGenomeWindow>& intervals, std::int64_t position) {
+    const auto after = std::upper_bound(
+        intervals.begin(), intervals.end(), position,
+        [](std::int64_t p, const TGenomeWindow& interval) { return p < interval.start; });
+    return after != intervals.begin() && std::prev(after)->end >= position;
+}
+
 // One stretch of a contig (a region, or the whole contig) measured window by window: each site
 // of the file, and the positions it does not list that count as invariant.
 class TStretch {
 public:
     TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
              const TPopulations& populations, std::size_t samples, TGenomeWindow stretch,
-             const std::string& contig,
-             const std::vector<TGenomeWindow>* callable,
+             const std::string& contig, const std::vector<TGenomeWindow>* callable,
              const std::function<void(const TVcfWindowRow&)>& row)
         : options_(options), populations_(populations), callable_(callable),
           cursor_(stretch.start - 1), ploidy_(samples, 0),
@@ -61,10 +68,8 @@ public:
 
     [[nodiscard]] std::int64_t cursor() const { return cursor_; }
 
-    // Adds a site at or after the previous one; false when --sites does not call its position.
-    bool add(const readers::TVcfSite& site) {
-        if (callable_ != nullptr && !isCallable(site.position))
-            return false;
+    // Adds a site at or after the previous one.
+    void add(const readers::TVcfSite& site) {
         countAlleles(site);
         addUnlisted(site.position - 1);
         const auto addSite = [this](TPopulationSums& sums, std::int64_t) {
@@ -73,7 +78,6 @@ public:
         };
         reducer_.add(site.position, site.position, addSite);
         cursor_ = std::max(cursor_, site.position);
-        return true;
     }
 
     // The stretch ends at `end`: the unlisted positions up to it are added, and the windows
@@ -84,16 +88,9 @@ public:
     }
 
 private:
-    bool isCallable(std::int64_t position) const {
-        const auto after = std::upper_bound(
-            callable_->begin(), callable_->end(), position,
-            [](std::int64_t p, const TGenomeWindow& interval) { return p < interval.start; });
-        return after != callable_->begin() && std::prev(after)->end >= position;
-    }
-
-    // The copies of each allele and the missing ones in each population; a sample's ploidy is
-    // the most copies it has had on the contig, so that a lone '.' of a diploid sample misses
-    // two copies.
+    // The copies of each allele and the missing ones in each population. A sample's ploidy is
+    // the most copies it has had on the contig so far, and a lone '.' misses that many: a
+    // diploid sample's '.' misses two copies, as './.' does.
     void countAlleles(const readers::TVcfSite& site) {
         const std::size_t populations = populations_.names.size();
         alleleCounts_.assign(populations, std::vector<std::uint32_t>(site.alleles, 0));
@@ -113,8 +110,8 @@ private:
             for (int c = 0; c < present; ++c)
                 if (copies[c] >= 0)
                     ++alleleCounts_[p][static_cast<std::size_t>(copies[c])];
-            missing_[p] += static_cast<std::uint32_t>(
-                missing == present ? ploidy_[sample] : missing);
+            const bool lone = present == 1 && missing == 1;
+            missing_[p] += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
         }
     }
 
@@ -219,13 +216,18 @@ public:
              const TPopulations& populations, const TCallable& callable, TRowGate& gate,
              TVcfSummary& summary)
         : reader_(reader), options_(options), populations_(populations), callable_(callable),
-          gate_(gate), summary_(summary),
-          row_([this](const TVcfWindowRow& row) { gate_.add(row, reader_.invariantRecordSeen()); }) {}
+          gate_(gate), summary_(summary), row_([this](const TVcfWindowRow& row) {
+              gate_.add(row, reader_.invariantRecordSeen());
+          }) {}
 
     // Reads to the end of the file, or of `region` when given.
     void run(const std::optional<readers::TVcfRegion>& region) {
         readers::TVcfSite site;
         while (reader_.next(site)) {
+            if (!isCallable(site)) {
+                ++summary_.notCallable;
+                continue;
+            }
             if (!stretch_ || site.contig != contig_)
                 startContig(site.contig, region);
             if (site.position < stretch_->cursor())
@@ -233,8 +235,7 @@ public:
                     reader_.contigName(site.contig) + ":" + std::to_string(site.position) +
                     " comes after position " + std::to_string(stretch_->cursor()) +
                     ": the records must be sorted by position");
-            if (!stretch_->add(site))
-                ++summary_.notCallable;
+            stretch_->add(site);
             lastPosition_ = site.position;
         }
         finishContig();
@@ -264,6 +265,14 @@ private:
                          reader_.samples().size(), stretch, reader_.contigName(contig), callable,
                          row_);
         stretchEnd_ = stretch.end;
+    }
+
+    // Whether --sites, when given, calls the site's position.
+    bool isCallable(const readers::TVcfSite& site) const {
+        if (options_.unlisted != TUnlistedPositions::InvariantWhereCallable)
+            return true;
+        const auto found = callable_.find(reader_.contigName(site.contig));
+        return found != callable_.end() && contains(found->second, site.position);
     }
 
     diversity::TWindowLayout layoutOf(const std::string& contig) const {

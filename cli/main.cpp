@@ -164,7 +164,8 @@ void addVcfOptions(CLI::App& app, measure::TVcfCommand& vcf) {
     app.add_option("--region", vcf.regions,
                    "VCF/BCF: measure only CONTIG or CONTIG:START-END (1-based, inclusive), "
                    "through the file's .tbi or .csi index; may be repeated")
-        ->option_text("CONTIG[:START-END]");
+        ->option_text("CONTIG[:START-END]")
+        ->allow_extra_args(false);
     auto* sites = app.add_option("--sites", vcf.sites,
                                  "VCF/BCF: the callable positions; those the file does not list "
                                  "are invariant and called in every sample")

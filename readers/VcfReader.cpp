@@ -3,21 +3,21 @@
 #include "DecompressedInput.h"
 #include "PopulationReader.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <htslib/hts.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
-
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
 
 namespace readers {
 
 namespace {
 
 bool isBase(const char* allele) {
-    return allele[0] != '\0' && allele[1] == '\0' && std::isalpha(static_cast<unsigned char>(allele[0]));
+    return allele[0] != '\0' && allele[1] == '\0' &&
+           std::isalpha(static_cast<unsigned char>(allele[0]));
 }
 
 // <DEL>, <*>, breakends (G]17:198982], .A) and the '*' of an overlapping deletion.
@@ -118,8 +118,8 @@ TVcfRegion TVcfReader::seek(const std::string& region) {
             throw TInputError("--region " + region + ": the file has no .csi index" + makeIndex);
     } else {
         if (hts_get_format(h.file)->compression != bgzf)
-            throw TInputError("--region " + region +
-                              ": the file is not bgzip-compressed" + makeIndex);
+            throw TInputError("--region " + region + ": the file is not bgzip-compressed" +
+                              makeIndex);
         if (h.tabixIndex == nullptr)
             h.tabixIndex = tbx_index_load(path_.c_str());
         if (h.tabixIndex == nullptr)
@@ -188,8 +188,8 @@ bool TVcfReader::isMeasured() {
             ++skipped_.indels;
             return false;
         }
-    const bool passes = record->d.n_flt == 0 || bcf_has_filter(handles_->header, record,
-                                                                const_cast<char*>("PASS")) == 1;
+    const bool passes = record->d.n_flt == 0 ||
+                        bcf_has_filter(handles_->header, record, const_cast<char*>("PASS")) == 1;
     if (!passes && !options_.allFilters) {
         ++skipped_.filtered;
         return false;
@@ -227,8 +227,7 @@ bool TVcfReader::next(TVcfSite& site) {
         const bcf1_t* record = handles_->record;
         const std::int64_t position = record->pos + 1;
         // An index hands over records that overlap the region, and longer ones start before it.
-        if (inRegion_ &&
-            (position < region_.start || (region_.end > 0 && position > region_.end)))
+        if (inRegion_ && (position < region_.start || (region_.end > 0 && position > region_.end)))
             continue;
         if (!isMeasured())
             continue;
