@@ -176,7 +176,7 @@ std::string matrixRefusal(const diversity::Population& population,
                           const std::vector<std::string>& names, TDistance distance) {
     const std::size_t limit =
         distance == TDistance::Hamming ? MAX_HAMMING_INDIVIDUALS : MAX_SUBSTRING_INDIVIDUALS;
-    const char* name = distance == TDistance::Hamming ? "hamming" : "substring";
+    const std::string name(nameOf(DISTANCE_NAMES, distance));
     if (population.size() > limit)
         return "a --distance " + std::string(name) + " matrix is refused above " +
                std::to_string(limit) + " individuals; this population has " +

@@ -4,6 +4,7 @@
 // matrix.
 
 #include "diversity/distance_matrix.h"
+#include "measurement/Names.h"
 
 #include <cstddef>
 #include <functional>
@@ -22,6 +23,11 @@ enum class TMatrixFormat {
     // The square distance format of the tree programs: N, then per individual its name and
     // its distances.
     Phylip,
+};
+
+inline constexpr TNamed<TMatrixFormat> MATRIX_FORMAT_NAMES[] = {
+    {TMatrixFormat::Csv, "csv"},
+    {TMatrixFormat::Phylip, "phylip"},
 };
 
 // The most individuals each distance is computed for: the matrix grows as N x N.

@@ -2,7 +2,8 @@
 
 // The result rows, one per population, in the three output formats.
 
-#include "Measurement.h"
+#include "measurement/Measurement.h"
+#include "measurement/Statistics.h"
 
 #include <memory>
 #include <optional>
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace measure {
-
-// Optional columns, in the order they follow the fixed ones.
-struct TColumns {
-    bool perPair = false;
-    bool counts = false;
-    // The standard statistics of an alignment.
-    bool polymorphism = false;
-    // window_start and window_end, right after the file.
-    bool windows = false;
-};
 
 class TResultWriter {
 public:

@@ -447,10 +447,12 @@ std::optional<TPlotFormat> plotFormatOf(const std::string& path) {
                               return wanted == std::tolower(static_cast<unsigned char>(actual));
                           });
     };
-    if (endsWith(".svg"))
-        return TPlotFormat::Svg;
-    if (endsWith(".png"))
-        return TPlotFormat::Png;
+    for (const auto& [format, name] : PLOT_FORMAT_NAMES) {
+        std::string extension(1, '.');
+        extension.append(name);
+        if (endsWith(extension))
+            return format;
+    }
     return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 // populations in the order given or against a numeric position, drawn with Qt as SVG or PNG
 // with no display needed.
 
+#include "measurement/Names.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +14,12 @@
 namespace measure {
 
 enum class TPlotFormat { Svg, Png };
+
+// Each format's name, which is also its file name's extension.
+inline constexpr TNamed<TPlotFormat> PLOT_FORMAT_NAMES[] = {
+    {TPlotFormat::Svg, "svg"},
+    {TPlotFormat::Png, "png"},
+};
 
 // One line of points in a panel. Points without a value (nothing or NaN) leave a gap.
 struct TPlotSeries {

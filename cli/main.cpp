@@ -1,13 +1,15 @@
 // parvex-measure: the diversity measures of populations read from files, one row per file.
 
 #include "DistanceMatrix.h"
-#include "Measurement.h"
 #include "OutputFile.h"
 #include "PlotWriter.h"
 #include "Progress.h"
 #include "ResultWriter.h"
 #include "RunPlot.h"
 #include "VcfRun.h"
+#include "measurement/Measurement.h"
+#include "measurement/Names.h"
+#include "measurement/Statistics.h"
 #include "readers/PopulationReader.h"
 #include "readers/VcfReader.h"
 
@@ -83,23 +85,13 @@ const char* const DESCRIPTION =
     "distinct token one symbol of any alphabet. With more than 255 distinct tokens in a file,\n"
     "--matrix, --window and --popgen do not apply to it.\n"
     "\n"
-    "Each row: the file, N individuals, the shortest and longest length, the substring\n"
-    "diversity and the nucleotide diversity S / (L x N^2) as the window shows it, where S\n"
-    "sums the differing bytes over all pairs. Values are 'not defined' where they have none:\n"
-    "the nucleotide values when lengths differ, the substring diversity when the individuals\n"
-    "hold nothing but the byte 255 or missing data. In the table, TSV and messages, a file\n"
-    "name's backslash, tab, newline, CR and other control bytes are written \\\\, \\t, \\n,\n"
-    "\\r and \\xHH.\n"
-    "\n"
-    "--popgen adds, for individuals of one length L (else all 'not defined'): sites (L);\n"
-    "complete sites (columns where no individual is missing); pi, the differing pairs over\n"
-    "the pairs with both bytes called, summed over all columns (pairwise deletion); k, the\n"
-    "differing called pairs of all columns over N(N-1)/2; S, the complete columns holding\n"
-    "two different bytes or more; theta W = S / a1 / complete sites, a1 = 1 + 1/2 + ... +\n"
-    "1/(N-1), per site; Tajima's D from S and k over the complete columns (not defined for\n"
-    "S = 0 or N < 4); the haplotypes, distinct individuals over the complete columns, and\n"
-    "their diversity Hd = N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2).\n"
-    "\n"
+    "Each row gives the file and the values below, by their TSV and JSON names with the\n"
+    "table's heading in brackets, 'not defined' (JSON null) where they have none. In the table,\n"
+    "TSV and messages, a file name's backslash, tab, newline, CR and other control bytes are\n"
+    "written \\\\, \\t, \\n, \\r and \\xHH. --popgen's statistics take individuals of one\n"
+    "length L (else all are 'not defined').\n\n";
+
+const char* const WINDOWS_DESCRIPTION =
     "--window W gives one row per window of W columns instead, starting at columns 1,\n"
     "1 + step, 1 + 2 step, ... (--step, W by default) and cut short at the end, with its first\n"
     "and last column (1-based): the substring diversity of the individuals' slices, their\n"
@@ -129,18 +121,85 @@ const char* const EXAMPLES =
     "A file that cannot be measured gives one line on standard error and no row; the others are\n"
     "still measured. Exit status: 0 when every file gave a result, 2 otherwise.\n";
 
+// The option's values by the names of `table`, in any case.
+template <class Table> CLI::CheckedTransformer choiceOf(const Table& table) {
+    std::map<std::string, measure::TValueOf<Table>> values;
+    for (const auto& [value, name] : table)
+        values.emplace(name, value);
+    return CLI::CheckedTransformer(values, CLI::ignore_case);
+}
+
+// What shows a group of statistics: an option, or every row.
+const char* showing(measure::TGroup group) {
+    switch (group) {
+    case measure::TGroup::Window:
+        return "--window, first";
+    case measure::TGroup::Sizes:
+    case measure::TGroup::Diversity:
+        return "Every row";
+    case measure::TGroup::PerPair:
+        return "--pi";
+    case measure::TGroup::Counts:
+        return "--counts";
+    case measure::TGroup::Polymorphism:
+        return "--popgen";
+    }
+    return "";
+}
+
+// `text` broken at blanks into lines of at most `width` bytes, the first after `indent`
+// blanks and the others after `hanging` blanks.
+std::string wrapped(std::string_view text, std::size_t indent, std::size_t hanging,
+                    std::size_t width) {
+    std::string lines;
+    std::string line(indent, ' ');
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        if (line.size() > hanging && line.size() + 1 + word.size() > width) {
+            lines += line + "\n";
+            line.assign(hanging, ' ');
+        } else if (line.size() > indent) {
+            line += ' ';
+        }
+        line.append(word);
+        start = end + 1;
+    }
+    return lines + line + "\n";
+}
+
+// The row's values as the statistics table describes them, under what shows them.
+std::string statisticsHelp() {
+    std::string help;
+    std::string_view shownBy;
+    for (const measure::TStatistic& statistic : measure::statistics()) {
+        if (showing(statistic.group) != shownBy) {
+            shownBy = showing(statistic.group);
+            help += std::string(shownBy) + ":\n";
+        }
+        std::string line(statistic.key);
+        line.append(" (").append(statistic.label).append("): ").append(statistic.help);
+        help += wrapped(line, 2, 6, 90);
+    }
+    return help;
+}
+
+// The description: what the tool reads, what its rows hold, and its windows.
+std::string description() {
+    return std::string(DESCRIPTION) + statisticsHelp() + "\n" + WINDOWS_DESCRIPTION;
+}
+
 void addPlotOptions(CLI::App& app, TOptions& options) {
     auto* plot = app.add_option("--plot", options.plot,
                                 "Also draw the rows: one panel per measure against the files in "
                                 "the order given, as SVG or PNG by the name's extension")
                      ->option_text("FILE.svg|FILE.png");
-    const std::map<std::string, measure::TPlotFormat> formats = {
-        {"svg", measure::TPlotFormat::Svg}, {"png", measure::TPlotFormat::Png}};
     app.add_option("--plot-format", options.plotFormat,
                    "The picture's format whatever the name of --plot's file, such as "
                    "/dev/stdout")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-        ->option_text("svg|png")
+        ->transform(choiceOf(measure::PLOT_FORMAT_NAMES))
+        ->option_text(measure::namesOf(measure::PLOT_FORMAT_NAMES, "|"))
         ->needs(plot);
 }
 
@@ -182,15 +241,9 @@ void addVcfOptions(CLI::App& app, measure::TVcfCommand& vcf) {
 
 void addOptions(CLI::App& app, TOptions& options) {
     app.add_option("FILE", options.files, "Population files; '-' is standard input");
-    std::map<std::string, readers::TInputFormat> formats;
-    std::string formatNames;
-    for (const auto& [format, name] : readers::INPUT_FORMATS) {
-        formats.emplace(name, format);
-        formatNames += (formatNames.empty() ? "" : "|") + std::string(name);
-    }
     app.add_option("--format-in", options.format, "Read every FILE as this format")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-        ->option_text(formatNames);
+        ->transform(choiceOf(readers::INPUT_FORMATS))
+        ->option_text(measure::namesOf(readers::INPUT_FORMATS, "|"));
     auto* tsv =
         app.add_flag("--tsv", options.tsv, "Tab-separated values with a header, full precision");
     auto* json = app.add_flag("--json", options.json,
@@ -209,23 +262,19 @@ void addOptions(CLI::App& app, TOptions& options) {
                                   "complete. '-' writes it to standard output, and the result "
                                   "row then goes to standard error")
                        ->option_text("FILE|-");
-    const std::map<std::string, measure::TMatrixFormat> matrixFormats = {
-        {"csv", measure::TMatrixFormat::Csv}, {"phylip", measure::TMatrixFormat::Phylip}};
     app.add_option("--matrix-format", options.matrixFormat,
                    "csv (default): a header row of the names after an empty cell; phylip: the "
                    "square distance format of tree programs (N, then each name, blanks made "
                    "'_' and padded to 10 characters, and its distances)")
-        ->transform(CLI::CheckedTransformer(matrixFormats, CLI::ignore_case))
-        ->option_text("csv|phylip")
+        ->transform(choiceOf(measure::MATRIX_FORMAT_NAMES))
+        ->option_text(measure::namesOf(measure::MATRIX_FORMAT_NAMES, "|"))
         ->needs(matrix);
-    const std::map<std::string, measure::TDistance> distances = {
-        {"hamming", measure::TDistance::Hamming}, {"substring", measure::TDistance::Substring}};
     app.add_option("--distance", options.distance,
                    "hamming (default): differing positions, equal lengths, up to 20000 "
                    "individuals; substring: Jaccard distance of the distinct substrings, any "
                    "lengths, up to 5000")
-        ->transform(CLI::CheckedTransformer(distances, CLI::ignore_case))
-        ->option_text("hamming|substring")
+        ->transform(choiceOf(measure::DISTANCE_NAMES))
+        ->option_text(measure::namesOf(measure::DISTANCE_NAMES, "|"))
         ->needs(matrix);
     app.add_option("--missing", options.missing,
                    "Bytes that are missing data: skipped by --popgen, cutting the substrings")
@@ -267,19 +316,34 @@ std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
     return measure::makeTableWriter(out, options.columns);
 }
 
-// Computes the matrix into options.matrix; a failure to write it is an error of the file.
-void writeMatrix(const readers::TPopulationFile& population, const TOptions& options,
-                 measure::TProgress& progress) {
+// Computes the matrix of `individuals` into options.matrix; a failure to write it is an error
+// of the file.
+void writeMatrix(const diversity::Population& individuals, const std::vector<std::string>& names,
+                 const TOptions& options, measure::TProgress& progress) {
     measure::TOutputFile out(options.matrix);
-    const std::size_t n = population.individuals.size();
+    const std::size_t n = individuals.size();
     measure::writeDistanceMatrix(
-        population.individuals, population.names, options.distance, options.matrixFormat,
-        options.threads, [&](std::string_view text) { out.write(text); },
+        individuals, names, options.distance, options.matrixFormat, options.threads,
+        [&](std::string_view text) { out.write(text); },
         [&](std::size_t rows) {
             progress.setStep("distance matrix, row " + std::to_string(rows) + " of " +
                              std::to_string(n));
         });
     out.commit();
+}
+
+// The matrix, when one is asked for, of the population as its distance reads it: the Hamming
+// distances compare every byte, as the nucleotide diversity does; the substring distances see
+// the missing bytes cut, as the substring diversity does.
+void writeMatrixOf(const readers::TPopulationFile& population, const TOptions& options,
+                   const diversity::TAlignmentReading& reading, measure::TProgress& progress) {
+    if (options.matrix.empty())
+        return;
+    if (options.distance == measure::TDistance::Substring && reading.anyMissing())
+        writeMatrix(measure::withMissingCut(population.individuals, reading), population.names,
+                    options, progress);
+    else
+        writeMatrix(population.individuals, population.names, options, progress);
 }
 
 // How the rows read the bytes and what they measure.
@@ -358,21 +422,14 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
         if (!refusal.empty())
             throw readers::TInputError(refusal);
         measureWindows(population.individuals, name, options, measuring, progress, writer);
-        if (!options.matrix.empty())
-            writeMatrix(population, options, progress);
+        writeMatrixOf(population, options, measuring.reading, progress);
         return;
     }
-    // The Hamming distances compare every byte, as the nucleotide diversity does; the
-    // substring distances see the missing bytes cut, as the substring diversity does.
-    const bool hammingMatrix =
-        !options.matrix.empty() && options.distance == measure::TDistance::Hamming;
-    if (hammingMatrix)
-        writeMatrix(population, options, progress);
     progress.setStep("measuring " + name);
     const measure::TMeasurement measurement =
         measure::measurePopulation(population.individuals, measuring);
-    if (!options.matrix.empty() && !hammingMatrix)
-        writeMatrix(population, options, progress);
+    // The row only once the matrix is written, so that a matrix that fails leaves no row.
+    writeMatrixOf(population, options, measuring.reading, progress);
     progress.clearedFor([&] { writer.add(name, measurement); });
 }
 
@@ -467,7 +524,7 @@ std::optional<int> measureVariantCalls(TOptions& options) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    CLI::App app(DESCRIPTION, "parvex-measure");
+    CLI::App app(description(), "parvex-measure");
     app.footer(EXAMPLES);
     app.set_version_flag("--version", "parvex-measure " PARVEX_VERSION);
     TOptions options;

@@ -3,6 +3,7 @@
 #include "bindings.h"
 #include "convert.h"
 #include "diversity/distance_matrix.h"
+#include "measurement/Names.h"
 
 #include <algorithm>
 #include <pybind11/numpy.h>
@@ -15,11 +16,11 @@ namespace py = pybind11;
 namespace {
 
 diversity::TDistance distanceNamed(const std::string& name) {
-    if (name == "hamming")
-        return diversity::TDistance::Hamming;
-    if (name == "substring")
-        return diversity::TDistance::Substring;
-    throw py::value_error("distance must be 'hamming' or 'substring'; got '" + name + "'");
+    if (const auto distance = measure::valueNamed(measure::DISTANCE_NAMES, name))
+        return *distance;
+    throw py::value_error("distance must be '" +
+                          measure::namesOf(measure::DISTANCE_NAMES, "' or '") + "'; got '" + name +
+                          "'");
 }
 
 py::array_t<double> distanceMatrix(py::handle population, const std::string& distance,

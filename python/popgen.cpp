@@ -5,13 +5,13 @@
 #include "convert.h"
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
+#include "measurement/Measurement.h"
+#include "measurement/Statistics.h"
 
-#include <cmath>
-#include <cstdint>
 #include <optional>
 #include <pybind11/stl.h>
 #include <string>
-#include <utility>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -34,74 +34,37 @@ TAlignment toAlignment(py::handle population, py::handle missing, bool dna) {
     return alignment;
 }
 
-// The statistics by the names the command-line tool gives its columns, in the same order.
-using TColumnValue = std::variant<std::optional<std::int64_t>, std::optional<double>>;
-using TNamedValues = std::vector<std::pair<const char*, TColumnValue>>;
-
-TNamedValues namedValues(const diversity::TPolymorphism& statistics) {
-    return {{"sites", statistics.sites},
-            {"complete_sites", statistics.completeSites},
-            {"pi", statistics.pi},
-            {"mean_pairwise_differences", statistics.meanPairwiseDifferences},
-            {"segregating_sites", statistics.segregatingSites},
-            {"theta_watterson", statistics.thetaWatterson},
-            {"tajimas_d", statistics.tajimasD},
-            {"haplotypes", statistics.haplotypes},
-            {"haplotype_diversity", statistics.haplotypeDiversity}};
-}
-
-py::object toPython(const TColumnValue& value) {
+// A value of the statistics table as Python has it: None where it is not defined.
+py::object toPython(const measure::TValue& value) {
     return std::visit(
-        [](const auto& optional) -> py::object {
-            if (!optional)
+        [](auto defined) -> py::object {
+            if constexpr (std::is_same_v<decltype(defined), std::monostate>)
                 return py::none();
-            return py::cast(*optional);
+            else
+                return py::cast(defined);
         },
         value);
 }
 
+// The polymorphism statistics, by the names the command-line tool gives its columns.
+constexpr measure::TGroup POLYMORPHISM[] = {measure::TGroup::Polymorphism};
+// A window's values: those of the tool's window rows, less the sizes.
+constexpr measure::TGroup WINDOW_VALUES[] = {measure::TGroup::Window, measure::TGroup::Diversity,
+                                             measure::TGroup::PerPair,
+                                             measure::TGroup::Polymorphism};
+
 py::dict polymorphism(py::handle population, py::handle missing, bool dna) {
     const TAlignment alignment = toAlignment(population, missing, dna);
-    diversity::TPolymorphism statistics;
+    measure::TMeasurement row;
     {
         py::gil_scoped_release unlocked;
-        statistics = diversity::polymorphism(alignment.individuals, alignment.reading);
+        row.polymorphism = diversity::polymorphism(alignment.individuals, alignment.reading);
     }
     py::dict result;
-    for (const auto& [name, value] : namedValues(statistics))
-        result[name] = toPython(value);
+    for (const measure::TStatistic* statistic : measure::statisticsOf(POLYMORPHISM))
+        result[py::str(statistic->key.data(), statistic->key.size())] =
+            toPython(statistic->value(row));
     return result;
-}
-
-// The values of one window, named as the command-line tool's columns.
-TNamedValues measureWindow(const TAlignment& alignment, diversity::TWindow window) {
-    diversity::Population slices = diversity::columnsOf(alignment.individuals, window);
-    const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversities(slices);
-    const diversity::TPolymorphism statistics = diversity::polymorphism(slices, alignment.reading);
-    diversity::cutAtMissing(slices, alignment.reading);
-    const double substrings = diversity::substringDiversity(slices);
-    TNamedValues values = {{"window_start", std::optional<std::int64_t>(window.first + 1)},
-                           {"window_end", std::optional<std::int64_t>(window.last)},
-                           {"substring_diversity", std::isnan(substrings)
-                                                       ? std::nullopt
-                                                       : std::optional<double>(substrings)},
-                           {"nucleotide_diversity", nucleotide.perSquare},
-                           {"nucleotide_diversity_per_pair", nucleotide.perPair}};
-    const TNamedValues popgen = namedValues(statistics);
-    values.insert(values.end(), popgen.begin(), popgen.end());
-    return values;
-}
-
-// The names of a window's values, in their order.
-TNamedValues measuredNames() {
-    TNamedValues names = {{"window_start", {}},
-                          {"window_end", {}},
-                          {"substring_diversity", {}},
-                          {"nucleotide_diversity", {}},
-                          {"nucleotide_diversity_per_pair", {}}};
-    const TNamedValues popgen = namedValues({});
-    names.insert(names.end(), popgen.begin(), popgen.end());
-    return names;
 }
 
 std::size_t positive(long long value, const char* name) {
@@ -123,22 +86,25 @@ py::dict windows(py::handle population, long long size, std::optional<long long>
                                   " has length " + std::to_string(individual.size()) +
                                   " where individual 0 has " +
                                   std::to_string(alignment.individuals.front().size()));
-    std::vector<TNamedValues> rows;
+    measure::TMeasureOptions measuring;
+    measuring.perPair = true;
+    measuring.polymorphism = true;
+    measuring.reading = alignment.reading;
+    measuring.threads = 1;
+    std::vector<measure::TMeasurement> rows;
     {
         py::gil_scoped_release unlocked;
         for (const diversity::TWindow window :
              diversity::slidingWindows(alignment.individuals.front().size(), columns, stride))
-            rows.push_back(measureWindow(alignment, window));
+            rows.push_back(measure::measureWindow(alignment.individuals, window, measuring));
     }
-    // One list per column, even when there is no window; every row names its values in the
-    // same order.
+    // One list per column, even when there is no window.
     py::dict result;
-    const TNamedValues names = measuredNames();
-    for (std::size_t column = 0; column < names.size(); ++column) {
+    for (const measure::TStatistic* statistic : measure::statisticsOf(WINDOW_VALUES)) {
         py::list values;
-        for (const TNamedValues& row : rows)
-            values.append(toPython(row[column].second));
-        result[names[column].first] = values;
+        for (const measure::TMeasurement& row : rows)
+            values.append(toPython(statistic->value(row)));
+        result[py::str(statistic->key.data(), statistic->key.size())] = values;
     }
     return result;
 }

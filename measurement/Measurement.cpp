@@ -1,4 +1,4 @@
-#include "Measurement.h"
+#include "measurement/Measurement.h"
 
 #include <algorithm>
 #include <tuple>
@@ -38,15 +38,31 @@ void countSubstrings(const Individuals& population, unsigned threads, TMeasureme
     result.substringDiversity = diversity::substringDiversity(population.size(), result.counts);
 }
 
-} // namespace
-
-TMeasurement measurePopulation(diversity::Population& population, const TMeasureOptions& options) {
-    // The nucleotide values and the statistics read the bytes before the missing ones are cut.
+// The byte values and statistics, which read the bytes as they are, then the substrings.
+TMeasurement valuesBeforeSubstrings(const diversity::Population& population,
+                                    const TMeasureOptions& options) {
     TMeasurement result = sizesAndNucleotideValues(population, options);
     if (options.polymorphism)
         result.polymorphism = diversity::polymorphism(population, options.reading);
+    return result;
+}
+
+// measurePopulation for a population of the caller's own, which is cut in place.
+TMeasurement measureOwnPopulation(diversity::Population population,
+                                  const TMeasureOptions& options) {
+    TMeasurement result = valuesBeforeSubstrings(population, options);
+    diversity::cutAtMissing(population, options.reading);
+    countSubstrings(population, options.threads, result);
+    return result;
+}
+
+} // namespace
+
+TMeasurement measurePopulation(const diversity::Population& population,
+                               const TMeasureOptions& options) {
     if (options.reading.anyMissing())
-        diversity::cutAtMissing(population, options.reading);
+        return measureOwnPopulation(population, options);
+    TMeasurement result = valuesBeforeSubstrings(population, options);
     countSubstrings(population, options.threads, result);
     return result;
 }
@@ -60,10 +76,16 @@ TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
 
 TMeasurement measureWindow(const diversity::Population& population, diversity::TWindow window,
                            const TMeasureOptions& options) {
-    diversity::Population slices = diversity::columnsOf(population, window);
-    TMeasurement result = measurePopulation(slices, options);
+    TMeasurement result = measureOwnPopulation(diversity::columnsOf(population, window), options);
     result.window = TWindowColumns{window.first + 1, window.last};
     return result;
+}
+
+diversity::Population withMissingCut(const diversity::Population& population,
+                                     const diversity::TAlignmentReading& reading) {
+    diversity::Population cut = population;
+    diversity::cutAtMissing(cut, reading);
+    return cut;
 }
 
 std::string windowRefusal(const diversity::Population& population) {

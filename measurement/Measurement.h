@@ -1,6 +1,8 @@
 #pragma once
 
-// The values one result row shows for a population, or for a window of its columns.
+// The values one result row shows for a population, or for a window of its columns: the one
+// measurement that parvex-measure and the Python module both make. It knows no options and no
+// interpreter; Statistics.h names its values.
 
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
@@ -46,11 +48,10 @@ struct TMeasureOptions {
     unsigned threads = diversity::ALL_HARDWARE_THREADS;
 };
 
-// Measures a non-empty population with the diversity library. The nucleotide values compare
-// every byte; then the missing bytes of the population are replaced, in place, by the
-// separator byte, which cuts the substrings there. Throws what the library throws for a
-// population too large to count.
-[[nodiscard]] TMeasurement measurePopulation(diversity::Population& population,
+// Measures a non-empty population with the diversity library, never changing it. The
+// nucleotide values compare every byte; the substrings are counted as withMissingCut gives the
+// population. Throws what the library throws for a population too large to count.
+[[nodiscard]] TMeasurement measurePopulation(const diversity::Population& population,
                                              const TMeasureOptions& options);
 
 // The same for individuals of symbols wider than a byte, which have no missing data and no
@@ -62,6 +63,11 @@ struct TMeasureOptions {
 // population, and marks the row with them. The individuals must all reach window.last.
 [[nodiscard]] TMeasurement measureWindow(const diversity::Population& population,
                                          diversity::TWindow window, const TMeasureOptions& options);
+
+// The population as the substring measures read it: a copy in which every missing byte of
+// `reading` is SEPARATOR_BYTE, so that no substring spans missing data.
+[[nodiscard]] diversity::Population withMissingCut(const diversity::Population& population,
+                                                   const diversity::TAlignmentReading& reading);
 
 // Why the windows of this population cannot be measured, or an empty text when they can.
 [[nodiscard]] std::string windowRefusal(const diversity::Population& population);

@@ -1,0 +1,70 @@
+#pragma once
+
+// The one table of the values a row can show: each statistic's key (its column in TSV, its key
+// in JSON and in the Python module's dicts), its label (its heading in the table and its panel
+// in the plot), the option that asks for it and what --help says of it. Every output reads its
+// columns from here, in the table's order.
+
+#include "measurement/Measurement.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace measure {
+
+// The groups of statistics, each shown when its option asks for it, in the order of the table.
+enum class TGroup {
+    // The columns a row of a window starts with (--window).
+    Window,
+    // N and the lengths: every row of parvex-measure.
+    Sizes,
+    // The substring and nucleotide diversity: every row.
+    Diversity,
+    // --pi.
+    PerPair,
+    // --counts.
+    Counts,
+    // --popgen: the standard statistics of an alignment.
+    Polymorphism,
+};
+
+// Which groups a row shows beyond Sizes and Diversity, which every row of the tool shows.
+struct TColumns {
+    bool perPair = false;
+    bool counts = false;
+    bool polymorphism = false;
+    bool windows = false;
+
+    [[nodiscard]] bool includes(TGroup group) const;
+};
+
+// How a statistic is written: a whole number, or a measure (three decimals in the table, the
+// shortest exact text elsewhere, a plot panel of its own).
+enum class TKind { Count, Measure };
+
+// One value of a row: not defined (std::monostate), a count or a measure. A measure is never
+// NaN or infinite: such a value is not defined.
+using TValue = std::variant<std::monostate, std::int64_t, double>;
+
+struct TStatistic {
+    std::string_view key;
+    std::string_view label;
+    TGroup group;
+    TKind kind;
+    // What it is, for --help; a few words, wrapped by whoever shows it.
+    std::string_view help;
+    TValue (*value)(const TMeasurement&);
+};
+
+// Every statistic, in the order of the columns.
+[[nodiscard]] std::span<const TStatistic> statistics();
+
+// The statistics of the groups `columns` includes, in the order of the columns.
+[[nodiscard]] std::vector<const TStatistic*> statisticsOf(TColumns columns);
+// The statistics of these groups, in the order of the columns.
+[[nodiscard]] std::vector<const TStatistic*> statisticsOf(std::span<const TGroup> groups);
+
+} // namespace measure
