@@ -12,6 +12,9 @@ void bindMatrix(pybind11::module_& module);
 // polymorphism() and windows(), the statistics of aligned sequences.
 void bindPopgen(pybind11::module_& module);
 
+// divergence() and compare(), the statistics between populations.
+void bindDivergence(pybind11::module_& module);
+
 // read_population, the readers of population files.
 void bindReaders(pybind11::module_& module);
 

@@ -233,5 +233,6 @@ PYBIND11_MODULE(parvex, module) {
                SUBSTRING_DISTANCE_DOC);
     parvex::bindMatrix(module);
     parvex::bindPopgen(module);
+    parvex::bindDivergence(module);
     parvex::bindReaders(module);
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace reference {
@@ -28,11 +29,10 @@ struct TPolymorphismReference {
     std::optional<double> haplotypeDiversity;
 };
 
-// `missing` lists the missing bytes as a user types them; with `dna`, case is folded and
-// everything but A, C, G and T is missing. Individuals of one length only.
-inline TPolymorphismReference polymorphism(diversity::Population population,
-                                           const std::string& missing, bool dna) {
-    const auto isMissing = [&](std::uint8_t byte) {
+// Whether a byte, after folding, is missing data: `missing` lists the missing bytes as a user
+// types them; with `dna`, everything but A, C, G and T is missing as well.
+inline auto missingTest(const std::string& missing, bool dna) {
+    return [missing, dna](std::uint8_t byte) {
         if (dna && std::string("ACGT").find(static_cast<char>(byte)) == std::string::npos)
             return true;
         for (char listed : missing) {
@@ -42,11 +42,24 @@ inline TPolymorphismReference polymorphism(diversity::Population population,
         }
         return false;
     };
+}
+
+// The population with a-z read as A-Z when `dna`, else as it is.
+inline diversity::Population foldedForDna(diversity::Population population, bool dna) {
     if (dna)
         for (auto& individual : population)
             for (auto& byte : individual)
                 if (byte < 128)
                     byte = static_cast<std::uint8_t>(std::toupper(byte));
+    return population;
+}
+
+// `missing` lists the missing bytes as a user types them; with `dna`, case is folded and
+// everything but A, C, G and T is missing. Individuals of one length only.
+inline TPolymorphismReference polymorphism(diversity::Population population,
+                                           const std::string& missing, bool dna) {
+    const auto isMissing = missingTest(missing, dna);
+    population = foldedForDna(std::move(population), dna);
 
     const std::size_t n = population.size();
     const std::size_t length = population.front().size();

@@ -1,0 +1,152 @@
+#include "Comparison.h"
+
+#include <utility>
+
+namespace measure {
+
+namespace {
+
+// The individuals of `all` at `members`, moved out of it.
+template <class Individuals>
+Individuals takeMembers(Individuals& all, const std::vector<std::size_t>& members) {
+    Individuals taken;
+    taken.reserve(members.size());
+    for (std::size_t i : members)
+        taken.push_back(std::move(all[i]));
+    return taken;
+}
+
+bool holdsSymbols(const std::vector<TNamedPopulation>& populations) {
+    return !populations.front().symbols.empty();
+}
+
+std::string lengthRefusal(const std::vector<TNamedPopulation>& populations) {
+    const std::size_t length = populations.front().individuals.front().size();
+    for (const TNamedPopulation& population : populations)
+        for (std::size_t i = 0; i < population.individuals.size(); ++i)
+            if (population.individuals[i].size() != length)
+                return "windows need aligned individuals of one length; individual " +
+                       std::to_string(i + 1) + " of population " +
+                       readers::escapedOnOneLine(population.name) + " has length " +
+                       std::to_string(population.individuals[i].size()) + ", individual 1 of " +
+                       readers::escapedOnOneLine(populations.front().name) + " " +
+                       std::to_string(length);
+    return {};
+}
+
+diversity::TDivergence between(const diversity::Population& x, const diversity::Population& y,
+                               const TMeasureOptions& options) {
+    return diversity::divergence(x, y, options.reading, options.threads);
+}
+
+diversity::TDivergence between(const diversity::SymbolPopulation& x,
+                               const diversity::SymbolPopulation& y,
+                               const TMeasureOptions& options) {
+    return diversity::divergence(x, y, options.threads);
+}
+
+template <class Individuals>
+Individuals columnsOf(const Individuals& population,
+                      const std::optional<diversity::TWindow>& window) {
+    return window ? diversity::columnsOf(population, *window) : population;
+}
+
+// The rows of the whole alignment or of one window: the populations', then the pairs'.
+template <class Individuals>
+void measureSpan(std::vector<TNamedPopulation>& populations, Individuals TNamedPopulation::*field,
+                 const std::optional<diversity::TWindow>& window, const TMeasureOptions& options,
+                 const TComparisonRows& rows) {
+    std::vector<Individuals> windowed;
+    if (window)
+        for (const TNamedPopulation& population : populations)
+            windowed.push_back(columnsOf(population.*field, window));
+    const auto individualsOf = [&](std::size_t p) -> Individuals& {
+        return window ? windowed[p] : populations[p].*field;
+    };
+    // The pairs read the bytes before measurePopulation cuts the missing ones; their rows
+    // follow the populations'.
+    std::vector<diversity::TDivergence> pairs;
+    for (std::size_t a = 0; a < populations.size(); ++a)
+        for (std::size_t b = a + 1; b < populations.size(); ++b)
+            pairs.push_back(between(individualsOf(a), individualsOf(b), options));
+    std::optional<TWindowColumns> columns;
+    if (window)
+        columns = TWindowColumns{window->first + 1, window->last};
+    for (std::size_t p = 0; p < populations.size(); ++p) {
+        TMeasurement measurement = measurePopulation(individualsOf(p), options);
+        measurement.window = columns;
+        rows.population(populations[p].name, measurement);
+    }
+    std::size_t pair = 0;
+    for (std::size_t a = 0; a < populations.size(); ++a)
+        for (std::size_t b = a + 1; b < populations.size(); ++b)
+            rows.pair(populations[a].name, populations[b].name, columns, pairs[pair++]);
+}
+
+template <class Individuals>
+void measureAllSpans(std::vector<TNamedPopulation>& populations,
+                     Individuals TNamedPopulation::*field, const TMeasureOptions& options,
+                     std::size_t window, std::size_t step, const TComparisonRows& rows) {
+    if (window == 0) {
+        rows.step(0, 1);
+        measureSpan(populations, field, std::nullopt, options, rows);
+        return;
+    }
+    const std::vector<diversity::TWindow> windows =
+        diversity::slidingWindows((populations.front().*field).front().size(), window, step);
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+        rows.step(w, windows.size());
+        measureSpan(populations, field, std::optional(windows[w]), options, rows);
+    }
+}
+
+} // namespace
+
+std::vector<TNamedPopulation>
+populationsByAssignment(readers::TPopulationFile file,
+                        const readers::TPopulationAssignment& assignment, std::size_t& leftOut) {
+    const readers::TGroupedIndividuals grouped = readers::groupByPopulation(file.names, assignment);
+    leftOut = grouped.leftOut;
+    std::vector<TNamedPopulation> populations;
+    for (std::size_t p = 0; p < grouped.members.size(); ++p) {
+        TNamedPopulation& population = populations.emplace_back();
+        population.name = assignment.populations[p];
+        if (file.symbols.empty())
+            population.individuals = takeMembers(file.individuals, grouped.members[p]);
+        else
+            population.symbols = takeMembers(file.symbols, grouped.members[p]);
+    }
+    return populations;
+}
+
+std::vector<TNamedPopulation> populationsOfFiles(std::vector<readers::TPopulationFile> files,
+                                                 const std::vector<std::string>& names) {
+    std::vector<TNamedPopulation> populations;
+    for (std::size_t f = 0; f < files.size(); ++f)
+        populations.push_back(
+            {names[f], std::move(files[f].individuals), std::move(files[f].symbols)});
+    return populations;
+}
+
+std::string comparisonRefusal(const std::vector<TNamedPopulation>& populations, bool windows,
+                              bool polymorphism) {
+    if (holdsSymbols(populations) && (polymorphism || windows))
+        return std::string(polymorphism ? "--popgen" : "--window") +
+               " takes genes of at most 255 distinct tokens, and these populations have more";
+    if (!windows)
+        return {};
+    std::string refusal = lengthRefusal(populations);
+    if (refusal.empty() && populations.front().individuals.front().empty())
+        refusal = "windows need alignment columns; the individuals are empty";
+    return refusal;
+}
+
+void measureComparison(std::vector<TNamedPopulation>& populations, const TMeasureOptions& options,
+                       std::size_t window, std::size_t step, const TComparisonRows& rows) {
+    if (holdsSymbols(populations))
+        measureAllSpans(populations, &TNamedPopulation::symbols, options, window, step, rows);
+    else
+        measureAllSpans(populations, &TNamedPopulation::individuals, options, window, step, rows);
+}
+
+} // namespace measure

@@ -1,0 +1,66 @@
+#pragma once
+
+// Populations compared with each other: those of one file by a populations file, or one per
+// file. Each gives its row of today's measures, and each pair its row of divergence and
+// differentiation, for the whole alignment or window by window.
+
+#include "measurement/Measurement.h"
+#include "diversity/divergence.h"
+#include "readers/PopulationAssignment.h"
+#include "readers/PopulationReader.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace measure {
+
+// One population of a comparison: its name and its individuals, bytes or, for gene tokens of
+// more than 255 distinct symbols, symbols.
+struct TNamedPopulation {
+    std::string name;
+    diversity::Population individuals;
+    diversity::SymbolPopulation symbols;
+};
+
+// The populations of `file`, read with its names, as `assignment` groups them, in the order the
+// populations first appear in it; `leftOut` is set to the individuals it does not list. Throws
+// readers::TInputError naming what cannot be grouped.
+[[nodiscard]] std::vector<TNamedPopulation>
+populationsByAssignment(readers::TPopulationFile file,
+                        const readers::TPopulationAssignment& assignment, std::size_t& leftOut);
+
+// One population per file, named `names[f]`.
+[[nodiscard]] std::vector<TNamedPopulation>
+populationsOfFiles(std::vector<readers::TPopulationFile> files,
+                   const std::vector<std::string>& names);
+
+// Why these populations cannot be compared as asked, or an empty text when they can: windows
+// need individuals of one length in all of them, and gene tokens of more than 255 distinct
+// symbols have neither windows nor the polymorphism statistics. Without windows, the statistics
+// of aligned columns are not defined for individuals of different lengths, and the substring
+// differentiation takes any lengths.
+[[nodiscard]] std::string comparisonRefusal(const std::vector<TNamedPopulation>& populations,
+                                            bool windows, bool polymorphism);
+
+// Where the rows of a comparison go, as soon as each is measured.
+struct TComparisonRows {
+    std::function<void(const std::string& population, const TMeasurement&)> population;
+    std::function<void(const std::string& first, const std::string& second,
+                       const std::optional<TWindowColumns>& window,
+                       const diversity::TDivergence& values)>
+        pair;
+    // Called before each window (or once, for the whole) is measured: `index` of `count`.
+    std::function<void(std::size_t index, std::size_t count)> step;
+};
+
+// Measures every population and then every pair (first, second) with first before second in
+// `populations`; with window > 0, all of them for each window of `window` columns every `step`
+// columns. The bytes have been folded when options.reading folds case. The populations are
+// measured in place: their missing bytes are cut afterwards, as measurePopulation does.
+void measureComparison(std::vector<TNamedPopulation>& populations, const TMeasureOptions& options,
+                       std::size_t window, std::size_t step, const TComparisonRows& rows);
+
+} // namespace measure

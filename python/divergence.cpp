@@ -1,0 +1,319 @@
+// The module's functions between populations: divergence() of two and compare() of every pair
+// of many, along windows too, for aligned sequences and for integer genes alike.
+
+#include "diversity/divergence.h"
+
+#include "bindings.h"
+#include "convert.h"
+#include "diversity/polymorphism.h"
+
+#include <cstdint>
+#include <optional>
+#include <pybind11/stl.h>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+// The populations of one call, all of one kind, with the names that messages give them.
+template <class Individuals> struct TPopulations {
+    std::vector<std::string> names;
+    std::vector<Individuals> populations;
+};
+using TAnyPopulations =
+    std::variant<TPopulations<diversity::Population>, TPopulations<diversity::SymbolPopulation>>;
+
+const char* kindOf(const parvex::TAnyPopulation& population) {
+    return std::holds_alternative<diversity::Population>(population) ? "sequences of bytes"
+                                                                     : "integer genes";
+}
+
+// Converts each population; throws TypeError when they are not all of one kind.
+TAnyPopulations toPopulations(const std::vector<std::pair<std::string, py::handle>>& named) {
+    std::vector<parvex::TAnyPopulation> converted;
+    for (const auto& [name, population] : named) {
+        // Which population an error is about, in front of what it says.
+        const std::string which = "population '" + name + "': ";
+        try {
+            converted.push_back(parvex::toAnyPopulation(population));
+        } catch (const py::value_error& error) {
+            throw py::value_error(which + error.what());
+        } catch (const py::type_error& error) {
+            throw py::type_error(which + error.what());
+        } catch (py::error_already_set& error) {
+            if (error.matches(PyExc_ValueError))
+                throw py::value_error(which + py::str(error.value()).cast<std::string>());
+            if (error.matches(PyExc_TypeError))
+                throw py::type_error(which + py::str(error.value()).cast<std::string>());
+            throw;
+        }
+        if (converted.back().index() != converted.front().index())
+            throw py::type_error("population '" + name + "' holds " + kindOf(converted.back()) +
+                                 " and population '" + named.front().first + "' " +
+                                 kindOf(converted.front()) + "; compare populations of one kind");
+    }
+    const auto collect = [&](auto kind) {
+        using Individuals = decltype(kind);
+        TPopulations<Individuals> all;
+        for (std::size_t p = 0; p < named.size(); ++p) {
+            all.names.push_back(named[p].first);
+            all.populations.push_back(std::get<Individuals>(std::move(converted[p])));
+        }
+        return TAnyPopulations(std::move(all));
+    };
+    if (std::holds_alternative<diversity::Population>(converted.front()))
+        return collect(diversity::Population{});
+    return collect(diversity::SymbolPopulation{});
+}
+
+// Throws ValueError naming the first individual whose length is not that of the first
+// population's first individual: windows need one alignment.
+template <class Individuals> void requireOneLength(const TPopulations<Individuals>& all) {
+    const std::size_t length = all.populations.front().front().size();
+    for (std::size_t p = 0; p < all.populations.size(); ++p)
+        for (std::size_t i = 0; i < all.populations[p].size(); ++i)
+            if (all.populations[p][i].size() != length)
+                throw py::value_error(
+                    "windows need aligned individuals of one length; population '" + all.names[p] +
+                    "', individual " + std::to_string(i) + " has length " +
+                    std::to_string(all.populations[p][i].size()) + " where population '" +
+                    all.names.front() + "', individual 0 has " + std::to_string(length));
+}
+
+// How the bytes are read: folded in place when `dna` says so. Integer genes have no missing
+// data and no case, so either argument is refused for them.
+diversity::TAlignmentReading readingFor(TAnyPopulations& all, py::handle missing, bool dna) {
+    const diversity::Individual missingBytes = parvex::toIndividual(missing, "missing");
+    if (auto* bytes = std::get_if<TPopulations<diversity::Population>>(&all)) {
+        const diversity::TAlignmentReading reading = diversity::alignmentReading(missingBytes, dna);
+        if (reading.foldCase)
+            for (diversity::Population& population : bytes->populations)
+                diversity::foldCase(population);
+        return reading;
+    }
+    if (dna || !missingBytes.empty())
+        throw py::value_error("missing and dna read the bytes of sequences; integer genes are "
+                              "all called and have no case");
+    return {};
+}
+
+diversity::TDivergence between(const diversity::Population& x, const diversity::Population& y,
+                               const diversity::TAlignmentReading& reading) {
+    return diversity::divergence(x, y, reading, diversity::ALL_HARDWARE_THREADS);
+}
+
+diversity::TDivergence between(const diversity::SymbolPopulation& x,
+                               const diversity::SymbolPopulation& y,
+                               const diversity::TAlignmentReading&) {
+    return diversity::divergence(x, y, diversity::ALL_HARDWARE_THREADS);
+}
+
+// The statistics by the names the command-line tool gives its columns, in the same order.
+std::vector<std::pair<const char*, std::optional<double>>>
+namedValues(const diversity::TDivergence& values) {
+    return {{"dxy", values.dxy},
+            {"da", values.da},
+            {"fst_hudson", values.fstHudson},
+            {"snn", values.snn},
+            {"substring_differentiation", values.substringDifferentiation},
+            {"pi_1", values.pi1},
+            {"pi_2", values.pi2}};
+}
+
+py::object toPython(std::optional<double> value) {
+    return value ? py::cast(*value) : py::none();
+}
+
+py::dict divergence(py::handle x, py::handle y, py::handle missing, bool dna) {
+    TAnyPopulations all = toPopulations({{"x", x}, {"y", y}});
+    const diversity::TAlignmentReading reading = readingFor(all, missing, dna);
+    const diversity::TDivergence values = std::visit(
+        [&](const auto& populations) {
+            py::gil_scoped_release unlocked;
+            return between(populations.populations[0], populations.populations[1], reading);
+        },
+        all);
+    py::dict result;
+    for (const auto& [name, value] : namedValues(values))
+        result[name] = toPython(value);
+    return result;
+}
+
+// One row of compare(): the two populations, by their index, and the window.
+struct TPairRow {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    std::optional<diversity::TWindow> window;
+    diversity::TDivergence values;
+};
+
+template <class Individuals>
+Individuals windowOf(const Individuals& population,
+                     const std::optional<diversity::TWindow>& window) {
+    return window ? diversity::columnsOf(population, *window) : population;
+}
+
+// Every pair in the order of the populations, (0, 1), (0, 2), ... (1, 2), ..., in each window.
+template <class Individuals>
+std::vector<TPairRow> compareAll(const TPopulations<Individuals>& all,
+                                 const std::optional<std::pair<std::size_t, std::size_t>>& windows,
+                                 const diversity::TAlignmentReading& reading) {
+    std::vector<std::optional<diversity::TWindow>> spans = {std::nullopt};
+    if (windows) {
+        spans.clear();
+        for (const diversity::TWindow window : diversity::slidingWindows(
+                 all.populations.front().front().size(), windows->first, windows->second))
+            spans.emplace_back(window);
+    }
+    std::vector<TPairRow> rows;
+    for (const std::optional<diversity::TWindow>& window : spans) {
+        std::vector<Individuals> slices;
+        for (const Individuals& population : all.populations)
+            slices.push_back(windowOf(population, window));
+        for (std::size_t a = 0; a < slices.size(); ++a)
+            for (std::size_t b = a + 1; b < slices.size(); ++b)
+                rows.push_back({a, b, window, between(slices[a], slices[b], reading)});
+    }
+    return rows;
+}
+
+std::size_t positive(long long value, const char* name) {
+    if (value < 1)
+        throw py::value_error(std::string(name) + " must be a positive number of columns; got " +
+                              std::to_string(value));
+    return static_cast<std::size_t>(value);
+}
+
+py::dict compare(py::handle populations, std::optional<long long> window,
+                 std::optional<long long> step, py::handle missing, bool dna) {
+    if (!py::hasattr(populations, "items") || py::isinstance<py::str>(populations))
+        throw py::type_error("populations must be a mapping from each population's name to its "
+                             "individuals, such as a dict");
+    if (step && !window)
+        throw py::value_error("step needs a window");
+    std::optional<std::pair<std::size_t, std::size_t>> windows;
+    if (window) {
+        const std::size_t columns = positive(*window, "window");
+        windows = std::pair{columns, step ? positive(*step, "step") : columns};
+    }
+    std::vector<py::object> keys;
+    std::vector<std::pair<std::string, py::handle>> named;
+    py::list items(populations.attr("items")());
+    for (py::handle item : items) {
+        const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+        keys.push_back(pair[0]);
+        named.emplace_back(py::str(pair[0]).cast<std::string>(), pair[1]);
+    }
+    if (named.size() < 2)
+        throw py::value_error("compare needs two populations or more; got " +
+                              std::to_string(named.size()));
+    TAnyPopulations all = toPopulations(named);
+    const diversity::TAlignmentReading reading = readingFor(all, missing, dna);
+    const std::vector<TPairRow> rows = std::visit(
+        [&](const auto& converted) {
+            if (windows)
+                requireOneLength(converted);
+            py::gil_scoped_release unlocked;
+            return compareAll(converted, windows, reading);
+        },
+        all);
+
+    // One list per key, even when there is no row; the keys in the order of the table.
+    py::list first;
+    py::list second;
+    py::list starts;
+    py::list ends;
+    std::vector<py::list> values(namedValues({}).size());
+    for (const TPairRow& row : rows) {
+        first.append(keys[row.first]);
+        second.append(keys[row.second]);
+        if (row.window) {
+            starts.append(row.window->first + 1);
+            ends.append(row.window->last);
+        }
+        const auto named = namedValues(row.values);
+        for (std::size_t k = 0; k < named.size(); ++k)
+            values[k].append(toPython(named[k].second));
+    }
+    py::dict result;
+    result["population_1"] = first;
+    result["population_2"] = second;
+    if (windows) {
+        result["window_start"] = starts;
+        result["window_end"] = ends;
+    }
+    const auto names = namedValues({});
+    for (std::size_t k = 0; k < names.size(); ++k)
+        result[names[k].first] = values[k];
+    return result;
+}
+
+constexpr const char* STATISTICS_DOC = R"(
+    dxy                        pairs (x, y) whose bytes are called and differ /
+                               pairs whose bytes are called, both summed over
+                               all columns (Nei 1987)
+    da                         dxy - (pi_1 + pi_2) / 2 (Nei and Li 1979)
+    fst_hudson                 1 - ((pi_1 + pi_2) / 2) / dxy (Hudson, Slatkin
+                               and Maddison 1992), a ratio of sums; None where
+                               dxy is 0
+    snn                        Hudson's (2000) nearest-neighbour statistic over
+                               the columns complete in both: the mean share of
+                               each individual's nearest neighbours (ties
+                               shared) in its own population; near 0.5 for one
+                               panmictic population, 1 when they never mix
+    substring_differentiation  2 D(x and y) / (D(x) + D(y)), D the distinct
+                               substrings: 1 for the same substrings, 2 for
+                               none shared
+    pi_1, pi_2                 the nucleotide diversity pi of each population
+)";
+
+constexpr const char* DIVERGENCE_DOC =
+    R"(divergence(x, y, *, missing=b"", dna=False) -> dict
+
+Divergence and differentiation between two populations x and y: aligned
+sequences, or individuals of integer genes (lists, DEAP individuals, NumPy
+arrays), for which missing and dna do not apply. A dict with these keys, None
+where a value is not defined; all but substring_differentiation need
+individuals of one length in both populations and are None otherwise:
+)";
+
+constexpr const char* COMPARE_DOC =
+    R"(compare(populations, *, window=None, step=None, missing=b"", dna=False) -> dict
+
+The statistics of divergence() for every pair of the populations, a mapping
+from each population's name to its individuals (insertion order kept): one
+row per pair, (1, 2), (1, 3), ..., (2, 3), ..., and with window, per window of
+`window` columns starting every `step` (default: window) columns, for which
+all individuals must have one length (else ValueError). Returns a
+dict of equal-length lists; pandas.DataFrame(result) is the table. The keys:
+population_1 and population_2, the pair's names; window_start and window_end,
+the window's first and last column (1-based), with window only; and
+)";
+
+constexpr const char* MISSING_DATA_DOC = R"(
+missing: bytes (bytes or str) that are missing data, such as b"-N?".
+dna: read a-z as A-Z, and every byte other than A, C, G and T as missing data.
+
+    >>> values = parvex.divergence(["AC", "AC"], ["AG", "AG"])
+    >>> values["dxy"], values["fst_hudson"], values["snn"]
+    (0.5, 1.0, 1.0)
+)";
+
+} // namespace
+
+void parvex::bindDivergence(py::module_& module) {
+    // pybind11 keeps the docstrings' addresses.
+    static const std::string divergenceDoc =
+        std::string(DIVERGENCE_DOC) + STATISTICS_DOC + MISSING_DATA_DOC;
+    static const std::string compareDoc =
+        std::string(COMPARE_DOC) + STATISTICS_DOC + MISSING_DATA_DOC;
+    module.def("divergence", &divergence, py::arg("x"), py::arg("y"), py::kw_only(),
+               py::arg("missing") = py::bytes(""), py::arg("dna") = false, divergenceDoc.c_str());
+    module.def("compare", &compare, py::arg("populations"), py::kw_only(),
+               py::arg("window") = py::none(), py::arg("step") = py::none(),
+               py::arg("missing") = py::bytes(""), py::arg("dna") = false, compareDoc.c_str());
+}
