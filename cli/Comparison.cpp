@@ -45,46 +45,41 @@ diversity::TDivergence between(const diversity::SymbolPopulation& x,
     return diversity::divergence(x, y, options.threads);
 }
 
-template <class Individuals>
-Individuals columnsOf(const Individuals& population,
-                      const std::optional<diversity::TWindow>& window) {
-    return window ? diversity::columnsOf(population, *window) : population;
-}
-
 // The rows of the whole alignment or of one window: the populations', then the pairs'.
 template <class Individuals>
-void measureSpan(std::vector<TNamedPopulation>& populations, Individuals TNamedPopulation::*field,
+void measureSpan(const std::vector<TNamedPopulation>& populations,
+                 Individuals TNamedPopulation::*field,
                  const std::optional<diversity::TWindow>& window, const TMeasureOptions& options,
                  const TComparisonRows& rows) {
     std::vector<Individuals> windowed;
     if (window)
         for (const TNamedPopulation& population : populations)
-            windowed.push_back(columnsOf(population.*field, window));
-    const auto individualsOf = [&](std::size_t p) -> Individuals& {
+            windowed.push_back(diversity::columnsOf(population.*field, *window));
+    const auto individualsOf = [&](std::size_t p) -> const Individuals& {
         return window ? windowed[p] : populations[p].*field;
     };
-    // The pairs read the bytes before measurePopulation cuts the missing ones; their rows
-    // follow the populations'.
-    std::vector<diversity::TDivergence> pairs;
-    for (std::size_t a = 0; a < populations.size(); ++a)
-        for (std::size_t b = a + 1; b < populations.size(); ++b)
-            pairs.push_back(between(individualsOf(a), individualsOf(b), options));
     std::optional<TWindowColumns> columns;
     if (window)
         columns = TWindowColumns{window->first + 1, window->last};
     for (std::size_t p = 0; p < populations.size(); ++p) {
-        TMeasurement measurement = measurePopulation(individualsOf(p), options);
-        measurement.window = columns;
-        rows.population(populations[p].name, measurement);
+        TMeasurement row = measurePopulation(individualsOf(p), options);
+        row.window = columns;
+        row.population = populations[p].name;
+        rows.row(row);
     }
-    std::size_t pair = 0;
-    for (std::size_t a = 0; a < populations.size(); ++a)
-        for (std::size_t b = a + 1; b < populations.size(); ++b)
-            rows.pair(populations[a].name, populations[b].name, columns, pairs[pair++]);
+    for (std::size_t a = 0; a < populations.size(); ++a) {
+        for (std::size_t b = a + 1; b < populations.size(); ++b) {
+            TMeasurement row;
+            row.window = columns;
+            row.pair = TPairOfPopulations{populations[a].name, populations[b].name,
+                                          between(individualsOf(a), individualsOf(b), options)};
+            rows.row(row);
+        }
+    }
 }
 
 template <class Individuals>
-void measureAllSpans(std::vector<TNamedPopulation>& populations,
+void measureAllSpans(const std::vector<TNamedPopulation>& populations,
                      Individuals TNamedPopulation::*field, const TMeasureOptions& options,
                      std::size_t window, std::size_t step, const TComparisonRows& rows) {
     if (window == 0) {
@@ -141,8 +136,9 @@ std::string comparisonRefusal(const std::vector<TNamedPopulation>& populations, 
     return refusal;
 }
 
-void measureComparison(std::vector<TNamedPopulation>& populations, const TMeasureOptions& options,
-                       std::size_t window, std::size_t step, const TComparisonRows& rows) {
+void measureComparison(const std::vector<TNamedPopulation>& populations,
+                       const TMeasureOptions& options, std::size_t window, std::size_t step,
+                       const TComparisonRows& rows) {
     if (holdsSymbols(populations))
         measureAllSpans(populations, &TNamedPopulation::symbols, options, window, step, rows);
     else

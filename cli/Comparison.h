@@ -4,8 +4,8 @@
 // file. Each gives its row of today's measures, and each pair its row of divergence and
 // differentiation, for the whole alignment or window by window.
 
-#include "measurement/Measurement.h"
 #include "diversity/divergence.h"
+#include "measurement/Measurement.h"
 #include "readers/PopulationAssignment.h"
 #include "readers/PopulationReader.h"
 
@@ -47,20 +47,17 @@ populationsOfFiles(std::vector<readers::TPopulationFile> files,
 
 // Where the rows of a comparison go, as soon as each is measured.
 struct TComparisonRows {
-    std::function<void(const std::string& population, const TMeasurement&)> population;
-    std::function<void(const std::string& first, const std::string& second,
-                       const std::optional<TWindowColumns>& window,
-                       const diversity::TDivergence& values)>
-        pair;
+    // A population's row (TMeasurement::population set) or a pair's (TMeasurement::pair set).
+    std::function<void(const TMeasurement& row)> row;
     // Called before each window (or once, for the whole) is measured: `index` of `count`.
     std::function<void(std::size_t index, std::size_t count)> step;
 };
 
 // Measures every population and then every pair (first, second) with first before second in
 // `populations`; with window > 0, all of them for each window of `window` columns every `step`
-// columns. The bytes have been folded when options.reading folds case. The populations are
-// measured in place: their missing bytes are cut afterwards, as measurePopulation does.
-void measureComparison(std::vector<TNamedPopulation>& populations, const TMeasureOptions& options,
-                       std::size_t window, std::size_t step, const TComparisonRows& rows);
+// columns. The bytes have been folded when options.reading folds case.
+void measureComparison(const std::vector<TNamedPopulation>& populations,
+                       const TMeasureOptions& options, std::size_t window, std::size_t step,
+                       const TComparisonRows& rows);
 
 } // namespace measure

@@ -28,13 +28,21 @@ template <typename... Format> std::string toChars(double value, Format... format
     return error == std::errc{} ? std::string(buffer.data(), end) : std::string(NOT_DEFINED);
 }
 
-// A value as text, a measure through `format`.
+// A value as text, a measure through `format`, a name escaped onto one line.
 std::string text(const TValue& value, std::string (*format)(std::optional<double>)) {
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         return std::to_string(*whole);
     if (const auto* measure = std::get_if<double>(&value))
         return format(*measure);
+    if (const auto* name = std::get_if<std::string>(&value))
+        return readers::escapedOnOneLine(*name);
     return NOT_DEFINED;
+}
+
+// The column's text in the row: empty where the column has no place in the row.
+std::string cell(const TStatistic& column, const TMeasurement& row,
+                 std::string (*format)(std::optional<double>)) {
+    return belongsTo(column, row) ? text(column.value(row), format) : std::string();
 }
 
 class TTableWriter : public TResultWriter {
@@ -49,7 +57,7 @@ public:
     void add(const std::string& file, const TMeasurement& measurement) override {
         std::vector<std::string> row = {readers::escapedOnOneLine(file)};
         for (const TStatistic* column : columns_)
-            row.push_back(text(column->value(measurement), threeDecimals));
+            row.push_back(cell(*column, measurement, threeDecimals));
         rows_.push_back(std::move(row));
     }
 
@@ -65,6 +73,9 @@ public:
             std::string line = row[0] + std::string(widths[0] - row[0].size(), ' ');
             for (std::size_t i = 1; i < row.size(); ++i)
                 line += "  " + std::string(widths[i] - row[i].size(), ' ') + row[i];
+            // Cells left empty at the end of a row (those of another kind of row) leave no
+            // blanks behind.
+            line.erase(line.find_last_not_of(' ') + 1);
             out_ << line << '\n';
         }
         out_.flush();
@@ -90,7 +101,7 @@ public:
         }
         out_ << readers::escapedOnOneLine(file);
         for (const TStatistic* column : columns_)
-            out_ << '\t' << text(column->value(measurement), fullPrecision);
+            out_ << '\t' << cell(*column, measurement, fullPrecision);
         // Flushed row by row, so that a long run of files can be followed as it goes.
         out_ << std::endl;
     }
@@ -108,7 +119,9 @@ public:
     void add(const std::string& file, const TMeasurement& measurement) override {
         nlohmann::ordered_json object;
         object["file"] = file;
-        for (const TStatistic* column : columns_)
+        for (const TStatistic* column : columns_) {
+            if (!belongsTo(*column, measurement))
+                continue;
             object[std::string(column->key)] = std::visit(
                 [](auto value) -> nlohmann::ordered_json {
                     if constexpr (std::is_same_v<decltype(value), std::monostate>)
@@ -117,6 +130,7 @@ public:
                         return value;
                 },
                 column->value(measurement));
+        }
         // Invalid UTF-8 in a file name is replaced rather than refused.
         out_ << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
     }
@@ -149,7 +163,7 @@ private:
 std::vector<TMeasureValue> measureValues(TColumns columns, const TMeasurement& measurement) {
     std::vector<TMeasureValue> values;
     for (const TStatistic* column : statisticsOf(columns)) {
-        if (column->kind != TKind::Measure)
+        if (column->kind != TKind::Measure || !belongsTo(*column, measurement))
             continue;
         const TValue value = column->value(measurement);
         const auto* measure = std::get_if<double>(&value);

@@ -42,6 +42,8 @@ TVcfMeasureOptions measureOptions(const TVcfCommand& command) {
     } else if (command.assumeInvariant) {
         options.unlisted = TUnlistedPositions::Invariant;
     }
+    if (!command.populations.empty())
+        options.populations = readers::readPopulationAssignment(command.populations);
     options.reading.allFilters = command.allFilters;
     const unsigned threads =
         command.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : command.threads;

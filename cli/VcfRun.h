@@ -13,6 +13,8 @@ struct TVcfCommand {
     // BED files: the callable positions, and the windows; empty when not given.
     std::string sites;
     std::string windows;
+    // The populations file; empty: all samples are one population.
+    std::string populations;
     bool assumeInvariant = false;
     bool allFilters = false;
     // Positions per window and between window starts; 0: one row per contig.

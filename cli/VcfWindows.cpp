@@ -21,24 +21,21 @@ struct TPopulations {
 };
 
 TPopulations populationsOf(const std::vector<std::string>& samples,
-                           const TVcfMeasureOptions& options) {
+                           const TVcfMeasureOptions& options, TVcfSummary& summary) {
     TPopulations populations;
-    if (options.populations.empty()) {
+    if (!options.populations) {
         populations.names = {"all"};
         populations.ofSample.assign(samples.size(), 0);
         return populations;
     }
-    populations.names = options.populations;
-    std::map<std::string, int> number;
-    for (std::size_t i = 0; i < populations.names.size(); ++i)
-        number[populations.names[i]] = static_cast<int>(i);
-    std::map<std::string, int> ofName;
-    for (const auto& [sample, population] : options.sampleToPopulation)
-        ofName[sample] = number.at(population);
+    const readers::TGroupedIndividuals grouped =
+        readers::groupByPopulation(samples, *options.populations);
+    populations.names = options.populations->populations;
     populations.ofSample.assign(samples.size(), -1);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (const auto found = ofName.find(samples[i]); found != ofName.end())
-            populations.ofSample[i] = found->second;
+    for (std::size_t p = 0; p < grouped.members.size(); ++p)
+        for (const std::size_t sample : grouped.members[p])
+            populations.ofSample[sample] = static_cast<int>(p);
+    summary.samplesLeftOut = grouped.leftOut;
     return populations;
 }
 
@@ -311,8 +308,8 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
                               const std::function<void(const TVcfListing&)>& begin,
                               const std::function<void(const TVcfWindowRow&)>& row) {
     readers::TVcfReader reader(path, options.reading);
-    const TPopulations populations = populationsOf(reader.samples(), options);
     TVcfSummary summary;
+    const TPopulations populations = populationsOf(reader.samples(), options, summary);
     TRowGate gate(options.unlisted, begin, row);
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
@@ -338,6 +335,8 @@ std::string skippedLine(const TVcfSummary& summary) {
                                   "keeps them)");
     add(summary.skipped.withoutGenotypes, "records without genotypes (GT)");
     add(summary.notCallable, "records outside the callable positions of --sites");
+    add(static_cast<std::int64_t>(summary.samplesLeftOut),
+        "samples that --populations does not list (left out)");
     return line;
 }
 

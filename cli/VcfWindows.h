@@ -7,6 +7,7 @@
 #include "diversity/site_sums.h"
 #include "diversity/windows.h"
 #include "readers/BedReader.h"
+#include "readers/PopulationAssignment.h"
 #include "readers/VcfReader.h"
 
 #include <functional>
@@ -38,10 +39,9 @@ struct TVcfMeasureOptions {
     // The callable positions of each contig, for InvariantWhereCallable.
     readers::TBedIntervals callable;
     readers::TVcfReadOptions reading;
-    // The populations' names, and the population of each sample by its name; samples not
-    // named belong to none. Empty: every sample in one population, "all".
-    std::vector<std::string> populations;
-    std::vector<std::pair<std::string, std::string>> sampleToPopulation;
+    // The population of each sample by its name (--populations); samples not listed belong to
+    // none. Nothing: every sample in one population, "all".
+    std::optional<readers::TPopulationAssignment> populations;
 };
 
 // What the file turned out to be, known before its first row.
@@ -63,15 +63,17 @@ struct TVcfSummary {
     readers::TVcfSkipped skipped;
     // Records outside the callable positions of --sites.
     std::int64_t notCallable = 0;
+    // Samples that --populations does not list.
+    std::size_t samplesLeftOut = 0;
 };
 
 // Measures the file window by window, for each population: `begin` is called once before the
 // first row, then `row` for each window and population, in the order of the file's contigs
 // (or of the regions), of the windows' starts and of the populations. Windows that no site
 // reaches have rows with empty sums. A contig without a measured record has no rows.
-// Throws TInputError for a file the reader refuses, for records out of order, and for a file
-// that lists variant sites only when `options.unlisted` is NotCalled (no row is handed out
-// then).
+// Throws TInputError for a file the reader refuses, for records out of order, for a sample that
+// --populations lists and the file does not hold, and for a file that lists variant sites only
+// when `options.unlisted` is NotCalled (no row is handed out then).
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
                               const std::function<void(const TVcfWindowRow&)>& row);

@@ -1,5 +1,6 @@
 // parvex-measure: the diversity measures of populations read from files, one row per file.
 
+#include "Comparison.h"
 #include "DistanceMatrix.h"
 #include "OutputFile.h"
 #include "PlotWriter.h"
@@ -10,6 +11,8 @@
 #include "measurement/Measurement.h"
 #include "measurement/Names.h"
 #include "measurement/Statistics.h"
+#include "readers/ComparedPopulations.h"
+#include "readers/PopulationAssignment.h"
 #include "readers/PopulationReader.h"
 #include "readers/VcfReader.h"
 
@@ -51,6 +54,9 @@ struct TOptions {
     std::string plot;
     std::optional<measure::TPlotFormat> plotFormat;
     measure::TVcfCommand vcf;
+    // The populations file that splits the one FILE; --compare: each FILE is a population.
+    std::string populations;
+    bool compare = false;
 };
 
 const char* const DESCRIPTION =
@@ -98,10 +104,22 @@ const char* const WINDOWS_DESCRIPTION =
     "nucleotide diversity S / (W x N^2), and with --popgen the statistics over the window's\n"
     "columns. Windows need individuals of one length.\n"
     "\n"
+    "--populations FILE splits the one population file into populations: each line of FILE\n"
+    "holds an individual's name (FASTA/FASTQ id, the alignment's row name, or the line number\n"
+    "for lines and tokens) and its population's name, separated by blanks or a tab; blank\n"
+    "lines and lines starting with '#' are skipped. Individuals FILE does not list are left\n"
+    "out (standard error says how many). --compare takes each FILE as one population, named\n"
+    "by its file name, such as the islands of a genetic algorithm; gene tokens are then one\n"
+    "symbol in every file. Either gives one row per population, then one row per pair of\n"
+    "populations in the order they first appear, per window with --window. The statistics of\n"
+    "aligned columns (all but substring_differentiation) need individuals of one length in\n"
+    "both populations. A pair's row of --compare names no file.\n"
+    "\n"
     "A VCF or BCF file (plain, bgzip-compressed or BCF, told apart by its first bytes) is\n"
     "measured alone, along its contigs: one row per contig, or per window of --window W base\n"
     "pairs every --step S (1-based, inclusive), or per window of --windows BED; each row per\n"
-    "population (all samples: 'all') with pi, S, theta W and Tajima's D, and the sums they\n"
+    "population (--populations assigns the samples by name; else all samples are 'all') with\n"
+    "pi, S, theta W and Tajima's D, and the sums they\n"
     "are read from (sites with a called pair, differences, comparisons, missing comparisons,\n"
     "complete sites), so that windows can be added up again. Genotypes come from GT, any\n"
     "ploidy, each chromosome copy one allele, '.' a missing one; only single-base REF and ALT\n"
@@ -143,6 +161,11 @@ const char* showing(measure::TGroup group) {
         return "--counts";
     case measure::TGroup::Polymorphism:
         return "--popgen";
+    case measure::TGroup::Population:
+        return "--populations or --compare, a population's row";
+    case measure::TGroup::Pair:
+    case measure::TGroup::Divergence:
+        return "--populations or --compare, a pair's row (with the window's columns only)";
     }
     return "";
 }
@@ -297,6 +320,16 @@ void addOptions(CLI::App& app, TOptions& options) {
                    "Threads to use, up to 1024; 0, the default, uses all cores")
         ->check(CLI::Range(0u, 1024u))
         ->option_text("N");
+    auto* populations =
+        app.add_option("--populations", options.populations,
+                       "Split the one FILE into the populations this file assigns, and compare "
+                       "them")
+            ->option_text("POPULATIONS");
+    auto* compare = app.add_flag("--compare", options.compare,
+                                 "Compare the FILEs, each one population named by its file");
+    populations->excludes(compare);
+    for (CLI::Option* comparison : {populations, compare})
+        comparison->excludes(matrix);
     addPlotOptions(app, options);
     addVcfOptions(app, options.vcf);
 }
@@ -433,37 +466,140 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
     progress.clearedFor([&] { writer.add(name, measurement); });
 }
 
+// Runs work(), which reads or measures `file`; returns whether it ended without an error, and
+// reports the error in one line naming the file when it did not.
+template <class Work>
+bool attempt(measure::TProgress& progress, const std::string& file, Work work) {
+    const auto fail = [&](const std::string& why) {
+        progress.report("parvex-measure: " + readers::escapedOnOneLine(displayName(file)) + ": " +
+                        why);
+        return false;
+    };
+    try {
+        work();
+        return true;
+    } catch (const readers::TInputError& error) {
+        return fail(error.what());
+    } catch (const std::bad_alloc&) {
+        return fail("too large for memory");
+    } catch (const std::length_error& error) {
+        return fail(std::string("too large to count: ") + error.what());
+    } catch (const std::exception& error) {
+        // Such as a matrix that cannot be written or threads that cannot be started: still
+        // one line for this file only.
+        return fail(error.what());
+    }
+}
+
 // Measures every file, handing each row to `writer`; returns whether all gave a result.
 bool measureAll(const TOptions& options, measure::TResultWriter& writer) {
     measure::TProgress progress(isatty(STDERR_FILENO) == 1, options.files.size());
-    const auto fail = [&](const std::string& file, const std::string& why) {
-        progress.report("parvex-measure: " + readers::escapedOnOneLine(displayName(file)) + ": " +
-                        why);
-    };
     bool allMeasured = true;
     for (const std::string& file : options.files) {
-        try {
-            measureFile(file, options, progress, writer);
-        } catch (const readers::TInputError& error) {
-            fail(file, error.what());
-            allMeasured = false;
-        } catch (const std::bad_alloc&) {
-            fail(file, "too large for memory");
-            allMeasured = false;
-        } catch (const std::length_error& error) {
-            fail(file, std::string("too large to count: ") + error.what());
-            allMeasured = false;
-        } catch (const std::exception& error) {
-            // Such as a matrix that cannot be written or threads that cannot be started: still
-            // one line for this file only.
-            fail(file, error.what());
-            allMeasured = false;
-        }
+        allMeasured =
+            attempt(progress, file, [&] { measureFile(file, options, progress, writer); }) &&
+            allMeasured;
         progress.fileDone();
     }
     progress.stop();
     writer.finish();
     return allMeasured;
+}
+
+readers::TReadOptions comparisonReading(const TOptions& options, measure::TProgress& progress) {
+    readers::TReadOptions read;
+    read.format = options.format;
+    read.keepNames = !options.populations.empty();
+    read.bytesRead = &progress.bytesRead();
+    return read;
+}
+
+// The populations of the one FILE as --populations assigns them; nothing after an error, which
+// it reports.
+std::optional<std::vector<measure::TNamedPopulation>>
+populationsOfAssignment(const TOptions& options, measure::TProgress& progress) {
+    readers::TPopulationAssignment assignment;
+    if (!attempt(progress, options.populations,
+                 [&] { assignment = readers::readPopulationAssignment(options.populations); }))
+        return std::nullopt;
+    const std::string& file = options.files.front();
+    std::vector<measure::TNamedPopulation> populations;
+    std::size_t leftOut = 0;
+    if (!attempt(progress, file, [&] {
+            progress.setStep("reading " + displayName(file));
+            populations = measure::populationsByAssignment(
+                readers::readPopulation(file, comparisonReading(options, progress)), assignment,
+                leftOut);
+        }))
+        return std::nullopt;
+    if (leftOut > 0)
+        progress.report("parvex-measure: " + readers::escapedOnOneLine(displayName(file)) + ": " +
+                        std::to_string(leftOut) + (leftOut == 1 ? " individual" : " individuals") +
+                        " not listed in " + readers::escapedOnOneLine(options.populations) +
+                        " left out");
+    return populations;
+}
+
+// One population per FILE for --compare; nothing after an error, which it reports.
+std::optional<std::vector<measure::TNamedPopulation>>
+populationsOfFiles(const TOptions& options, measure::TProgress& progress) {
+    progress.setStep("reading the populations");
+    try {
+        std::vector<std::string> names;
+        for (const std::string& file : options.files)
+            names.push_back(displayName(file));
+        return measure::populationsOfFiles(
+            readers::readComparedPopulations(options.files, comparisonReading(options, progress)),
+            names);
+    } catch (const readers::TComparedFileError& error) {
+        attempt(progress, error.path(), [&] { throw readers::TInputError(error.what()); });
+        return std::nullopt;
+    } catch (...) {
+        attempt(progress, options.files.front(), [] { throw; });
+        return std::nullopt;
+    }
+}
+
+// Compares the populations of --populations or --compare, handing each row to `writer`; returns
+// whether all were measured. Nothing is measured when any population cannot be read.
+bool compareAll(const TOptions& options, measure::TResultWriter& writer) {
+    measure::TProgress progress(isatty(STDERR_FILENO) == 1, 1);
+    std::optional<std::vector<measure::TNamedPopulation>> populations =
+        options.compare ? populationsOfFiles(options, progress)
+                        : populationsOfAssignment(options, progress);
+    const measure::TMeasureOptions measuring = measureOptions(options);
+    // The file column: the one FILE split, or each population's own file and none for a pair.
+    const auto fileOf = [&](const measure::TMeasurement& row) {
+        if (!options.compare)
+            return displayName(options.files.front());
+        return row.population ? *row.population : std::string();
+    };
+    const bool measured =
+        populations && attempt(progress, options.files.front(), [&] {
+            if (measuring.reading.foldCase)
+                for (measure::TNamedPopulation& population : *populations)
+                    diversity::foldCase(population.individuals);
+            const std::string refusal = measure::comparisonRefusal(*populations, options.window > 0,
+                                                                   options.columns.polymorphism);
+            if (!refusal.empty())
+                throw readers::TInputError(refusal);
+            measure::TComparisonRows rows;
+            rows.step = [&](std::size_t index, std::size_t count) {
+                progress.setStep("comparing the populations" +
+                                 (count > 1 ? ", window " + std::to_string(index + 1) + " of " +
+                                                  std::to_string(count)
+                                            : std::string()));
+            };
+            rows.row = [&](const measure::TMeasurement& row) {
+                progress.clearedFor([&] { writer.add(fileOf(row), row); });
+            };
+            measure::measureComparison(*populations, measuring, options.window,
+                                       options.step == 0 ? options.window : options.step, rows);
+        });
+    progress.fileDone();
+    progress.stop();
+    writer.finish();
+    return measured;
 }
 
 // Draws the rows into options.plot; returns whether the picture was written.
@@ -482,6 +618,23 @@ bool writePlot(const measure::TPlotWriter& rows, const TOptions& options) {
         std::cerr << "parvex-measure: " << error.what() << "\n";
         return false;
     }
+}
+
+// Why the options cannot make a comparison, or an empty text when they can.
+std::string comparisonOptionsRefusal(const TOptions& options) {
+    if (!options.populations.empty() && options.files.size() != 1)
+        return "--populations takes exactly one FILE, the population file whose individuals it "
+               "assigns";
+    if (options.compare && options.files.size() < 2)
+        return "--compare takes two FILEs or more, each one population";
+    for (std::size_t f = 1; f < options.files.size() && options.compare; ++f)
+        if (std::find(options.files.begin(), options.files.begin() + static_cast<std::ptrdiff_t>(f),
+                      options.files[f]) != options.files.begin() + static_cast<std::ptrdiff_t>(f))
+            return "--compare: " + readers::escapedOnOneLine(displayName(options.files[f])) +
+                   " is given twice; each FILE is one population";
+    if (!options.plot.empty())
+        return "--plot draws the rows of files or windows, not those of populations compared";
+    return {};
 }
 
 // Whether `file` is a VCF or BCF file, which stdin never is here: its reader needs a name.
@@ -507,11 +660,14 @@ std::optional<int> measureVariantCalls(TOptions& options) {
         }
         return std::nullopt;
     }
-    if (options.files.size() != 1 || !options.matrix.empty() || !options.plot.empty()) {
+    if (options.files.size() != 1 || !options.matrix.empty() || !options.plot.empty() ||
+        options.compare) {
         std::cerr << "parvex-measure: " << readers::escapedOnOneLine(*vcf)
-                  << ": a VCF or BCF file is measured alone, without --matrix or --plot\n";
+                  << ": a VCF or BCF file is measured alone, without --matrix, --plot or "
+                     "--compare\n";
         return FAILED;
     }
+    options.vcf.populations = options.populations;
     options.vcf.window = options.window;
     options.vcf.step = options.step;
     options.vcf.threads = options.threads;
@@ -555,6 +711,21 @@ int main(int argc, char* argv[]) {
         std::cerr << "parvex-measure: --plot " << options.plot
                   << ": name a .svg or .png file, or give --plot-format svg|png\n";
         return FAILED;
+    }
+    options.columns.populations = !options.populations.empty() || options.compare;
+    if (options.columns.populations) {
+        const std::string refusal = comparisonOptionsRefusal(options);
+        if (!refusal.empty()) {
+            std::cerr << "parvex-measure: " << refusal << "\n";
+            return FAILED;
+        }
+        const auto writer = makeWriter(options);
+        const bool compared = compareAll(options, *writer);
+        if (!std::cout.flush()) {
+            std::cerr << "parvex-measure: cannot write the results to standard output\n";
+            return FAILED;
+        }
+        return compared ? 0 : FAILED;
     }
     const auto writer = makeWriter(options);
     measure::TPlotWriter plotRows(options.columns);

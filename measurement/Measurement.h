@@ -4,6 +4,7 @@
 // measurement that parvex-measure and the Python module both make. It knows no options and no
 // interpreter; Statistics.h names its values.
 
+#include "diversity/divergence.h"
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
 #include "diversity/symbols.h"
@@ -18,6 +19,13 @@ namespace measure {
 struct TWindowColumns {
     std::size_t start = 0;
     std::size_t end = 0;
+};
+
+// The row of a pair of populations compared: their names and the statistics between them.
+struct TPairOfPopulations {
+    std::string first;
+    std::string second;
+    diversity::TDivergence values;
 };
 
 struct TMeasurement {
@@ -35,6 +43,10 @@ struct TMeasurement {
     diversity::TPolymorphism polymorphism;
     // Set on the rows of windows; nothing for a row of a whole population.
     std::optional<TWindowColumns> window;
+    // Set on the row of one population of a comparison: its name.
+    std::optional<std::string> population;
+    // Set on the row of a pair of populations compared, which holds nothing else but `window`.
+    std::optional<TPairOfPopulations> pair;
 };
 
 // What to measure beyond the values every row has.

@@ -23,6 +23,11 @@ TValue measured(std::optional<double> value) {
 
 using diversity::TPolymorphism;
 
+// A statistic between the two populations of a pair's row.
+template <auto field> TValue between(const TMeasurement& m) {
+    return measured(m.pair->values.*field);
+}
+
 // clang-format off
 const std::array STATISTICS = {
     TStatistic{"window_start", "start", TGroup::Window, TKind::Count,
@@ -31,6 +36,15 @@ const std::array STATISTICS = {
     TStatistic{"window_end", "end", TGroup::Window, TKind::Count,
                "the window's last column",
                [](const TMeasurement& m) { return count(m.window->end); }},
+    TStatistic{"population", "population", TGroup::Population, TKind::Text,
+               "the population's name: the populations file names it, or --compare's FILE is it",
+               [](const TMeasurement& m) { return TValue(*m.population); }},
+    TStatistic{"population_1", "population 1", TGroup::Pair, TKind::Text,
+               "the first population of the pair, in the order the populations first appear",
+               [](const TMeasurement& m) { return TValue(m.pair->first); }},
+    TStatistic{"population_2", "population 2", TGroup::Pair, TKind::Text,
+               "the second",
+               [](const TMeasurement& m) { return TValue(m.pair->second); }},
     TStatistic{"individuals", "N", TGroup::Sizes, TKind::Count,
                "N, the individuals",
                [](const TMeasurement& m) { return count(m.individuals); }},
@@ -89,6 +103,34 @@ const std::array STATISTICS = {
     TStatistic{"haplotype_diversity", "Hd", TGroup::Polymorphism, TKind::Measure,
                "their diversity N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2)",
                [](const TMeasurement& m) { return measured(m.polymorphism.haplotypeDiversity); }},
+    TStatistic{"dxy", "dxy", TGroup::Divergence, TKind::Measure,
+               "the pairs (x in X, y in Y) whose two bytes are called and differ over the pairs "
+               "whose two bytes are called, summed over all columns (Nei 1987); not defined when "
+               "no pair is called",
+               between<&diversity::TDivergence::dxy>},
+    TStatistic{"da", "da", TGroup::Divergence, TKind::Measure,
+               "net divergence dxy - (pi_1 + pi_2) / 2 (Nei and Li 1979)",
+               between<&diversity::TDivergence::da>},
+    TStatistic{"fst_hudson", "Fst (Hudson)", TGroup::Divergence, TKind::Measure,
+               "1 - ((pi_1 + pi_2) / 2) / dxy (Hudson, Slatkin and Maddison 1992), a ratio of "
+               "sums over the columns (Bhatia et al. 2013); not defined where dxy is 0",
+               between<&diversity::TDivergence::fstHudson>},
+    TStatistic{"snn", "Snn", TGroup::Divergence, TKind::Measure,
+               "Hudson's (2000) nearest-neighbour statistic over the columns complete in both: "
+               "the mean share of each individual's nearest neighbours (ties shared) in its own "
+               "population; near 0.5 for one panmictic population, 1 when they never mix",
+               between<&diversity::TDivergence::snn>},
+    TStatistic{"substring_differentiation", "substring differentiation", TGroup::Divergence,
+               TKind::Measure,
+               "2 D(X and Y) / (D(X) + D(Y)) with D the distinct substrings: 1 when both hold the "
+               "same substrings, 2 when they share none; any lengths",
+               between<&diversity::TDivergence::substringDifferentiation>},
+    TStatistic{"pi_1", "pi 1", TGroup::Divergence, TKind::Measure,
+               "pi of the first population, as --popgen gives it",
+               between<&diversity::TDivergence::pi1>},
+    TStatistic{"pi_2", "pi 2", TGroup::Divergence, TKind::Measure,
+               "pi of the second",
+               between<&diversity::TDivergence::pi2>},
 };
 // clang-format on
 
@@ -107,8 +149,21 @@ bool TColumns::includes(TGroup group) const {
         return counts;
     case TGroup::Polymorphism:
         return polymorphism;
+    case TGroup::Population:
+    case TGroup::Pair:
+    case TGroup::Divergence:
+        return populations;
     }
     return false;
+}
+
+bool belongsTo(const TStatistic& statistic, const TMeasurement& row) {
+    const bool ofPairs = statistic.group == TGroup::Pair || statistic.group == TGroup::Divergence;
+    if (statistic.group == TGroup::Window)
+        return row.window.has_value();
+    if (statistic.group == TGroup::Population)
+        return row.population.has_value();
+    return ofPairs == row.pair.has_value();
 }
 
 std::span<const TStatistic> statistics() {

@@ -6,6 +6,8 @@
 #include "bindings.h"
 #include "convert.h"
 #include "diversity/polymorphism.h"
+#include "measurement/Measurement.h"
+#include "measurement/Statistics.h"
 
 #include <cstdint>
 #include <optional>
@@ -112,20 +114,17 @@ diversity::TDivergence between(const diversity::SymbolPopulation& x,
     return diversity::divergence(x, y, diversity::ALL_HARDWARE_THREADS);
 }
 
-// The statistics by the names the command-line tool gives its columns, in the same order.
-std::vector<std::pair<const char*, std::optional<double>>>
-namedValues(const diversity::TDivergence& values) {
-    return {{"dxy", values.dxy},
-            {"da", values.da},
-            {"fst_hudson", values.fstHudson},
-            {"snn", values.snn},
-            {"substring_differentiation", values.substringDifferentiation},
-            {"pi_1", values.pi1},
-            {"pi_2", values.pi2}};
-}
+// The statistics between two populations, by the names of the tool's columns, in their order.
+constexpr measure::TGroup DIVERGENCE[] = {measure::TGroup::Divergence};
 
-py::object toPython(std::optional<double> value) {
-    return value ? py::cast(*value) : py::none();
+// A pair's row as the statistics table reads it.
+measure::TMeasurement pairRow(const diversity::TDivergence& values,
+                              const std::optional<diversity::TWindow>& window) {
+    measure::TMeasurement row;
+    row.pair = measure::TPairOfPopulations{{}, {}, values};
+    if (window)
+        row.window = measure::TWindowColumns{window->first + 1, window->last};
+    return row;
 }
 
 py::dict divergence(py::handle x, py::handle y, py::handle missing, bool dna) {
@@ -137,9 +136,10 @@ py::dict divergence(py::handle x, py::handle y, py::handle missing, bool dna) {
             return between(populations.populations[0], populations.populations[1], reading);
         },
         all);
+    const measure::TMeasurement row = pairRow(values, std::nullopt);
     py::dict result;
-    for (const auto& [name, value] : namedValues(values))
-        result[name] = toPython(value);
+    for (const measure::TStatistic* statistic : measure::statisticsOf(DIVERGENCE))
+        result[py::str(std::string(statistic->key))] = parvex::toPython(statistic->value(row));
     return result;
 }
 
@@ -222,33 +222,23 @@ py::dict compare(py::handle populations, std::optional<long long> window,
         },
         all);
 
-    // One list per key, even when there is no row; the keys in the order of the table.
-    py::list first;
-    py::list second;
-    py::list starts;
-    py::list ends;
-    std::vector<py::list> values(namedValues({}).size());
-    for (const TPairRow& row : rows) {
-        first.append(keys[row.first]);
-        second.append(keys[row.second]);
-        if (row.window) {
-            starts.append(row.window->first + 1);
-            ends.append(row.window->last);
-        }
-        const auto named = namedValues(row.values);
-        for (std::size_t k = 0; k < named.size(); ++k)
-            values[k].append(toPython(named[k].second));
-    }
+    // One list per key, even when there is no row; the keys in the order of the table, the
+    // pair's names as the mapping gives them.
+    const std::vector<measure::TGroup> groups =
+        windows ? std::vector{measure::TGroup::Window, measure::TGroup::Pair,
+                              measure::TGroup::Divergence}
+                : std::vector{measure::TGroup::Pair, measure::TGroup::Divergence};
     py::dict result;
-    result["population_1"] = first;
-    result["population_2"] = second;
-    if (windows) {
-        result["window_start"] = starts;
-        result["window_end"] = ends;
+    for (const measure::TStatistic* statistic : measure::statisticsOf(groups)) {
+        py::list values;
+        for (const TPairRow& row : rows) {
+            if (statistic->group == measure::TGroup::Pair)
+                values.append(keys[statistic->key == "population_1" ? row.first : row.second]);
+            else
+                values.append(parvex::toPython(statistic->value(pairRow(row.values, row.window))));
+        }
+        result[py::str(std::string(statistic->key))] = values;
     }
-    const auto names = namedValues({});
-    for (std::size_t k = 0; k < names.size(); ++k)
-        result[names[k].first] = values[k];
     return result;
 }
 
@@ -290,8 +280,9 @@ row per pair, (1, 2), (1, 3), ..., (2, 3), ..., and with window, per window of
 `window` columns starting every `step` (default: window) columns, for which
 all individuals must have one length (else ValueError). Returns a
 dict of equal-length lists; pandas.DataFrame(result) is the table. The keys:
-population_1 and population_2, the pair's names; window_start and window_end,
-the window's first and last column (1-based), with window only; and
+window_start and window_end, the window's first and last column (1-based),
+with window only; population_1 and population_2, the pair's names as the
+mapping gives them; and
 )";
 
 constexpr const char* MISSING_DATA_DOC = R"(

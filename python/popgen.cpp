@@ -34,18 +34,6 @@ TAlignment toAlignment(py::handle population, py::handle missing, bool dna) {
     return alignment;
 }
 
-// A value of the statistics table as Python has it: None where it is not defined.
-py::object toPython(const measure::TValue& value) {
-    return std::visit(
-        [](auto defined) -> py::object {
-            if constexpr (std::is_same_v<decltype(defined), std::monostate>)
-                return py::none();
-            else
-                return py::cast(defined);
-        },
-        value);
-}
-
 // The polymorphism statistics, by the names the command-line tool gives its columns.
 constexpr measure::TGroup POLYMORPHISM[] = {measure::TGroup::Polymorphism};
 // A window's values: those of the tool's window rows, less the sizes.
@@ -63,7 +51,7 @@ py::dict polymorphism(py::handle population, py::handle missing, bool dna) {
     py::dict result;
     for (const measure::TStatistic* statistic : measure::statisticsOf(POLYMORPHISM))
         result[py::str(statistic->key.data(), statistic->key.size())] =
-            toPython(statistic->value(row));
+            parvex::toPython(statistic->value(row));
     return result;
 }
 
@@ -103,7 +91,7 @@ py::dict windows(py::handle population, long long size, std::optional<long long>
     for (const measure::TStatistic* statistic : measure::statisticsOf(WINDOW_VALUES)) {
         py::list values;
         for (const measure::TMeasurement& row : rows)
-            values.append(toPython(statistic->value(row)));
+            values.append(parvex::toPython(statistic->value(row)));
         result[py::str(statistic->key.data(), statistic->key.size())] = values;
     }
     return result;
@@ -180,6 +168,17 @@ table):
 )";
 
 } // namespace
+
+py::object parvex::toPython(const measure::TValue& value) {
+    return std::visit(
+        [](auto defined) -> py::object {
+            if constexpr (std::is_same_v<decltype(defined), std::monostate>)
+                return py::none();
+            else
+                return py::cast(defined);
+        },
+        value);
+}
 
 void parvex::bindPopgen(py::module_& module) {
     // pybind11 keeps the docstrings' addresses.

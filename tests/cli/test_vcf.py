@@ -172,14 +172,17 @@ class RandomVcf:
         return "".join(f"{name}\t{p - 1}\t{p}\n" for name, positions in self.callable.items()
                        for p in sorted(positions))
 
-    def site_copies(self, record, ploidy):
+    def site_copies(self, record, ploidy, members):
         copies = []
-        for (called, lone), p in zip(record["genotypes"], ploidy):
-            copies += [None] * p if lone else called
+        for i in members:
+            called, lone = record["genotypes"][i]
+            copies += [None] * ploidy[i] if lone else called
         return copies
 
-    def expected(self, window, step):
-        """Rows of the windows of every contig with a measured record, from the definitions."""
+    def expected(self, window, step, members=None):
+        """Rows of the windows of every contig with a measured record, from the definitions,
+        for the samples numbered `members` (all by default)."""
+        members = range(len(self.samples)) if members is None else members
         rows = []
         for name, length, ploidy, records in self.contigs:
             measured = {p: rec for p, rec in records.items() if not rec["skip"]}
@@ -187,14 +190,15 @@ class RandomVcf:
                 measured = {p: rec for p, rec in measured.items() if p in self.callable[name]}
             if not measured:
                 continue
-            invariant = [0] * sum(ploidy)
+            invariant = [0] * sum(ploidy[i] for i in members)
             start = 1
             while start <= length:
                 end = min(start + window - 1, length)
                 total = site_sums([])
                 for position in range(start, end + 1):
                     if position in measured:
-                        add(total, site_sums(self.site_copies(measured[position], ploidy)))
+                        add(total, site_sums(self.site_copies(measured[position], ploidy,
+                                                              members)))
                     elif self.mode == "assume-invariant" or (
                             self.mode == "sites" and position in self.callable[name]):
                         add(total, site_sums(invariant))
@@ -235,6 +239,48 @@ def test_random_files_match_the_pairs_of_every_copy(tmp_path, mode):
                 assert int(row[key]) == sums[key], (where, key)
             for key, value in statistics(sums).items():
                 assert number(row[key]) == pytest.approx(value, rel=1e-9, abs=1e-12), (where, key)
+
+
+def test_populations_are_measured_each_from_their_own_samples(tmp_path):
+    for seed in range(20):
+        vcf = RandomVcf(100 + seed, "assume-invariant")
+        path = tmp_path / "calls.vcf"
+        path.write_text(vcf.text())
+        # Samples in two populations, named out of order, the last sample left out when there
+        # are three or more.
+        listed = len(vcf.samples) - (len(vcf.samples) >= 3)
+        groups = {"north": [i for i in range(listed) if i % 2 == 1],
+                  "south": [i for i in range(listed) if i % 2 == 0]}
+        groups = {name: members for name, members in groups.items() if members}
+        (tmp_path / "populations.txt").write_text("".join(
+            f"{vcf.samples[i]}\t{name}\n" for name, members in groups.items() for i in members))
+        result = run("--tsv", "--assume-invariant", "--window", 7, "--populations",
+                     tmp_path / "populations.txt", path)
+        assert result.returncode == 0, (seed, result.stderr)
+        assert ("samples that --populations does not list" in result.stderr) == (listed < len(
+            vcf.samples)), seed
+        rows = tsv_rows(result.stdout)
+        expected = {name: vcf.expected(7, 7, members) for name, members in groups.items()}
+        assert len(rows) == sum(len(e) for e in expected.values()), seed
+        for i, row in enumerate(rows):
+            name = list(groups)[i % len(groups)]
+            contig, start, end, sums = expected[name][i // len(groups)]
+            assert (row["population"], row["contig"], int(row["window_start"])) == \
+                (name, contig, start), seed
+            for key in COMPONENTS:
+                assert int(row[key]) == sums[key], (seed, name, key)
+            for key, value in statistics(sums).items():
+                assert number(row[key]) == pytest.approx(value, rel=1e-9, abs=1e-12), (seed, key)
+
+
+def test_a_population_sample_the_file_lacks_is_an_error(tmp_path):
+    path = tmp_path / "calls.vcf"
+    path.write_text(MINIMAL + "c1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n")
+    (tmp_path / "populations.txt").write_text("a\tp1\nzed\tp2\n")
+    result = run("--populations", tmp_path / "populations.txt", path)
+    assert result.returncode == 2 and result.stdout == ""
+    [line] = result.stderr.splitlines()
+    assert line.startswith(f"parvex-measure: {path}: ") and "zed" in line
 
 
 def gap_free_alignments():

@@ -130,7 +130,7 @@ def test_every_key_names_a_list_of_one_length():
     assert {len(values) for values in rows.values()} == {3}
     assert rows["pi_1"] == [None, None, None], "one individual has no pi"
     windowed = parvex.compare({"a": ["ACGT"], "b": ["ACGA"]}, window=2)
-    assert list(windowed)[:4] == ["population_1", "population_2", "window_start", "window_end"]
+    assert list(windowed)[:4] == ["window_start", "window_end", "population_1", "population_2"]
     pandas = pytest.importorskip("pandas")
     table = pandas.DataFrame(windowed)
     assert list(table["window_start"]) == [1, 3]
