@@ -4,7 +4,6 @@
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <variant>
 #include <vector>
@@ -13,60 +12,88 @@ namespace measure {
 
 namespace {
 
-using TValue = std::variant<std::int64_t, std::optional<double>>;
+// A cell: a name or count, a value that may be undefined, or nothing for a column of the
+// other row kind.
+using TValue = std::variant<std::string, std::int64_t, std::optional<double>>;
+using TCells = std::vector<std::pair<const char*, std::optional<TValue>>>;
 
-// One column after the population: its name and its value.
-struct TColumn {
-    const char* name;
-    std::function<TValue(const diversity::TDiversity&, const diversity::TDiversitySums&)> value;
-};
+const char* const POPULATION_STATISTICS[] = {
+    "pi",          "segregating_sites", "theta_watterson",     "tajimas_d",     "sites",
+    "differences", "comparisons",       "missing_comparisons", "complete_sites"};
+const char* const PAIR_STATISTICS[] = {"dxy",
+                                       "da",
+                                       "fst_hudson",
+                                       "between_differences",
+                                       "between_comparisons",
+                                       "missing_between_comparisons"};
 
-const std::vector<TColumn>& statisticColumns() {
-    using diversity::TDiversity;
-    using diversity::TDiversitySums;
-    const auto sum = [](std::int64_t TDiversitySums::*field) {
-        return
-            [field](const TDiversity&, const TDiversitySums& sums) { return TValue(sums.*field); };
-    };
-    static const std::vector<TColumn> columns = {
-        {"pi", [](const TDiversity& d, const TDiversitySums&) { return TValue(d.pi); }},
-        {"segregating_sites", sum(&TDiversitySums::segregatingSites)},
-        {"theta_watterson",
-         [](const TDiversity& d, const TDiversitySums&) { return TValue(d.thetaWatterson); }},
-        {"tajimas_d",
-         [](const TDiversity& d, const TDiversitySums&) { return TValue(d.tajimasD); }},
-        {"sites", sum(&TDiversitySums::sites)},
-        {"differences", sum(&TDiversitySums::differences)},
-        {"comparisons", sum(&TDiversitySums::comparisons)},
-        {"missing_comparisons", sum(&TDiversitySums::missingComparisons)},
-        {"complete_sites", sum(&TDiversitySums::completeSites)},
-    };
-    return columns;
+std::vector<TValue> populationValues(const diversity::TDiversitySums& sums) {
+    const diversity::TDiversity values = diversity::diversityOf(sums);
+    return {
+        values.pi,         sums.segregatingSites, values.thetaWatterson, values.tajimasD,
+        sums.sites,        sums.differences,      sums.comparisons,      sums.missingComparisons,
+        sums.completeSites};
 }
 
-const char* const KEYS[] = {"contig", "window_start", "window_end", "population"};
+std::vector<TValue> pairValues(const diversity::TDiversitySums& x, const TVcfPairSums& pair) {
+    const diversity::TDivergence values = diversity::divergenceOf(x, pair.sums2, pair.between);
+    return {values.dxy,
+            values.da,
+            values.fstHudson,
+            pair.between.differences,
+            pair.between.comparisons,
+            pair.between.missingComparisons};
+}
 
-// The row's cells as text, values through `format`.
-std::vector<std::string> cells(const TVcfWindowRow& row,
-                               std::string (*format)(std::optional<double>)) {
-    std::vector<std::string> cells = {
-        readers::escapedOnOneLine(row.contig), std::to_string(row.window.start),
-        std::to_string(row.window.end), readers::escapedOnOneLine(row.population)};
-    const diversity::TDiversity values = diversity::diversityOf(row.sums);
-    for (const TColumn& column : statisticColumns()) {
-        const TValue value = column.value(values, row.sums);
-        if (const auto* whole = std::get_if<std::int64_t>(&value))
-            cells.push_back(std::to_string(*whole));
-        else
-            cells.push_back(format(std::get<std::optional<double>>(value)));
+// Every column of the row, in order; with `pairs`, the columns of both row kinds.
+TCells cellsOf(const TVcfWindowRow& row, bool pairs) {
+    TCells cells = {{"contig", TValue(row.contig)},
+                    {"window_start", TValue(row.window.start)},
+                    {"window_end", TValue(row.window.end)}};
+    const auto add = [&](const char* name, bool applies, const TValue& value) {
+        cells.emplace_back(name, std::nullopt);
+        if (applies)
+            cells.back().second.emplace(value);
+    };
+    const bool isPair = row.pair.has_value();
+    add("population", !isPair, row.population);
+    if (pairs) {
+        add("population_1", isPair, row.population);
+        add("population_2", isPair, isPair ? row.pair->population2 : std::string());
     }
+    const std::vector<TValue> ofPopulation = populationValues(row.sums);
+    for (std::size_t i = 0; i < ofPopulation.size(); ++i)
+        add(POPULATION_STATISTICS[i], !isPair, ofPopulation[i]);
+    if (!pairs)
+        return cells;
+    const std::vector<TValue> ofPair =
+        isPair ? pairValues(row.sums, *row.pair) : std::vector<TValue>(std::size(PAIR_STATISTICS));
+    for (std::size_t i = 0; i < ofPair.size(); ++i)
+        add(PAIR_STATISTICS[i], isPair, ofPair[i]);
     return cells;
 }
 
-std::vector<std::string> header() {
-    std::vector<std::string> names(std::begin(KEYS), std::end(KEYS));
-    for (const TColumn& column : statisticColumns())
-        names.emplace_back(column.name);
+// The row's cells as text, values through `format`, columns of the other kind empty.
+std::vector<std::string> cells(const TVcfWindowRow& row, bool pairs,
+                               std::string (*format)(std::optional<double>)) {
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : cellsOf(row, pairs)) {
+        if (!value)
+            texts.emplace_back();
+        else if (const auto* text = std::get_if<std::string>(&*value))
+            texts.push_back(readers::escapedOnOneLine(*text));
+        else if (const auto* whole = std::get_if<std::int64_t>(&*value))
+            texts.push_back(std::to_string(*whole));
+        else
+            texts.push_back(format(std::get<std::optional<double>>(*value)));
+    }
+    return texts;
+}
+
+std::vector<std::string> header(bool pairs) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : cellsOf({}, pairs))
+        names.emplace_back(name);
     return names;
 }
 
@@ -80,10 +107,13 @@ public:
 
     void begin(const std::string& file, const TVcfListing& listing) override {
         comment_ = commentLine(file, listing);
-        rows_.push_back(header());
+        pairs_ = listing.pairs;
+        rows_.push_back(header(pairs_));
     }
 
-    void add(const TVcfWindowRow& row) override { rows_.push_back(cells(row, threeDecimals)); }
+    void add(const TVcfWindowRow& row) override {
+        rows_.push_back(cells(row, pairs_, threeDecimals));
+    }
 
     // The contig and population aligned left, the numbers right, two spaces apart.
     void finish() override {
@@ -98,7 +128,7 @@ public:
             std::string line;
             for (std::size_t i = 0; i < row.size(); ++i) {
                 const std::string padding(widths[i] - row[i].size(), ' ');
-                const bool left = i == 0 || i == 3;
+                const bool left = i == 0 || i == 3 || (pairs_ && (i == 4 || i == 5));
                 line += (i == 0 ? "" : "  ") + (left ? row[i] + padding : padding + row[i]);
             }
             line.erase(line.find_last_not_of(' ') + 1);
@@ -110,6 +140,7 @@ public:
 private:
     std::ostream& out_;
     std::string comment_;
+    bool pairs_ = false;
     std::vector<std::vector<std::string>> rows_;
 };
 
@@ -119,10 +150,11 @@ public:
 
     void begin(const std::string& file, const TVcfListing& listing) override {
         out_ << commentLine(file, listing) << '\n';
-        writeLine(header());
+        pairs_ = listing.pairs;
+        writeLine(header(pairs_));
     }
 
-    void add(const TVcfWindowRow& row) override { writeLine(cells(row, fullPrecision)); }
+    void add(const TVcfWindowRow& row) override { writeLine(cells(row, pairs_, fullPrecision)); }
 
     void finish() override { out_.flush(); }
 
@@ -134,6 +166,7 @@ private:
     }
 
     std::ostream& out_;
+    bool pairs_ = false;
 };
 
 class TJsonWriter : public TVcfRowWriter {
@@ -153,19 +186,17 @@ public:
 
     void add(const TVcfWindowRow& row) override {
         nlohmann::ordered_json object;
-        object["contig"] = row.contig;
-        object["window_start"] = row.window.start;
-        object["window_end"] = row.window.end;
-        object["population"] = row.population;
-        const diversity::TDiversity values = diversity::diversityOf(row.sums);
-        for (const TColumn& column : statisticColumns()) {
-            const TValue value = column.value(values, row.sums);
-            if (const auto* whole = std::get_if<std::int64_t>(&value))
-                object[column.name] = *whole;
-            else if (const auto& measure = std::get<std::optional<double>>(value); measure)
-                object[column.name] = *measure;
+        for (const auto& [name, value] : cellsOf(row, true)) {
+            if (!value)
+                continue;
+            if (const auto* text = std::get_if<std::string>(&*value))
+                object[name] = *text;
+            else if (const auto* whole = std::get_if<std::int64_t>(&*value))
+                object[name] = *whole;
+            else if (const auto& measure = std::get<std::optional<double>>(*value); measure)
+                object[name] = *measure;
             else
-                object[column.name] = nullptr;
+                object[name] = nullptr;
         }
         write(object);
     }

@@ -10,9 +10,28 @@ namespace measure {
 
 namespace {
 
+using diversity::TBetweenSums;
 using diversity::TDiversitySums;
 using diversity::TGenomeWindow;
-using TPopulationSums = std::vector<TDiversitySums>;
+
+// The sums of one window: of each population, and between the two of each pair.
+struct TWindowSums {
+    std::vector<TDiversitySums> populations;
+    std::vector<TBetweenSums> pairs;
+};
+
+// The pairs of n populations in the order of their rows.
+std::vector<std::pair<std::size_t, std::size_t>> pairsOf(std::size_t n) {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n; ++b)
+            pairs.emplace_back(a, b);
+    return pairs;
+}
+
+TBetweenSums repeated(const TBetweenSums& site, std::int64_t times) {
+    return {site.differences * times, site.comparisons * times, site.missingComparisons * times};
+}
 
 // Which population each sample belongs to, -1 for none.
 struct TPopulations {
@@ -56,11 +75,13 @@ public:
              const std::string& contig, const std::vector<TGenomeWindow>* callable,
              const std::function<void(const TVcfWindowRow&)>& row)
         : options_(options), populations_(populations), callable_(callable),
-          cursor_(stretch.start - 1), ploidy_(samples, 0),
-          reducer_(layout, stretch, TPopulationSums(populations.names.size()),
-                   [this, contig, &row](const TGenomeWindow& window, TPopulationSums& sums) {
-                       for (std::size_t p = 0; p < sums.size(); ++p)
-                           row({contig, window, populations_.names[p], sums[p]});
+          pairs_(pairsOf(populations.names.size())), cursor_(stretch.start - 1),
+          ploidy_(samples, 0),
+          reducer_(layout, stretch,
+                   TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
+                               std::vector<TBetweenSums>(pairs_.size())},
+                   [this, contig, &row](const TGenomeWindow& window, TWindowSums& sums) {
+                       emitRows(contig, window, sums, row);
                    }) {}
 
     [[nodiscard]] std::int64_t cursor() const { return cursor_; }
@@ -69,9 +90,14 @@ public:
     void add(const readers::TVcfSite& site) {
         countAlleles(site);
         addUnlisted(site.position - 1);
-        const auto addSite = [this](TPopulationSums& sums, std::int64_t) {
-            for (std::size_t p = 0; p < sums.size(); ++p)
-                sums[p] += diversity::siteSums(alleleCounts_[p], missing_[p]);
+        const auto addSite = [this](TWindowSums& sums, std::int64_t) {
+            for (std::size_t p = 0; p < sums.populations.size(); ++p)
+                sums.populations[p] += diversity::siteSums(alleleCounts_[p], missing_[p]);
+            for (std::size_t i = 0; i < pairs_.size(); ++i) {
+                const auto [a, b] = pairs_[i];
+                sums.pairs[i] += diversity::betweenSiteSums(alleleCounts_[a], missing_[a],
+                                                            alleleCounts_[b], missing_[b]);
+            }
         };
         reducer_.add(site.position, site.position, addSite);
         cursor_ = std::max(cursor_, site.position);
@@ -112,16 +138,31 @@ private:
         }
     }
 
-    // The copies of each population when every sample is called with its ploidy.
-    TPopulationSums invariantSite() const {
+    // The sums of a site where every sample is called with its ploidy and holds one allele.
+    TWindowSums invariantSite() const {
         std::vector<std::uint32_t> copies(populations_.names.size(), 0);
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample)
             if (const int p = populations_.ofSample[sample]; p >= 0)
                 copies[p] += static_cast<std::uint32_t>(ploidy_[sample]);
-        TPopulationSums sums;
+        TWindowSums sums;
         for (const std::uint32_t n : copies)
-            sums.push_back(diversity::siteSums(std::vector<std::uint32_t>{n}, 0));
+            sums.populations.push_back(diversity::siteSums(std::vector<std::uint32_t>{n}, 0));
+        for (const auto& [a, b] : pairs_)
+            sums.pairs.push_back(
+                diversity::betweenSiteSums(std::vector<std::uint32_t>{copies[a]}, 0,
+                                           std::vector<std::uint32_t>{copies[b]}, 0));
         return sums;
+    }
+
+    void emitRows(const std::string& contig, const TGenomeWindow& window, const TWindowSums& sums,
+                  const std::function<void(const TVcfWindowRow&)>& row) const {
+        for (std::size_t p = 0; p < sums.populations.size(); ++p)
+            row({contig, window, populations_.names[p], sums.populations[p], std::nullopt});
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            const auto [a, b] = pairs_[i];
+            row({contig, window, populations_.names[a], sums.populations[a],
+                 TVcfPairSums{populations_.names[b], sums.populations[b], sums.pairs[i]}});
+        }
     }
 
     // Adds the positions after the cursor up to `last` that the file does not list and that
@@ -129,11 +170,13 @@ private:
     void addUnlisted(std::int64_t last) {
         if (options_.unlisted == TUnlistedPositions::NotCalled || last <= cursor_)
             return;
-        const TPopulationSums site = invariantSite();
+        const TWindowSums site = invariantSite();
         const auto addRun = [&](std::int64_t first, std::int64_t to) {
-            reducer_.add(first, to, [&](TPopulationSums& sums, std::int64_t positions) {
-                for (std::size_t p = 0; p < sums.size(); ++p)
-                    sums[p] += diversity::repeated(site[p], positions);
+            reducer_.add(first, to, [&](TWindowSums& sums, std::int64_t positions) {
+                for (std::size_t p = 0; p < sums.populations.size(); ++p)
+                    sums.populations[p] += diversity::repeated(site.populations[p], positions);
+                for (std::size_t i = 0; i < sums.pairs.size(); ++i)
+                    sums.pairs[i] += repeated(site.pairs[i], positions);
             });
         };
         if (callable_ == nullptr) {
@@ -152,20 +195,22 @@ private:
     const TVcfMeasureOptions& options_;
     const TPopulations& populations_;
     const std::vector<TGenomeWindow>* callable_;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs_;
     std::int64_t cursor_;
     std::vector<int> ploidy_;
     std::vector<std::vector<std::uint32_t>> alleleCounts_;
     std::vector<std::uint32_t> missing_;
-    diversity::TWindowReducer<TPopulationSums> reducer_;
+    diversity::TWindowReducer<TWindowSums> reducer_;
 };
 
 // Holds the rows back until the file is known to list invariant sites or not, which the first
 // invariant record or the end of the file tells.
 class TRowGate {
 public:
-    TRowGate(TUnlistedPositions unlisted, const std::function<void(const TVcfListing&)>& begin,
+    TRowGate(TUnlistedPositions unlisted, bool pairs,
+             const std::function<void(const TVcfListing&)>& begin,
              const std::function<void(const TVcfWindowRow&)>& row)
-        : unlisted_(unlisted), begin_(begin), row_(row) {}
+        : unlisted_(unlisted), pairs_(pairs), begin_(begin), row_(row) {}
 
     void add(const TVcfWindowRow& row, bool invariantSeen) {
         if (invariantSeen)
@@ -190,13 +235,14 @@ private:
         if (opened_)
             return;
         opened_ = true;
-        begin_({allSites, unlisted_});
+        begin_({allSites, unlisted_, pairs_});
         for (const TVcfWindowRow& row : held_)
             row_(row);
         held_.clear();
     }
 
     TUnlistedPositions unlisted_;
+    bool pairs_;
     const std::function<void(const TVcfListing&)>& begin_;
     const std::function<void(const TVcfWindowRow&)>& row_;
     std::vector<TVcfWindowRow> held_;
@@ -310,7 +356,7 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     readers::TVcfReader reader(path, options.reading);
     TVcfSummary summary;
     const TPopulations populations = populationsOf(reader.samples(), options, summary);
-    TRowGate gate(options.unlisted, begin, row);
+    TRowGate gate(options.unlisted, populations.names.size() > 1, begin, row);
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);

@@ -4,6 +4,7 @@
 // stream: memory holds the samples and the windows of the latest position, whatever the
 // length of the genome.
 
+#include "diversity/divergence.h"
 #include "diversity/site_sums.h"
 #include "diversity/windows.h"
 #include "readers/BedReader.h"
@@ -49,13 +50,25 @@ struct TVcfListing {
     // An invariant record (no ALT) was seen.
     bool allSites = false;
     TUnlistedPositions unlisted = TUnlistedPositions::NotCalled;
+    // More than one population: rows of pairs follow the rows of populations.
+    bool pairs = false;
 };
 
+// What a row of a pair of populations is read from.
+struct TVcfPairSums {
+    std::string population2;
+    diversity::TDiversitySums sums2;
+    diversity::TBetweenSums between;
+};
+
+// The row of one population in one window, or of one pair (`pair` set, `population` and
+// `sums` then being those of the pair's first population).
 struct TVcfWindowRow {
     std::string contig;
     diversity::TGenomeWindow window;
     std::string population;
     diversity::TDiversitySums sums;
+    std::optional<TVcfPairSums> pair;
 };
 
 // What was passed over in the whole run.
@@ -69,7 +82,9 @@ struct TVcfSummary {
 
 // Measures the file window by window, for each population: `begin` is called once before the
 // first row, then `row` for each window and population, in the order of the file's contigs
-// (or of the regions), of the windows' starts and of the populations. Windows that no site
+// (or of the regions), of the windows' starts and of the populations, each window's
+// populations followed by its pairs of populations (first with second, first with third, ...,
+// second with third, ...). Windows that no site
 // reaches have rows with empty sums. A contig without a measured record has no rows.
 // Throws TInputError for a file the reader refuses, for records out of order, for a sample that
 // --populations lists and the file does not hold, and for a file that lists variant sites only

@@ -55,8 +55,10 @@ struct TBetweenSums {
 
 // What one site adds between X and Y, from the copies of each allele in each (the same allele
 // at the same index) and the missing copies of each. O(alleles).
-[[nodiscard]] TBetweenSums betweenSiteSums(std::span<const std::uint32_t> ofX, std::uint32_t missingX,
-                                           std::span<const std::uint32_t> ofY, std::uint32_t missingY);
+[[nodiscard]] TBetweenSums betweenSiteSums(std::span<const std::uint32_t> ofX,
+                                           std::uint32_t missingX,
+                                           std::span<const std::uint32_t> ofY,
+                                           std::uint32_t missingY);
 
 // dxy, da, fstHudson, pi1 and pi2 read from the sums within X, within Y and between them: the
 // one definition behind alignments and the windows of a genome alike. snn and

@@ -179,6 +179,34 @@ class RandomVcf:
             copies += [None] * ploidy[i] if lone else called
         return copies
 
+    def between(self, window, step, xs, ys):
+        """Per window, the pairs of one copy of the samples `xs` and one of `ys`, every position
+        not listed counted as invariant (--assume-invariant)."""
+        rows = []
+        for name, length, ploidy, records in self.contigs:
+            measured = {p: rec for p, rec in records.items() if not rec["skip"]}
+            if not measured:
+                continue
+            for start in range(1, length + 1, step):
+                sums = dict.fromkeys(["between_differences", "between_comparisons",
+                                      "missing_between_comparisons"], 0)
+                for position in range(start, min(start + window - 1, length) + 1):
+                    if position in measured:
+                        x = self.site_copies(measured[position], ploidy, xs)
+                        y = self.site_copies(measured[position], ploidy, ys)
+                    else:
+                        x = [0] * sum(ploidy[i] for i in xs)
+                        y = [0] * sum(ploidy[i] for i in ys)
+                    for a in x:
+                        for b in y:
+                            if a is None or b is None:
+                                sums["missing_between_comparisons"] += 1
+                            else:
+                                sums["between_comparisons"] += 1
+                                sums["between_differences"] += a != b
+                rows.append(sums)
+        return rows
+
     def expected(self, window, step, members=None):
         """Rows of the windows of every contig with a measured record, from the definitions,
         for the samples numbered `members` (all by default)."""
@@ -260,16 +288,38 @@ def test_populations_are_measured_each_from_their_own_samples(tmp_path):
         assert ("samples that --populations does not list" in result.stderr) == (listed < len(
             vcf.samples)), seed
         rows = tsv_rows(result.stdout)
+        names = list(groups)
         expected = {name: vcf.expected(7, 7, members) for name, members in groups.items()}
-        assert len(rows) == sum(len(e) for e in expected.values()), seed
+        between = vcf.between(7, 7, *groups.values()) if len(groups) == 2 else None
+        kinds = len(groups) + (between is not None)
+        assert len(rows) == len(expected[names[0]]) * kinds, seed
         for i, row in enumerate(rows):
-            name = list(groups)[i % len(groups)]
-            contig, start, end, sums = expected[name][i // len(groups)]
-            assert (row["population"], row["contig"], int(row["window_start"])) == \
-                (name, contig, start), seed
-            for key in COMPONENTS:
-                assert int(row[key]) == sums[key], (seed, name, key)
-            for key, value in statistics(sums).items():
+            window = i // kinds
+            if i % kinds < len(groups):
+                name = names[i % kinds]
+                contig, start, end, sums = expected[name][window]
+                assert (row["population"], row["contig"], int(row["window_start"])) == \
+                    (name, contig, start), seed
+                for key in COMPONENTS:
+                    assert int(row[key]) == sums[key], (seed, name, key)
+                for key, value in statistics(sums).items():
+                    assert number(row[key]) == pytest.approx(value, rel=1e-9, abs=1e-12), \
+                        (seed, key)
+                continue
+            assert (row["population"], row["population_1"], row["population_2"]) == \
+                ("", names[0], names[1]), seed
+            pair = between[window]
+            for key in ["between_differences", "between_comparisons",
+                        "missing_between_comparisons"]:
+                assert int(row[key]) == pair[key], (seed, key)
+            pi = [statistics(expected[name][window][3])["pi"] for name in names]
+            dxy = pair["between_differences"] / pair["between_comparisons"] \
+                if pair["between_comparisons"] else None
+            da = fst = None
+            if dxy is not None and None not in pi:
+                da = dxy - sum(pi) / 2
+                fst = 1 - sum(pi) / 2 / dxy if dxy > 0 else None
+            for key, value in [("dxy", dxy), ("da", da), ("fst_hudson", fst)]:
                 assert number(row[key]) == pytest.approx(value, rel=1e-9, abs=1e-12), (seed, key)
 
 
