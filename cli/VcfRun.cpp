@@ -3,6 +3,7 @@
 #include "VcfRows.h"
 #include "readers/PopulationReader.h"
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <thread>
@@ -25,15 +26,21 @@ std::unique_ptr<TVcfRowWriter> writerFor(TVcfCommand::TFormat format) {
     return makeVcfTableWriter(std::cout);
 }
 
+// A count of base pairs as positions count them; beyond any genome's length, a count is as
+// good as 2^62, which keeps the windows' ends from overflowing.
+std::int64_t basePairs(std::size_t count) {
+    return static_cast<std::int64_t>(std::min<std::size_t>(count, std::size_t{1} << 62));
+}
+
 TVcfMeasureOptions measureOptions(const TVcfCommand& command) {
     TVcfMeasureOptions options;
     if (!command.windows.empty()) {
         options.windows = readers::readBed(command.windows);
         options.windowsListed = true;
     } else if (command.window > 0) {
-        const auto size = static_cast<std::int64_t>(command.window);
+        const std::int64_t size = basePairs(command.window);
         options.layout = diversity::TWindowLayout::sliding(
-            size, command.step > 0 ? static_cast<std::int64_t>(command.step) : size);
+            size, command.step > 0 ? basePairs(command.step) : size);
     }
     options.regions = command.regions;
     if (!command.sites.empty()) {

@@ -505,3 +505,12 @@ def test_vcf_on_standard_input_is_refused(tmp_path):
     result = run("-", input=MINIMAL + "c1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n")
     assert result.returncode == 2
     assert "VCF or BCF is read from a named file, not from standard input" in result.stderr
+
+
+def test_a_window_longer_than_any_genome_is_the_whole_contig(tmp_path):
+    path = tmp_path / "all.vcf"
+    all_sites_vcf(path, samples=2, length=50, seed=9)
+    whole = tsv_rows(run("--tsv", path).stdout)
+    huge = 2 ** 64 - 1
+    assert tsv_rows(run("--tsv", "--window", huge, "--step", huge, path).stdout) == whole
+    assert [(r["window_start"], r["window_end"]) for r in whole] == [("1", "50")]
