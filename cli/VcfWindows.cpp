@@ -116,7 +116,10 @@ private:
     // diploid sample's '.' misses two copies, as './.' does.
     void countAlleles(const readers::TVcfSite& site) {
         const std::size_t populations = populations_.names.size();
-        alleleCounts_.assign(populations, std::vector<std::uint32_t>(site.alleles, 0));
+        // Kept from site to site: no allocation per site once the widest site has been seen.
+        alleleCounts_.resize(populations);
+        for (std::vector<std::uint32_t>& counts : alleleCounts_)
+            counts.assign(static_cast<std::size_t>(site.alleles), 0);
         missing_.assign(populations, 0);
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
             const std::int32_t* copies = site.copies.data() + sample * site.width;
