@@ -7,12 +7,14 @@
 #include "Progress.h"
 #include "ResultWriter.h"
 #include "RunPlot.h"
+#include "VcfRun.h"
 #include "measurement/Measurement.h"
 #include "measurement/Names.h"
 #include "measurement/Statistics.h"
 #include "readers/ComparedPopulations.h"
 #include "readers/PopulationAssignment.h"
 #include "readers/PopulationReader.h"
+#include "readers/VcfReader.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -54,6 +56,7 @@ struct TOptions {
     std::optional<measure::TPlotFormat> plotFormat;
     std::optional<std::string> plotTitle;
     measure::TPlotSize plotSize;
+    measure::TVcfCommand vcf;
     // The populations file that splits the one FILE; --compare: each FILE is a population.
     std::string populations;
     bool compare = false;
@@ -114,7 +117,17 @@ const char* const WINDOWS_DESCRIPTION =
     "symbol in every file. Either gives one row per population, then one row per pair of\n"
     "populations in the order they first appear, per window with --window. The statistics of\n"
     "aligned columns (all but substring_differentiation) need individuals of one length in\n"
-    "both populations. A pair's row of --compare names no file.\n";
+    "both populations. A pair's row of --compare names no file.\n"
+    "\n"
+    "A VCF or BCF file (plain, bgzip-compressed or BCF, told apart by its first bytes) is\n"
+    "measured alone, along its contigs: one row per contig, or per window of --window W base\n"
+    "pairs every --step S (1-based, inclusive), or per window of --windows BED; each row per\n"
+    "population (--populations assigns the samples by name; else all samples are 'all') with\n"
+    "pi, S, theta W and Tajima's D, and the sums they\n"
+    "are read from (sites with a called pair, differences, comparisons, missing comparisons,\n"
+    "complete sites), so that windows can be added up again. Genotypes come from GT, any\n"
+    "ploidy, each chromosome copy one allele, '.' a missing one; only single-base REF and ALT\n"
+    "count. A file with variant sites only needs --sites BED or --assume-invariant.\n";
 
 const char* const EXAMPLES =
     "Examples:\n"
@@ -264,6 +277,27 @@ CLI::Validator atLeastOneColumn() {
         "COLUMNS");
 }
 
+// The options that only a VCF or BCF file takes.
+void addVcfOptions(CLI::App& app, measure::TVcfCommand& vcf) {
+    app.add_option("--region", vcf.regions,
+                   "VCF/BCF: measure only CONTIG or CONTIG:START-END (1-based, inclusive), "
+                   "through the file's .tbi or .csi index; may be repeated")
+        ->option_text("CONTIG[:START-END]")
+        ->allow_extra_args(false);
+    auto* sites = app.add_option("--sites", vcf.sites,
+                                 "VCF/BCF: the callable positions; those the file does not list "
+                                 "are invariant and called in every sample")
+                      ->option_text("BED");
+    app.add_flag("--assume-invariant", vcf.assumeInvariant,
+                 "VCF/BCF: every position the file does not list is invariant and called")
+        ->excludes(sites);
+    app.add_flag("--all-filters", vcf.allFilters,
+                 "VCF/BCF: keep records whose FILTER is neither PASS nor '.'");
+    app.add_option("--windows", vcf.windows, "VCF/BCF: one row per window listed in BED")
+        ->option_text("BED")
+        ->excludes("--window");
+}
+
 void addOptions(CLI::App& app, TOptions& options) {
     app.add_option("FILE", options.files, "Population files; '-' is standard input");
     app.add_option("--format-in", options.format, "Read every FILE as this format")
@@ -335,6 +369,7 @@ void addOptions(CLI::App& app, TOptions& options) {
     for (CLI::Option* comparison : {populations, compare})
         comparison->excludes(matrix);
     addPlotOptions(app, options);
+    addVcfOptions(app, options.vcf);
 }
 
 // The file's name as rows and messages show it.
@@ -652,6 +687,46 @@ std::string comparisonOptionsRefusal(const TOptions& options) {
     return {};
 }
 
+// Whether `file` is a VCF or BCF file, which stdin never is here: its reader needs a name.
+bool isVariantCallFile(const std::string& file) {
+    if (file == "-")
+        return false;
+    try {
+        return readers::isVariantCallFile(file);
+    } catch (const readers::TInputError&) {
+        return false; // the population reader says why, as for any file
+    }
+}
+
+// Measures a VCF or BCF file given alone; nothing when no FILE is one.
+std::optional<int> measureVariantCalls(TOptions& options) {
+    const auto vcf = std::find_if(options.files.begin(), options.files.end(), isVariantCallFile);
+    if (vcf == options.files.end()) {
+        if (!options.vcf.regions.empty() || !options.vcf.sites.empty() ||
+            !options.vcf.windows.empty() || options.vcf.assumeInvariant || options.vcf.allFilters) {
+            std::cerr << "parvex-measure: --region, --sites, --windows, --assume-invariant and "
+                         "--all-filters apply to VCF and BCF files, and no FILE is one\n";
+            return FAILED;
+        }
+        return std::nullopt;
+    }
+    if (options.files.size() != 1 || !options.matrix.empty() || !options.plot.empty() ||
+        options.compare) {
+        std::cerr << "parvex-measure: " << readers::escapedOnOneLine(*vcf)
+                  << ": a VCF or BCF file is measured alone, without --matrix, --plot or "
+                     "--compare\n";
+        return FAILED;
+    }
+    options.vcf.populations = options.populations;
+    options.vcf.window = options.window;
+    options.vcf.step = options.step;
+    options.vcf.threads = options.threads;
+    options.vcf.format = options.tsv    ? measure::TVcfCommand::TFormat::Tsv
+                         : options.json ? measure::TVcfCommand::TFormat::Json
+                                        : measure::TVcfCommand::TFormat::Table;
+    return measure::runVcfCommand(*vcf, options.vcf);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -668,6 +743,8 @@ int main(int argc, char* argv[]) {
     }
     if (options.files.empty())
         options.files.push_back("-");
+    if (const std::optional<int> status = measureVariantCalls(options))
+        return *status;
     options.columns.windows = options.window > 0;
     if (!options.matrix.empty() && options.files.size() != 1) {
         std::cerr << "parvex-measure: --matrix takes exactly one FILE, the population whose "

@@ -24,10 +24,6 @@ struct TPairSums {
     std::int64_t agreeingBetween = 0;
 };
 
-std::int64_t pairsOf(std::int64_t n) {
-    return n * (n - 1) / 2;
-}
-
 template <class Individuals> bool allOfLength(const Individuals& population, std::size_t length) {
     return std::all_of(population.begin(), population.end(),
                        [&](const auto& individual) { return individual.size() == length; });
@@ -135,17 +131,16 @@ std::optional<double> differingShare(std::int64_t called, std::int64_t agreeing)
 }
 
 TDivergence fromPairSums(const TPairSums& sums) {
-    TDivergence result;
-    result.pi1 = differingShare(sums.calledWithinX, sums.agreeingWithinX);
-    result.pi2 = differingShare(sums.calledWithinY, sums.agreeingWithinY);
-    result.dxy = differingShare(sums.calledBetween, sums.agreeingBetween);
-    if (!result.dxy || !result.pi1 || !result.pi2)
-        return result;
-    const double within = (*result.pi1 + *result.pi2) / 2;
-    result.da = *result.dxy - within;
-    if (*result.dxy > 0)
-        result.fstHudson = 1 - within / *result.dxy;
-    return result;
+    TDiversitySums x;
+    x.comparisons = sums.calledWithinX;
+    x.differences = sums.calledWithinX - sums.agreeingWithinX;
+    TDiversitySums y;
+    y.comparisons = sums.calledWithinY;
+    y.differences = sums.calledWithinY - sums.agreeingWithinY;
+    TBetweenSums between;
+    between.comparisons = sums.calledBetween;
+    between.differences = sums.calledBetween - sums.agreeingBetween;
+    return divergenceOf(x, y, between);
 }
 
 // The symbols of both populations numbered 0, 1, ... in the order they first appear, so that
@@ -264,6 +259,45 @@ std::int64_t countOf(std::span<const std::uint8_t> text) {
 }
 
 } // namespace
+
+TBetweenSums& TBetweenSums::operator+=(const TBetweenSums& other) {
+    differences += other.differences;
+    comparisons += other.comparisons;
+    missingComparisons += other.missingComparisons;
+    return *this;
+}
+
+TBetweenSums betweenSiteSums(std::span<const std::uint32_t> ofX, std::uint32_t missingX,
+                             std::span<const std::uint32_t> ofY, std::uint32_t missingY) {
+    std::int64_t calledX = 0;
+    std::int64_t calledY = 0;
+    std::int64_t agreeing = 0;
+    for (std::size_t allele = 0; allele < ofX.size(); ++allele) {
+        calledX += ofX[allele];
+        calledY += ofY[allele];
+        agreeing += static_cast<std::int64_t>(ofX[allele]) * ofY[allele];
+    }
+    TBetweenSums sums;
+    sums.comparisons = calledX * calledY;
+    sums.differences = sums.comparisons - agreeing;
+    sums.missingComparisons = (calledX + missingX) * (calledY + missingY) - sums.comparisons;
+    return sums;
+}
+
+TDivergence divergenceOf(const TDiversitySums& x, const TDiversitySums& y,
+                         const TBetweenSums& between) {
+    TDivergence result;
+    result.pi1 = differingShare(x.comparisons, x.comparisons - x.differences);
+    result.pi2 = differingShare(y.comparisons, y.comparisons - y.differences);
+    result.dxy = differingShare(between.comparisons, between.comparisons - between.differences);
+    if (!result.dxy || !result.pi1 || !result.pi2)
+        return result;
+    const double within = (*result.pi1 + *result.pi2) / 2;
+    result.da = *result.dxy - within;
+    if (*result.dxy > 0)
+        result.fstHudson = 1 - within / *result.dxy;
+    return result;
+}
 
 TDivergence columnDivergence(const Population& x, const Population& y,
                              const TAlignmentReading& reading) {

@@ -6,6 +6,7 @@
 
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
+#include "diversity/site_sums.h"
 #include "diversity/symbols.h"
 
 #include <cstdint>
@@ -40,6 +41,30 @@ struct TDivergence {
 
     friend bool operator==(const TDivergence&, const TDivergence&) = default;
 };
+
+// The pairs of one copy of X and one of Y, summed over sites: those whose two alleles are
+// called and differ, all those called, and those with a missing copy.
+struct TBetweenSums {
+    std::int64_t differences = 0;
+    std::int64_t comparisons = 0;
+    std::int64_t missingComparisons = 0;
+
+    TBetweenSums& operator+=(const TBetweenSums& other);
+    friend bool operator==(const TBetweenSums&, const TBetweenSums&) = default;
+};
+
+// What one site adds between X and Y, from the copies of each allele in each (the same allele
+// at the same index) and the missing copies of each. O(alleles).
+[[nodiscard]] TBetweenSums betweenSiteSums(std::span<const std::uint32_t> ofX,
+                                           std::uint32_t missingX,
+                                           std::span<const std::uint32_t> ofY,
+                                           std::uint32_t missingY);
+
+// dxy, da, fstHudson, pi1 and pi2 read from the sums within X, within Y and between them: the
+// one definition behind alignments and the windows of a genome alike. snn and
+// substringDifferentiation are left nothing.
+[[nodiscard]] TDivergence divergenceOf(const TDiversitySums& x, const TDiversitySums& y,
+                                       const TBetweenSums& between);
 
 // Every statistic of TDivergence between x and y, whose bytes the caller has folded when the
 // reading folds case; the reading's missing bytes are skipped by the column statistics and

@@ -2,10 +2,10 @@
 
 #include "diversity/pairwise.h"
 #include "diversity/column_codes.h"
+#include "diversity/site_sums.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <unordered_set>
 
 namespace diversity {
@@ -20,10 +20,6 @@ constexpr std::uint8_t upperCase(std::uint8_t byte) {
 constexpr std::uint8_t dnaBase(std::uint8_t byte) {
     const std::uint8_t upper = upperCase(byte);
     return upper == 'U' ? 'T' : upper;
-}
-
-std::int64_t pairsOf(std::int64_t n) {
-    return n * (n - 1) / 2;
 }
 
 // What the statistics need of the columns, summed over them.
@@ -129,31 +125,16 @@ std::int64_t countHaplotypes(const Individuals& population,
     return static_cast<std::int64_t>(sizes.size());
 }
 
-// 1 + 1/2^power + ... + 1/terms^power, each power a product of whole numbers.
-double harmonic(std::int64_t terms, int power = 1) {
-    double sum = 0;
-    for (std::int64_t i = 1; i <= terms; ++i) {
-        double term = 1;
-        for (int factor = 0; factor < power; ++factor)
-            term *= static_cast<double>(i);
-        sum += 1.0 / term;
-    }
-    return sum;
-}
-
-// Tajima (1989): (k - S / a1) / sqrt(e1 S + e2 S (S - 1)).
-double tajimasD(std::int64_t individuals, double k, std::int64_t segregating) {
-    const double n = static_cast<double>(individuals);
-    const double a1 = harmonic(individuals - 1);
-    const double a2 = harmonic(individuals - 1, 2);
-    const double b1 = (n + 1) / (3 * (n - 1));
-    const double b2 = 2 * (n * n + n + 3) / (9 * n * (n - 1));
-    const double c1 = b1 - 1 / a1;
-    const double c2 = b2 - (n + 2) / (a1 * n) + a2 / (a1 * a1);
-    const double e1 = c1 / a1;
-    const double e2 = c2 / (a1 * a1 + a2);
-    const double s = static_cast<double>(segregating);
-    return (k - s / a1) / std::sqrt(e1 * s + e2 * s * (s - 1));
+// The column totals as the sums every population's statistics are read from.
+TDiversitySums sumsOf(const TColumnTotals& totals, std::int64_t individuals) {
+    TDiversitySums sums;
+    sums.differences = totals.differingPairs;
+    sums.comparisons = totals.calledPairs;
+    sums.completeSites = totals.completeSites;
+    sums.segregatingSites = totals.segregatingSites;
+    sums.completeDifferences = totals.differingCompletePairs;
+    sums.completeCopies = totals.completeSites > 0 ? individuals : 0;
+    return sums;
 }
 
 } // namespace
@@ -198,21 +179,14 @@ TPolymorphism statisticsOf(const Individuals& population, const TColumnTotals& t
     TPolymorphism result;
     result.sites = static_cast<std::int64_t>(population.front().size());
     result.completeSites = totals.completeSites;
-    result.segregatingSites = totals.segregatingSites;
-    if (totals.calledPairs > 0)
-        result.pi =
-            static_cast<double>(totals.differingPairs) / static_cast<double>(totals.calledPairs);
-    if (n >= 2) {
-        const double pairs = static_cast<double>(pairsOf(n));
-        result.meanPairwiseDifferences = static_cast<double>(totals.differingPairs) / pairs;
-        if (totals.completeSites > 0)
-            result.thetaWatterson = static_cast<double>(totals.segregatingSites) / harmonic(n - 1) /
-                                    static_cast<double>(totals.completeSites);
-        if (n >= 4 && totals.segregatingSites > 0)
-            result.tajimasD =
-                tajimasD(n, static_cast<double>(totals.differingCompletePairs) / pairs,
-                         totals.segregatingSites);
-    }
+    const TDiversity statistics = diversityOf(sumsOf(totals, n));
+    result.segregatingSites = statistics.segregatingSites;
+    result.pi = statistics.pi;
+    result.thetaWatterson = statistics.thetaWatterson;
+    result.tajimasD = statistics.tajimasD;
+    if (n >= 2)
+        result.meanPairwiseDifferences =
+            static_cast<double>(totals.differingPairs) / static_cast<double>(pairsOf(n));
 
     std::vector<std::int64_t> sizes;
     result.haplotypes = countHaplotypes(population, totals.complete, sizes);

@@ -6,6 +6,7 @@
 #include "RecordFormats.h"
 #include "TextUtilities.h"
 #include "TokenFormat.h"
+#include "VcfReader.h"
 
 #include <algorithm>
 #include <optional>
@@ -123,6 +124,8 @@ TPopulationFile readPopulation(const std::string& path, const TReadOptions& opti
     TDecompressedInput input(path, options.bytesRead);
     skipByteOrderMark(input);
     const std::string_view head = headOf(input);
+    if (options.format == TInputFormat::Guess && looksLikeVariantCalls(head))
+        throw TInputError("VCF or BCF is read from a named file, not from standard input");
     if (options.format == TInputFormat::Guess)
         refuseBinaryFormat(head, input.compression());
     const TInputFormat format = formatOf(head, options.format);

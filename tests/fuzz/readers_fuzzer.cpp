@@ -1,10 +1,12 @@
 // Fuzzes the whole reading path, from opening a file to the population: the input is written
 // to a file, plain and gzip-compressed, and read with the format guessed and as every format.
 // Each read must give a population, one name per individual, or fail with one TInputError
-// (or std::bad_alloc); and the gzip-compressed copy must read exactly as the plain one.
+// (or std::bad_alloc); and the gzip-compressed copy must read exactly as the plain one. VCF
+// text is also read site by site, as the windows along a genome read it.
 
 #include "readers/FileSignatures.h"
 #include "readers/PopulationReader.h"
+#include "readers/VcfReader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +99,29 @@ void expectSame(const std::optional<readers::TPopulationFile>& plain,
     }
 }
 
+// Reads VCF text site by site as a run does: every copy must name an allele of its site, or be
+// missing, or be no copy; a refusal is one line.
+void readVariantCalls(const std::string& path) {
+    try {
+        readers::TVcfReader reader(path, {});
+        readers::TVcfSite site;
+        while (reader.next(site)) {
+            if (site.width <= 0 ||
+                site.copies.size() != reader.samples().size() * static_cast<std::size_t>(site.width))
+                std::abort();
+            for (const std::int32_t allele : site.copies)
+                if (allele < readers::NO_COPY || allele >= site.alleles)
+                    std::abort();
+        }
+    } catch (const readers::TInputError& error) {
+        if (std::string(error.what()).find('\n') != std::string::npos) {
+            std::fprintf(stderr, "a message of more than one line: %s\n", error.what());
+            std::abort();
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,6 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& compressed = gzipFile.hold(gzipped(content));
     // Data that is itself compressed or binary reads otherwise inside gzip, by design.
     const bool comparable = readers::binaryFormatOf(content) == nullptr;
+
+    if (readers::looksLikeVariantCalls(content)) {
+        readVariantCalls(plain);
+        readVariantCalls(compressed);
+    }
 
     std::vector<readers::TInputFormat> formats = {readers::TInputFormat::Guess};
     for (const auto& [format, name] : readers::INPUT_FORMATS)

@@ -1,0 +1,392 @@
+#include "VcfWindows.h"
+
+#include "readers/PopulationReader.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace measure {
+
+namespace {
+
+using diversity::TBetweenSums;
+using diversity::TDiversitySums;
+using diversity::TGenomeWindow;
+
+// The sums of one window: of each population, and between the two of each pair.
+struct TWindowSums {
+    std::vector<TDiversitySums> populations;
+    std::vector<TBetweenSums> pairs;
+};
+
+// The pairs of n populations in the order of their rows.
+std::vector<std::pair<std::size_t, std::size_t>> pairsOf(std::size_t n) {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n; ++b)
+            pairs.emplace_back(a, b);
+    return pairs;
+}
+
+TBetweenSums repeated(const TBetweenSums& site, std::int64_t times) {
+    return {site.differences * times, site.comparisons * times, site.missingComparisons * times};
+}
+
+// Which population each sample belongs to, -1 for none.
+struct TPopulations {
+    std::vector<std::string> names;
+    std::vector<int> ofSample;
+};
+
+TPopulations populationsOf(const std::vector<std::string>& samples,
+                           const TVcfMeasureOptions& options, TVcfSummary& summary) {
+    TPopulations populations;
+    if (!options.populations) {
+        populations.names = {"all"};
+        populations.ofSample.assign(samples.size(), 0);
+        return populations;
+    }
+    const readers::TGroupedIndividuals grouped =
+        readers::groupByPopulation(samples, *options.populations);
+    populations.names = options.populations->populations;
+    populations.ofSample.assign(samples.size(), -1);
+    for (std::size_t p = 0; p < grouped.members.size(); ++p)
+        for (const std::size_t sample : grouped.members[p])
+            populations.ofSample[sample] = static_cast<int>(p);
+    summary.samplesLeftOut = grouped.leftOut;
+    return populations;
+}
+
+// Whether sorted, disjoint intervals hold the position.
+bool contains(const std::vector<TGenomeWindow>& intervals, std::int64_t position) {
+    const auto after = std::upper_bound(
+        intervals.begin(), intervals.end(), position,
+        [](std::int64_t p, const TGenomeWindow& interval) { return p < interval.start; });
+    return after != intervals.begin() && std::prev(after)->end >= position;
+}
+
+// One stretch of a contig (a region, or the whole contig) measured window by window: each site
+// of the file, and the positions it does not list that count as invariant.
+class TStretch {
+public:
+    TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
+             const TPopulations& populations, std::size_t samples, TGenomeWindow stretch,
+             const std::string& contig, const std::vector<TGenomeWindow>* callable,
+             const std::function<void(const TVcfWindowRow&)>& row)
+        : options_(options), populations_(populations), callable_(callable),
+          pairs_(pairsOf(populations.names.size())), cursor_(stretch.start - 1),
+          ploidy_(samples, 0),
+          reducer_(layout, stretch,
+                   TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
+                               std::vector<TBetweenSums>(pairs_.size())},
+                   [this, contig, &row](const TGenomeWindow& window, TWindowSums& sums) {
+                       emitRows(contig, window, sums, row);
+                   }) {}
+
+    [[nodiscard]] std::int64_t cursor() const { return cursor_; }
+
+    // Adds a site at or after the previous one.
+    void add(const readers::TVcfSite& site) {
+        countAlleles(site);
+        addUnlisted(site.position - 1);
+        const auto addSite = [this](TWindowSums& sums, std::int64_t) {
+            for (std::size_t p = 0; p < sums.populations.size(); ++p)
+                sums.populations[p] += diversity::siteSums(alleleCounts_[p], missing_[p]);
+            for (std::size_t i = 0; i < pairs_.size(); ++i) {
+                const auto [a, b] = pairs_[i];
+                sums.pairs[i] += diversity::betweenSiteSums(alleleCounts_[a], missing_[a],
+                                                            alleleCounts_[b], missing_[b]);
+            }
+        };
+        reducer_.add(site.position, site.position, addSite);
+        cursor_ = std::max(cursor_, site.position);
+    }
+
+    // The stretch ends at `end`: the unlisted positions up to it are added, and the windows
+    // left are handed out.
+    void finish(std::int64_t end) {
+        addUnlisted(end);
+        reducer_.finish(end);
+    }
+
+private:
+    // The copies of each allele and the missing ones in each population. A sample's ploidy is
+    // the most copies it has had on the contig so far, and a lone '.' misses that many: a
+    // diploid sample's '.' misses two copies, as './.' does.
+    void countAlleles(const readers::TVcfSite& site) {
+        const std::size_t populations = populations_.names.size();
+        // Kept from site to site: no allocation per site once the widest site has been seen.
+        alleleCounts_.resize(populations);
+        for (std::vector<std::uint32_t>& counts : alleleCounts_)
+            counts.assign(static_cast<std::size_t>(site.alleles), 0);
+        missing_.assign(populations, 0);
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
+            const std::int32_t* copies = site.copies.data() + sample * site.width;
+            int present = 0;
+            int missing = 0;
+            for (int c = 0; c < site.width && copies[c] != readers::NO_COPY; ++c) {
+                ++present;
+                missing += copies[c] == readers::MISSING_ALLELE ? 1 : 0;
+            }
+            ploidy_[sample] = std::max(ploidy_[sample], present);
+            const int p = populations_.ofSample[sample];
+            if (p < 0)
+                continue;
+            for (int c = 0; c < present; ++c)
+                if (copies[c] >= 0)
+                    ++alleleCounts_[p][static_cast<std::size_t>(copies[c])];
+            const bool lone = present == 1 && missing == 1;
+            missing_[p] += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
+        }
+    }
+
+    // The sums of a site where every sample is called with its ploidy and holds one allele.
+    TWindowSums invariantSite() const {
+        std::vector<std::uint32_t> copies(populations_.names.size(), 0);
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample)
+            if (const int p = populations_.ofSample[sample]; p >= 0)
+                copies[p] += static_cast<std::uint32_t>(ploidy_[sample]);
+        TWindowSums sums;
+        for (const std::uint32_t n : copies)
+            sums.populations.push_back(diversity::siteSums(std::vector<std::uint32_t>{n}, 0));
+        for (const auto& [a, b] : pairs_)
+            sums.pairs.push_back(
+                diversity::betweenSiteSums(std::vector<std::uint32_t>{copies[a]}, 0,
+                                           std::vector<std::uint32_t>{copies[b]}, 0));
+        return sums;
+    }
+
+    void emitRows(const std::string& contig, const TGenomeWindow& window, const TWindowSums& sums,
+                  const std::function<void(const TVcfWindowRow&)>& row) const {
+        for (std::size_t p = 0; p < sums.populations.size(); ++p)
+            row({contig, window, populations_.names[p], sums.populations[p], std::nullopt});
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            const auto [a, b] = pairs_[i];
+            row({contig, window, populations_.names[a], sums.populations[a],
+                 TVcfPairSums{populations_.names[b], sums.populations[b], sums.pairs[i]}});
+        }
+    }
+
+    // Adds the positions after the cursor up to `last` that the file does not list and that
+    // count as invariant.
+    void addUnlisted(std::int64_t last) {
+        if (options_.unlisted == TUnlistedPositions::NotCalled || last <= cursor_)
+            return;
+        const TWindowSums site = invariantSite();
+        const auto addRun = [&](std::int64_t first, std::int64_t to) {
+            reducer_.add(first, to, [&](TWindowSums& sums, std::int64_t positions) {
+                for (std::size_t p = 0; p < sums.populations.size(); ++p)
+                    sums.populations[p] += diversity::repeated(site.populations[p], positions);
+                for (std::size_t i = 0; i < sums.pairs.size(); ++i)
+                    sums.pairs[i] += repeated(site.pairs[i], positions);
+            });
+        };
+        if (callable_ == nullptr) {
+            addRun(cursor_ + 1, last);
+        } else {
+            for (const TGenomeWindow& interval : *callable_) {
+                const std::int64_t first = std::max(interval.start, cursor_ + 1);
+                const std::int64_t to = std::min(interval.end, last);
+                if (first <= to)
+                    addRun(first, to);
+            }
+        }
+        cursor_ = last;
+    }
+
+    const TVcfMeasureOptions& options_;
+    const TPopulations& populations_;
+    const std::vector<TGenomeWindow>* callable_;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs_;
+    std::int64_t cursor_;
+    std::vector<int> ploidy_;
+    std::vector<std::vector<std::uint32_t>> alleleCounts_;
+    std::vector<std::uint32_t> missing_;
+    diversity::TWindowReducer<TWindowSums> reducer_;
+};
+
+// Holds the rows back until the file is known to list invariant sites or not, which the first
+// invariant record or the end of the file tells.
+class TRowGate {
+public:
+    TRowGate(TUnlistedPositions unlisted, bool pairs,
+             const std::function<void(const TVcfListing&)>& begin,
+             const std::function<void(const TVcfWindowRow&)>& row)
+        : unlisted_(unlisted), pairs_(pairs), begin_(begin), row_(row) {}
+
+    void add(const TVcfWindowRow& row, bool invariantSeen) {
+        if (invariantSeen)
+            open(true);
+        if (opened_)
+            row_(row);
+        else
+            held_.push_back(row);
+    }
+
+    void finish(bool invariantSeen) {
+        if (!invariantSeen && unlisted_ == TUnlistedPositions::NotCalled)
+            throw readers::TInputError(
+                "the file lists variant sites only, so the positions between them are unknown: "
+                "give --sites BED with the callable positions, or --assume-invariant to count "
+                "every position not listed as invariant and called");
+        open(invariantSeen);
+    }
+
+private:
+    void open(bool allSites) {
+        if (opened_)
+            return;
+        opened_ = true;
+        begin_({allSites, unlisted_, pairs_});
+        for (const TVcfWindowRow& row : held_)
+            row_(row);
+        held_.clear();
+    }
+
+    TUnlistedPositions unlisted_;
+    bool pairs_;
+    const std::function<void(const TVcfListing&)>& begin_;
+    const std::function<void(const TVcfWindowRow&)>& row_;
+    std::vector<TVcfWindowRow> held_;
+    bool opened_ = false;
+};
+
+// The callable positions of each contig, merged, for --sites.
+using TCallable = std::map<std::string, std::vector<TGenomeWindow>>;
+
+// Reads the sites of the file or of one region, stretch by stretch (one per contig).
+class TVcfPass {
+public:
+    TVcfPass(readers::TVcfReader& reader, const TVcfMeasureOptions& options,
+             const TPopulations& populations, const TCallable& callable, TRowGate& gate,
+             TVcfSummary& summary)
+        : reader_(reader), options_(options), populations_(populations), callable_(callable),
+          gate_(gate), summary_(summary), row_([this](const TVcfWindowRow& row) {
+              gate_.add(row, reader_.invariantRecordSeen());
+          }) {}
+
+    // Reads to the end of the file, or of `region` when given.
+    void run(const std::optional<readers::TVcfRegion>& region) {
+        readers::TVcfSite site;
+        while (reader_.next(site)) {
+            if (!isCallable(site)) {
+                ++summary_.notCallable;
+                continue;
+            }
+            if (!stretch_ || site.contig != contig_)
+                startContig(site.contig, region);
+            if (site.position < stretch_->cursor())
+                throw readers::TInputError(
+                    reader_.contigName(site.contig) + ":" + std::to_string(site.position) +
+                    " comes after position " + std::to_string(stretch_->cursor()) +
+                    ": the records must be sorted by position");
+            stretch_->add(site);
+            lastPosition_ = site.position;
+        }
+        finishContig();
+    }
+
+private:
+    void startContig(int contig, const std::optional<readers::TVcfRegion>& region) {
+        finishContig();
+        if (!region && !seen_.insert(contig).second)
+            throw readers::TInputError("the records of contig '" +
+                                       readers::escapedOnOneLine(reader_.contigName(contig)) +
+                                       "' lie in two places: the file must be sorted");
+        contig_ = contig;
+        const std::int64_t length = reader_.contigLength(contig);
+        TGenomeWindow stretch{1, length > 0 ? length : diversity::UNKNOWN_END};
+        if (region) {
+            stretch.start = region->start;
+            if (region->end > 0)
+                stretch.end = std::min(stretch.end, region->end);
+        }
+        const std::vector<TGenomeWindow>* callable = nullptr;
+        if (options_.unlisted == TUnlistedPositions::InvariantWhereCallable) {
+            const auto found = callable_.find(reader_.contigName(contig));
+            callable = found == callable_.end() ? &none_ : &found->second;
+        }
+        stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_,
+                         reader_.samples().size(), stretch, reader_.contigName(contig), callable,
+                         row_);
+        stretchEnd_ = stretch.end;
+    }
+
+    // Whether --sites, when given, calls the site's position.
+    bool isCallable(const readers::TVcfSite& site) const {
+        if (options_.unlisted != TUnlistedPositions::InvariantWhereCallable)
+            return true;
+        const auto found = callable_.find(reader_.contigName(site.contig));
+        return found != callable_.end() && contains(found->second, site.position);
+    }
+
+    diversity::TWindowLayout layoutOf(const std::string& contig) const {
+        if (!options_.windowsListed)
+            return options_.layout;
+        const auto found = options_.windows.find(contig);
+        return diversity::TWindowLayout::listed(
+            found == options_.windows.end() ? std::vector<TGenomeWindow>() : found->second);
+    }
+
+    void finishContig() {
+        if (!stretch_)
+            return;
+        stretch_->finish(stretchEnd_ == diversity::UNKNOWN_END ? lastPosition_ : stretchEnd_);
+        stretch_.reset();
+    }
+
+    readers::TVcfReader& reader_;
+    const TVcfMeasureOptions& options_;
+    const TPopulations& populations_;
+    const TCallable& callable_;
+    TRowGate& gate_;
+    TVcfSummary& summary_;
+    std::function<void(const TVcfWindowRow&)> row_;
+    std::optional<TStretch> stretch_;
+    int contig_ = -1;
+    std::int64_t stretchEnd_ = 0;
+    std::int64_t lastPosition_ = 0;
+    std::set<int> seen_;
+    const std::vector<TGenomeWindow> none_;
+};
+
+} // namespace
+
+TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
+                              const std::function<void(const TVcfListing&)>& begin,
+                              const std::function<void(const TVcfWindowRow&)>& row) {
+    readers::TVcfReader reader(path, options.reading);
+    TVcfSummary summary;
+    const TPopulations populations = populationsOf(reader.samples(), options, summary);
+    TRowGate gate(options.unlisted, populations.names.size() > 1, begin, row);
+    TCallable callable;
+    for (const auto& [contig, intervals] : options.callable)
+        callable[contig] = readers::mergedIntervals(intervals);
+    if (options.regions.empty())
+        TVcfPass(reader, options, populations, callable, gate, summary).run(std::nullopt);
+    for (const std::string& region : options.regions)
+        TVcfPass(reader, options, populations, callable, gate, summary).run(reader.seek(region));
+    summary.skipped = reader.skipped();
+    gate.finish(reader.invariantRecordSeen());
+    return summary;
+}
+
+std::string skippedLine(const TVcfSummary& summary) {
+    std::string line;
+    const auto add = [&](std::int64_t count, const char* what) {
+        if (count > 0)
+            line += (line.empty() ? "skipped " : ", ") + std::to_string(count) + " " + what;
+    };
+    add(summary.skipped.indels, "indel records");
+    add(summary.skipped.symbolic, "records with symbolic, breakend or '*' alleles");
+    add(summary.skipped.filtered, "records whose FILTER is neither PASS nor '.' (--all-filters "
+                                  "keeps them)");
+    add(summary.skipped.withoutGenotypes, "records without genotypes (GT)");
+    add(summary.notCallable, "records outside the callable positions of --sites");
+    add(static_cast<std::int64_t>(summary.samplesLeftOut),
+        "samples that --populations does not list (left out)");
+    return line;
+}
+
+} // namespace measure

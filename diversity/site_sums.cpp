@@ -1,0 +1,111 @@
+#include "diversity/site_sums.h"
+
+#include <cmath>
+
+namespace diversity {
+
+namespace {
+
+std::int64_t combinedCopies(std::int64_t a, std::int64_t b) {
+    if (a == 0)
+        return b;
+    if (b == 0 || a == b)
+        return a;
+    return TDiversitySums::MIXED_COPIES;
+}
+
+// 1 + 1/2^power + ... + 1/terms^power, each power a product of whole numbers.
+double harmonic(std::int64_t terms, int power = 1) {
+    double sum = 0;
+    for (std::int64_t i = 1; i <= terms; ++i) {
+        double term = 1;
+        for (int factor = 0; factor < power; ++factor)
+            term *= static_cast<double>(i);
+        sum += 1.0 / term;
+    }
+    return sum;
+}
+
+// Tajima (1989): (k - S / a1) / sqrt(e1 S + e2 S (S - 1)) for n copies.
+double tajimasD(std::int64_t copies, double k, std::int64_t segregating) {
+    const double n = static_cast<double>(copies);
+    const double a1 = harmonic(copies - 1);
+    const double a2 = harmonic(copies - 1, 2);
+    const double b1 = (n + 1) / (3 * (n - 1));
+    const double b2 = 2 * (n * n + n + 3) / (9 * n * (n - 1));
+    const double c1 = b1 - 1 / a1;
+    const double c2 = b2 - (n + 2) / (a1 * n) + a2 / (a1 * a1);
+    const double e1 = c1 / a1;
+    const double e2 = c2 / (a1 * a1 + a2);
+    const double s = static_cast<double>(segregating);
+    return (k - s / a1) / std::sqrt(e1 * s + e2 * s * (s - 1));
+}
+
+} // namespace
+
+TDiversitySums& TDiversitySums::operator+=(const TDiversitySums& other) {
+    sites += other.sites;
+    differences += other.differences;
+    comparisons += other.comparisons;
+    missingComparisons += other.missingComparisons;
+    completeSites += other.completeSites;
+    segregatingSites += other.segregatingSites;
+    completeDifferences += other.completeDifferences;
+    completeCopies = combinedCopies(completeCopies, other.completeCopies);
+    return *this;
+}
+
+TDiversitySums siteSums(std::span<const std::uint32_t> alleleCounts, std::uint32_t missing) {
+    std::int64_t called = 0;
+    std::int64_t agreeing = 0;
+    int alleles = 0;
+    for (const std::uint32_t count : alleleCounts) {
+        called += count;
+        agreeing += pairsOf(count);
+        alleles += count > 0 ? 1 : 0;
+    }
+    TDiversitySums sums;
+    sums.comparisons = pairsOf(called);
+    sums.differences = sums.comparisons - agreeing;
+    sums.sites = sums.comparisons > 0 ? 1 : 0;
+    sums.missingComparisons = pairsOf(called + missing) - sums.comparisons;
+    if (missing == 0 && called > 0) {
+        sums.completeSites = 1;
+        sums.segregatingSites = alleles >= 2 ? 1 : 0;
+        sums.completeDifferences = sums.differences;
+        sums.completeCopies = called;
+    }
+    return sums;
+}
+
+TDiversitySums repeated(const TDiversitySums& site, std::int64_t times) {
+    TDiversitySums sums;
+    sums.sites = site.sites * times;
+    sums.differences = site.differences * times;
+    sums.comparisons = site.comparisons * times;
+    sums.missingComparisons = site.missingComparisons * times;
+    sums.completeSites = site.completeSites * times;
+    sums.segregatingSites = site.segregatingSites * times;
+    sums.completeDifferences = site.completeDifferences * times;
+    sums.completeCopies = times > 0 ? site.completeCopies : 0;
+    return sums;
+}
+
+TDiversity diversityOf(const TDiversitySums& sums) {
+    TDiversity result;
+    result.segregatingSites = sums.segregatingSites;
+    if (sums.comparisons > 0)
+        result.pi = static_cast<double>(sums.differences) / static_cast<double>(sums.comparisons);
+    const std::int64_t n = sums.completeCopies;
+    if (sums.completeSites == 0 || n < 2)
+        return result;
+    result.thetaWatterson = static_cast<double>(sums.segregatingSites) / harmonic(n - 1) /
+                            static_cast<double>(sums.completeSites);
+    if (n >= 4 && sums.segregatingSites > 0)
+        result.tajimasD = tajimasD(
+            n, static_cast<double>(sums.completeDifferences) / static_cast<double>(pairsOf(n)),
+            sums.segregatingSites);
+    return result;
+}
+
+} // namespace diversity

@@ -1,0 +1,111 @@
+#pragma once
+
+// Variant calls: VCF, bgzip-compressed VCF and BCF, read record by record with htslib, through
+// the file's index where regions are asked for. Only the genotypes (GT) of single-base sites
+// are handed on; everything else is counted as skipped.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace readers {
+
+// Whether data starting with `head` (decompressed) is VCF text or BCF.
+[[nodiscard]] bool looksLikeVariantCalls(std::string_view head);
+
+// Whether the file at `path` holds VCF text, plain or compressed, or BCF. Throws TInputError
+// when it cannot be read.
+[[nodiscard]] bool isVariantCallFile(const std::string& path);
+
+// A copy's allele in TVcfSite::copies: an allele number, 0 the reference, or one of these.
+inline constexpr std::int32_t MISSING_ALLELE = -1;
+// A sample with fewer copies than the site's widest sample fills its row with this.
+inline constexpr std::int32_t NO_COPY = -2;
+
+// One site as the statistics read it. The spans are valid until the next call of next().
+struct TVcfSite {
+    int contig = 0;
+    // 1-based.
+    std::int64_t position = 0;
+    // The reference and the alternate alleles; 1 for an invariant record (no ALT).
+    int alleles = 1;
+    // Row after row, one per sample, `width` entries each: the allele of each copy, then NO_COPY
+    // for the copies the sample does not have.
+    std::span<const std::int32_t> copies;
+    int width = 0;
+};
+
+// The records passed over, by reason.
+struct TVcfSkipped {
+    std::int64_t indels = 0;
+    // Symbolic (<DEL>, <*>), breakend and '*' alleles.
+    std::int64_t symbolic = 0;
+    // FILTER neither PASS nor '.'.
+    std::int64_t filtered = 0;
+    // No GT for any sample.
+    std::int64_t withoutGenotypes = 0;
+};
+
+// A stretch of one contig: positions start to end, 1-based and inclusive.
+struct TVcfRegion {
+    int contig = 0;
+    std::int64_t start = 1;
+    std::int64_t end = 0;
+};
+
+struct TVcfReadOptions {
+    // Keep records whatever their FILTER.
+    bool allFilters = false;
+    // Threads that decompress BGZF besides the reading one.
+    int decompressionThreads = 0;
+};
+
+class TVcfReader {
+public:
+    // Opens the file and reads its header. Throws TInputError when it cannot be opened, is
+    // neither VCF nor BCF, or has no sample.
+    TVcfReader(const std::string& path, const TVcfReadOptions& options);
+    ~TVcfReader();
+    TVcfReader(const TVcfReader&) = delete;
+    TVcfReader& operator=(const TVcfReader&) = delete;
+
+    [[nodiscard]] const std::vector<std::string>& samples() const { return samples_; }
+    [[nodiscard]] std::string contigName(int contig) const;
+    // The length its ##contig line gives, or 0 when it gives none.
+    [[nodiscard]] std::int64_t contigLength(int contig) const;
+
+    // Reads only `region` ("CONTIG" or "CONTIG:START-END", 1-based, inclusive) from now on,
+    // through the file's .tbi or .csi index, and returns it. Throws TInputError for a file
+    // without an index (saying how to make one) and for a contig the file does not know.
+    TVcfRegion seek(const std::string& region);
+
+    // The next site to measure, skipping and counting what is not one; false at the end of
+    // the file or region. Throws TInputError for a record htslib cannot read.
+    bool next(TVcfSite& site);
+
+    [[nodiscard]] const TVcfSkipped& skipped() const { return skipped_; }
+    // Whether a record without ALT has been seen: the file lists invariant sites too.
+    [[nodiscard]] bool invariantRecordSeen() const { return invariantSeen_; }
+
+private:
+    struct THandles;
+    bool readRecord();
+    bool isMeasured();
+    void readGenotypes(TVcfSite& site);
+
+    std::string path_;
+    TVcfReadOptions options_;
+    std::unique_ptr<THandles> handles_;
+    std::vector<std::string> samples_;
+    std::vector<std::int32_t> copies_;
+    TVcfRegion region_;
+    bool inRegion_ = false;
+    std::int64_t records_ = 0;
+    TVcfSkipped skipped_;
+    bool invariantSeen_ = false;
+};
+
+} // namespace readers

@@ -1,0 +1,516 @@
+"""The real parvex-measure on VCF files: random small files of every ploidy and missing pattern
+against a slow reference written from the definitions, alignments turned into VCF by Debian's
+snp-sites against the alignment measured directly, vcftools' window pi and Tajima's D, the real
+VCFs Debian's python-pyvcf-examples ships, and the errors a user meets.
+
+CTest sets PARVEX_MEASURE to the program; by hand:
+PARVEX_MEASURE=build/dev/cli/parvex-measure /usr/bin/python3 -m pytest tests/cli/test_vcf.py
+"""
+
+import glob
+import math
+import os
+import random
+import shutil
+import subprocess
+
+import pytest
+
+PROGRAM = os.environ.get("PARVEX_MEASURE", "build/release/cli/parvex-measure")
+PYVCF_EXAMPLES = "/usr/share/doc/python3-vcf/test"
+BIOPYTHON_TESTS = "/usr/share/doc/python-biopython-doc/Tests"
+SEAVIEW_EXAMPLES = "/usr/share/doc/seaview/examples"
+
+COMPONENTS = ["sites", "differences", "comparisons", "missing_comparisons", "complete_sites"]
+STATISTICS = ["pi", "segregating_sites", "theta_watterson", "tajimas_d"]
+
+
+def run(*arguments, input=None):
+    return subprocess.run([PROGRAM, *map(str, arguments)], capture_output=True, text=True,
+                          input=input)
+
+
+def tsv_rows(output):
+    """The rows of --tsv output, after its first line that says what the file lists."""
+    lines = output.splitlines()
+    assert lines[0].startswith("# ")
+    header = lines[1].split("\t")
+    return [dict(zip(header, line.split("\t"))) for line in lines[2:]]
+
+
+def number(text):
+    return None if text == "not defined" else float(text)
+
+
+def needs(tool, package):
+    if shutil.which(tool) is None:
+        pytest.skip(f"{tool} is missing: apt-get install {package}")
+
+
+# The slow reference: every pair of copies of every position, from the definitions.
+
+def site_sums(copies):
+    """Sums of one site from its copies: allele numbers, None for a missing copy."""
+    sums = dict.fromkeys(COMPONENTS + ["segregating", "complete_differences"], 0)
+    for i in range(len(copies)):
+        for j in range(i + 1, len(copies)):
+            if copies[i] is None or copies[j] is None:
+                sums["missing_comparisons"] += 1
+            else:
+                sums["comparisons"] += 1
+                sums["differences"] += copies[i] != copies[j]
+    sums["sites"] = int(sums["comparisons"] > 0)
+    sums["copies"] = set()
+    if copies and None not in copies:
+        sums["complete_sites"] = 1
+        sums["segregating"] = int(len(set(copies)) > 1)
+        sums["complete_differences"] = sums["differences"]
+        sums["copies"] = {len(copies)}
+    return sums
+
+
+def statistics(sums):
+    pi = sums["differences"] / sums["comparisons"] if sums["comparisons"] else None
+    theta = tajima = None
+    if sums["complete_sites"] and len(sums["copies"]) == 1 and min(sums["copies"]) >= 2:
+        n = min(sums["copies"])
+        a1 = sum(1 / i for i in range(1, n))
+        a2 = sum(1 / i ** 2 for i in range(1, n))
+        s = sums["segregating"]
+        theta = s / a1 / sums["complete_sites"]
+        if n >= 4 and s > 0:
+            k = sums["complete_differences"] / (n * (n - 1) / 2)
+            b1 = (n + 1) / (3 * (n - 1))
+            b2 = 2 * (n * n + n + 3) / (9 * n * (n - 1))
+            c1 = b1 - 1 / a1
+            c2 = b2 - (n + 2) / (a1 * n) + a2 / a1 ** 2
+            e1 = c1 / a1
+            e2 = c2 / (a1 ** 2 + a2)
+            tajima = (k - s / a1) / math.sqrt(e1 * s + e2 * s * (s - 1))
+    return {"pi": pi, "segregating_sites": sums["segregating"], "theta_watterson": theta,
+            "tajimas_d": tajima}
+
+
+def add(total, sums):
+    for key in COMPONENTS + ["segregating", "complete_differences"]:
+        total[key] += sums[key]
+    total["copies"] |= sums["copies"]
+
+
+class RandomVcf:
+    """A random VCF: contigs with a ploidy per sample (mixed only where no position is left
+    unlisted), multi-allelic SNPs, invariant records, missing copies, and records to skip."""
+
+    def __init__(self, seed, mode):
+        self.random = random.Random(seed)
+        r = self.random
+        self.mode = mode  # "all-sites", "assume-invariant" or "sites"
+        self.samples = [f"s{i}" for i in range(r.randint(1, 5))]
+        self.contigs = []
+        self.callable = {}
+        for c in range(r.randint(1, 3)):
+            name = f"chr{c + 1}"
+            length = r.randint(5, 40)
+            ploidy = [r.choice([1, 2, 2, 3]) for _ in self.samples]
+            mixed = mode == "all-sites" and r.random() < 0.3
+            if mode == "sites":
+                self.callable[name] = {p for p in range(1, length + 1) if r.random() < 0.7}
+            records = {}
+            measured = False
+            for position in range(1, length + 1):
+                if r.random() < (0.9 if mode == "all-sites" else 0.4):
+                    record = self.record(ploidy, mixed, first=not measured)
+                    records[position] = record
+                    measured = measured or (not record["skip"] and (
+                        mode != "sites" or position in self.callable[name]))
+            self.contigs.append((name, length, ploidy, records))
+
+    def record(self, ploidy, mixed, first):
+        r = self.random
+        kind = r.random()
+        if kind < 0.05:
+            return {"ref": "AT", "alt": ["A"], "skip": True}
+        if kind < 0.1:
+            return {"ref": "A", "alt": ["C"], "filter": "LowQual", "skip": True}
+        alts = r.sample("CGT", r.choice([0, 1, 1, 2, 3]))
+        genotypes = []
+        for p in ploidy:
+            copies = p if not mixed else r.choice([1, 2, 3])
+            called = [r.randint(0, len(alts)) if r.random() < 0.85 else None
+                      for _ in range(copies)]
+            if mixed and called == [None]:
+                # A lone '.' stands for all the copies of the sample seen on the contig so far,
+                # which is not one copy where the ploidy changes from record to record.
+                called = [0]
+            # A lone '.' stands for all copies of a sample known from an earlier record.
+            lone = not first and not mixed and all(c is None for c in called) and r.random() < 0.5
+            genotypes.append((called, lone))
+        return {"ref": "A", "alt": alts, "genotypes": genotypes, "skip": False,
+                "filter": r.choice(["PASS", "."])}
+
+    def text(self):
+        lines = ["##fileformat=VCFv4.2"]
+        for name, length, _, _ in self.contigs:
+            lines.append(f"##contig=<ID={name},length={length}>")
+        lines.append('##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">')
+        lines.append("\t".join(["#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO",
+                                "FORMAT"] + self.samples))
+        for name, _, ploidy, records in self.contigs:
+            for position, record in records.items():
+                if "genotypes" in record:
+                    cells = ["." if lone else self.random.choice("/|").join(
+                        "." if c is None else str(c) for c in called)
+                        for called, lone in record["genotypes"]]
+                else:
+                    cells = ["/".join("0" * p) for p in ploidy]
+                lines.append("\t".join([name, str(position), ".", record["ref"],
+                                        ",".join(record["alt"]) or ".", ".",
+                                        record.get("filter", "PASS"), ".", "GT"] + cells))
+        return "\n".join(lines) + "\n"
+
+    def bed(self):
+        return "".join(f"{name}\t{p - 1}\t{p}\n" for name, positions in self.callable.items()
+                       for p in sorted(positions))
+
+    def site_copies(self, record, ploidy, members):
+        copies = []
+        for i in members:
+            called, lone = record["genotypes"][i]
+            copies += [None] * ploidy[i] if lone else called
+        return copies
+
+    def between(self, window, step, xs, ys):
+        """Per window, the pairs of one copy of the samples `xs` and one of `ys`, every position
+        not listed counted as invariant (--assume-invariant)."""
+        rows = []
+        for name, length, ploidy, records in self.contigs:
+            measured = {p: rec for p, rec in records.items() if not rec["skip"]}
+            if not measured:
+                continue
+            for start in range(1, length + 1, step):
+                sums = dict.fromkeys(["between_differences", "between_comparisons",
+                                      "missing_between_comparisons"], 0)
+                for position in range(start, min(start + window - 1, length) + 1):
+                    if position in measured:
+                        x = self.site_copies(measured[position], ploidy, xs)
+                        y = self.site_copies(measured[position], ploidy, ys)
+                    else:
+                        x = [0] * sum(ploidy[i] for i in xs)
+                        y = [0] * sum(ploidy[i] for i in ys)
+                    for a in x:
+                        for b in y:
+                            if a is None or b is None:
+                                sums["missing_between_comparisons"] += 1
+                            else:
+                                sums["between_comparisons"] += 1
+                                sums["between_differences"] += a != b
+                rows.append(sums)
+        return rows
+
+    def expected(self, window, step, members=None):
+        """Rows of the windows of every contig with a measured record, from the definitions,
+        for the samples numbered `members` (all by default)."""
+        members = range(len(self.samples)) if members is None else members
+        rows = []
+        for name, length, ploidy, records in self.contigs:
+            measured = {p: rec for p, rec in records.items() if not rec["skip"]}
+            if self.mode == "sites":
+                measured = {p: rec for p, rec in measured.items() if p in self.callable[name]}
+            if not measured:
+                continue
+            invariant = [0] * sum(ploidy[i] for i in members)
+            start = 1
+            while start <= length:
+                end = min(start + window - 1, length)
+                total = site_sums([])
+                for position in range(start, end + 1):
+                    if position in measured:
+                        add(total, site_sums(self.site_copies(measured[position], ploidy,
+                                                              members)))
+                    elif self.mode == "assume-invariant" or (
+                            self.mode == "sites" and position in self.callable[name]):
+                        add(total, site_sums(invariant))
+                rows.append((name, start, end, total))
+                start += step
+        return rows
+
+
+@pytest.mark.parametrize("mode", ["all-sites", "assume-invariant", "sites"])
+def test_random_files_match_the_pairs_of_every_copy(tmp_path, mode):
+    for seed in range(40):
+        vcf = RandomVcf(seed, mode)
+        path = tmp_path / f"random{seed}.vcf"
+        path.write_text(vcf.text())
+        window = vcf.random.randint(1, 15)
+        step = vcf.random.randint(1, 15)
+        arguments = ["--tsv", "--window", window, "--step", step]
+        if mode == "assume-invariant":
+            arguments.append("--assume-invariant")
+        if mode == "sites":
+            (tmp_path / "sites.bed").write_text(vcf.bed())
+            arguments += ["--sites", tmp_path / "sites.bed"]
+        has_invariant = any(not rec["alt"] and not rec["skip"] for _, _, _, records in
+                            vcf.contigs for rec in records.values())
+        result = run(*arguments, path)
+        if mode == "all-sites" and not has_invariant:
+            assert result.returncode == 2, seed
+            continue
+        assert result.returncode == 0, (seed, result.stderr)
+        rows = tsv_rows(result.stdout)
+        expected = vcf.expected(window, step)
+        assert len(rows) == len(expected), seed
+        for row, (contig, start, end, sums) in zip(rows, expected):
+            where = (seed, contig, start, end)
+            assert (row["contig"], int(row["window_start"]), int(row["window_end"]),
+                    row["population"]) == (contig, start, end, "all"), where
+            for key in COMPONENTS:
+                assert int(row[key]) == sums[key], (where, key)
+            for key, value in statistics(sums).items():
+                assert number(row[key]) == pytest.approx(value, rel=1e-9, abs=1e-12), (where, key)
+
+
+def test_populations_are_measured_each_from_their_own_samples(tmp_path):
+    for seed in range(20):
+        vcf = RandomVcf(100 + seed, "assume-invariant")
+        path = tmp_path / "calls.vcf"
+        path.write_text(vcf.text())
+        # Samples in two populations, named out of order, the last sample left out when there
+        # are three or more.
+        listed = len(vcf.samples) - (len(vcf.samples) >= 3)
+        groups = {"north": [i for i in range(listed) if i % 2 == 1],
+                  "south": [i for i in range(listed) if i % 2 == 0]}
+        groups = {name: members for name, members in groups.items() if members}
+        (tmp_path / "populations.txt").write_text("".join(
+            f"{vcf.samples[i]}\t{name}\n" for name, members in groups.items() for i in members))
+        result = run("--tsv", "--assume-invariant", "--window", 7, "--populations",
+                     tmp_path / "populations.txt", path)
+        assert result.returncode == 0, (seed, result.stderr)
+        assert ("samples that --populations does not list" in result.stderr) == (listed < len(
+            vcf.samples)), seed
+        rows = tsv_rows(result.stdout)
+        names = list(groups)
+        expected = {name: vcf.expected(7, 7, members) for name, members in groups.items()}
+        between = vcf.between(7, 7, *groups.values()) if len(groups) == 2 else None
+        kinds = len(groups) + (between is not None)
+        assert len(rows) == len(expected[names[0]]) * kinds, seed
+        for i, row in enumerate(rows):
+            window = i // kinds
+            if i % kinds < len(groups):
+                name = names[i % kinds]
+                contig, start, end, sums = expected[name][window]
+                assert (row["population"], row["contig"], int(row["window_start"])) == \
+                    (name, contig, start), seed
+                for key in COMPONENTS:
+                    assert int(row[key]) == sums[key], (seed, name, key)
+                for key, value in statistics(sums).items():
+                    assert number(row[key]) == pytest.approx(value, rel=1e-9, abs=1e-12), \
+                        (seed, key)
+                continue
+            assert (row["population"], row["population_1"], row["population_2"]) == \
+                ("", names[0], names[1]), seed
+            pair = between[window]
+            for key in ["between_differences", "between_comparisons",
+                        "missing_between_comparisons"]:
+                assert int(row[key]) == pair[key], (seed, key)
+            pi = [statistics(expected[name][window][3])["pi"] for name in names]
+            dxy = pair["between_differences"] / pair["between_comparisons"] \
+                if pair["between_comparisons"] else None
+            da = fst = None
+            if dxy is not None and None not in pi:
+                da = dxy - sum(pi) / 2
+                fst = 1 - sum(pi) / 2 / dxy if dxy > 0 else None
+            for key, value in [("dxy", dxy), ("da", da), ("fst_hudson", fst)]:
+                assert number(row[key]) == pytest.approx(value, rel=1e-9, abs=1e-12), (seed, key)
+
+
+def test_a_population_sample_the_file_lacks_is_an_error(tmp_path):
+    path = tmp_path / "calls.vcf"
+    path.write_text(MINIMAL + "c1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n")
+    (tmp_path / "populations.txt").write_text("a\tp1\nzed\tp2\n")
+    result = run("--populations", tmp_path / "populations.txt", path)
+    assert result.returncode == 2 and result.stdout == ""
+    [line] = result.stderr.splitlines()
+    assert line.startswith(f"parvex-measure: {path}: ") and "zed" in line
+
+
+def gap_free_alignments():
+    """Real DNA alignments Debian ships, with the columns that hold anything but A, C, G and T
+    left out: alignments without missing data."""
+    AlignIO = pytest.importorskip("Bio.AlignIO", reason="apt-get install python3-biopython")
+    files = [(f"{SEAVIEW_EXAMPLES}/nuc.aln", "clustal"), (f"{SEAVIEW_EXAMPLES}/dna.phy", "phylip"),
+             (f"{BIOPYTHON_TESTS}/Phylip/interlaced.phy", "phylip-relaxed"),
+             (f"{BIOPYTHON_TESTS}/Clustalw/opuntia.aln", "clustal")]
+    for path, format in files:
+        if not os.path.exists(path):
+            continue
+        alignment = AlignIO.read(path, format)
+        rows = [str(record.seq).upper() for record in alignment]
+        columns = [i for i in range(len(rows[0])) if all(row[i] in "ACGT" for row in rows)]
+        yield path, [("".join(row[i] for i in columns)) for row in rows]
+
+
+def test_snp_sites_vcf_measures_as_the_alignment(tmp_path):
+    needs("snp-sites", "snp-sites")
+    measured = 0
+    for path, rows in gap_free_alignments():
+        fasta = tmp_path / "alignment.fa"
+        fasta.write_text("".join(f">s{i}\n{row}\n" for i, row in enumerate(rows)))
+        vcf = tmp_path / "alignment.vcf"
+        subprocess.run(["snp-sites", "-v", "-o", vcf, fasta], check=True, capture_output=True)
+        direct = run("--tsv", "--dna", "--popgen", fasta)
+        assert direct.returncode == 0, direct.stderr
+        header, values = direct.stdout.splitlines()[:2]
+        alignment = dict(zip(header.split("\t"), values.split("\t")))
+        result = run("--tsv", "--assume-invariant", vcf)
+        assert result.returncode == 0, (path, result.stderr)
+        [row] = tsv_rows(result.stdout)
+        assert int(row["window_end"]) == len(rows[0]), path
+        for key in STATISTICS:
+            assert number(row[key]) == pytest.approx(number(alignment[key]), rel=1e-12), (path, key)
+        measured += 1
+    assert measured > 0, "no alignment found: apt-get install seaview python-biopython-doc"
+
+
+def all_sites_vcf(path, samples, length, seed):
+    """A diploid all-sites VCF without missing genotypes, a fifth of its sites variable."""
+    r = random.Random(seed)
+    lines = ["##fileformat=VCFv4.2", f"##contig=<ID=c1,length={length}>",
+             '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">',
+             "\t".join(["#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO", "FORMAT"]
+                       + [f"s{i}" for i in range(samples)])]
+    for position in range(1, length + 1):
+        variable = r.random() < 0.2
+        genotypes = [f"{r.randint(0, 1)}/{r.randint(0, 1)}" if variable else "0/0"
+                     for _ in range(samples)]
+        lines.append("\t".join(["c1", str(position), ".", "A", "C" if variable else ".", ".",
+                                "PASS", ".", "GT"] + genotypes))
+    path.write_text("\n".join(lines) + "\n")
+
+
+def vcftools_table(tmp_path, vcf, *arguments, suffix):
+    subprocess.run(["vcftools", "--vcf", vcf, *map(str, arguments), "--out", tmp_path / "vcftools"],
+                   check=True, capture_output=True)
+    lines = (tmp_path / f"vcftools{suffix}").read_text().splitlines()
+    header = lines[0].split("\t")
+    return [dict(zip(header, line.split("\t"))) for line in lines[1:]]
+
+
+def test_window_pi_and_tajimas_d_match_vcftools(tmp_path):
+    needs("vcftools", "vcftools")
+    vcf = tmp_path / "all.vcf"
+    all_sites_vcf(vcf, samples=7, length=1000, seed=3)
+    window = 100
+
+    pi_rows = vcftools_table(tmp_path, vcf, "--window-pi", window, suffix=".windowed.pi")
+    result = run("--tsv", "--window", window, vcf)
+    assert result.returncode == 0, result.stderr
+    rows = tsv_rows(result.stdout)
+    assert [(int(r["window_start"]), int(r["window_end"])) for r in rows] == \
+        [(int(r["BIN_START"]), int(r["BIN_END"])) for r in pi_rows]
+    for ours, theirs in zip(rows, pi_rows):
+        assert float(ours["pi"]) == pytest.approx(float(theirs["PI"]), rel=1e-5)
+
+    # vcftools bins Tajima's D by position // window: positions 1 to 99, 100 to 199, ...
+    tajima_rows = vcftools_table(tmp_path, vcf, "--TajimaD", window, suffix=".Tajima.D")
+    bins = tmp_path / "bins.bed"
+    bins.write_text("".join(f"c1\t{max(0, int(r['BIN_START']) - 1)}\t"
+                            f"{int(r['BIN_START']) + window - 1}\n" for r in tajima_rows))
+    result = run("--tsv", "--windows", bins, vcf)
+    assert result.returncode == 0, result.stderr
+    rows = tsv_rows(result.stdout)
+    assert len(rows) == len(tajima_rows)
+    for ours, theirs in zip(rows, tajima_rows):
+        assert int(ours["segregating_sites"]) == int(theirs["N_SNPS"])
+        assert float(ours["tajimas_d"]) == pytest.approx(float(theirs["TajimaD"]), rel=1e-5)
+
+
+def test_real_vcfs_are_read_or_refused_in_one_line():
+    files = sorted(glob.glob(f"{PYVCF_EXAMPLES}/*.vcf") + glob.glob(f"{PYVCF_EXAMPLES}/*.vcf.gz"))
+    if not files:
+        pytest.skip("apt-get install python-pyvcf-examples")
+    read = 0
+    for path in files:
+        result = run("--tsv", "--assume-invariant", path)
+        errors = result.stderr.splitlines()
+        if result.returncode == 0:
+            read += 1
+            rows = tsv_rows(result.stdout)
+            assert all(int(row["window_start"]) <= int(row["window_end"]) for row in rows), path
+            assert len(errors) <= 1 and all(e.startswith(f"parvex-measure: {path}: skipped ")
+                                            for e in errors), path
+        else:
+            assert result.returncode == 2 and result.stdout == "", path
+            assert len(errors) == 1 and errors[0].startswith(f"parvex-measure: {path}: "), path
+    # The 1000 Genomes, freebayes, GATK and mixed-ploidy files among them are read.
+    assert read >= 15
+
+
+def test_mixed_ploidy_example_counts_each_copy():
+    path = f"{PYVCF_EXAMPLES}/example-4.1-ploidy.vcf"
+    if not os.path.exists(path):
+        pytest.skip("apt-get install python-pyvcf-examples")
+    # X:60034 has the copies 0, 1 0, 1 1 1 and X:60378 has 0, 1, 0.
+    result = run("--tsv", "--sites", "/dev/stdin", path,
+                 input="X\t60033\t60034\nX\t60377\t60378\n")
+    assert result.returncode == 0, result.stderr
+    [row] = tsv_rows(result.stdout)
+    assert (int(row["sites"]), int(row["comparisons"]), int(row["differences"])) == \
+        (2, 15 + 3, 8 + 2)
+
+
+MINIMAL = ("##fileformat=VCFv4.2\n##contig=<ID=c1,length=10>\n"
+           '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
+           "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\n")
+
+
+@pytest.mark.parametrize("records, arguments, message", [
+    ("c1\t2\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\n", [],
+     "the file lists variant sites only, so the positions between them are unknown: give "
+     "--sites BED with the callable positions, or --assume-invariant"),
+    ("c1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n", ["--region", "c1:1-5"],
+     "the file is not bgzip-compressed"),
+    ("c1\t5\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\nc1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n", [],
+     "c1:2 comes after position 5: the records must be sorted by position"),
+    ("c1\t2\t.\tA\tC\t.\tPASS\t.\tGT\t0/3\t1/1\n", ["--assume-invariant"],
+     "c1:2: a genotype names allele 3 of a site with 2 alleles"),
+])
+def test_errors_say_what_to_do(tmp_path, records, arguments, message):
+    path = tmp_path / "calls.vcf"
+    path.write_text(MINIMAL + records)
+    result = run(*arguments, path)
+    assert result.returncode == 2
+    assert result.stdout == ""
+    [line] = result.stderr.splitlines()
+    assert line.startswith(f"parvex-measure: {path}: ")
+    assert message in line
+
+
+def test_region_reads_through_the_index_and_without_one_says_how_to_make_it(tmp_path):
+    needs("bgzip", "tabix")
+    vcf = tmp_path / "all.vcf"
+    all_sites_vcf(vcf, samples=3, length=300, seed=5)
+    subprocess.run(["bgzip", vcf], check=True)
+    compressed = f"{vcf}.gz"
+    result = run("--region", "c1:101-200", compressed)
+    assert result.returncode == 2
+    assert "tabix -p vcf" in result.stderr
+    subprocess.run(["tabix", "-p", "vcf", compressed], check=True)
+    whole = tsv_rows(run("--tsv", "--window", 100, compressed).stdout)
+    result = run("--tsv", "--region", "c1:101-200", "--region", "c1:1-100", compressed)
+    assert result.returncode == 0, result.stderr
+    assert tsv_rows(result.stdout) == [whole[1], whole[0]]
+
+
+def test_vcf_on_standard_input_is_refused(tmp_path):
+    result = run("-", input=MINIMAL + "c1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n")
+    assert result.returncode == 2
+    assert "VCF or BCF is read from a named file, not from standard input" in result.stderr
+
+
+def test_a_window_longer_than_any_genome_is_the_whole_contig(tmp_path):
+    path = tmp_path / "all.vcf"
+    all_sites_vcf(path, samples=2, length=50, seed=9)
+    whole = tsv_rows(run("--tsv", path).stdout)
+    huge = 2 ** 64 - 1
+    assert tsv_rows(run("--tsv", "--window", huge, "--step", huge, path).stdout) == whole
+    assert [(r["window_start"], r["window_end"]) for r in whole] == [("1", "50")]

@@ -1,0 +1,127 @@
+#include "diversity/polymorphism.h"
+#include "diversity/site_sums.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using diversity::TDiversitySums;
+
+// A site as its copies: an allele number each, -1 for a missing copy.
+using Copies = std::vector<int>;
+
+// The sums of one site pair by pair, from the definitions.
+TDiversitySums bruteForce(const Copies& copies) {
+    TDiversitySums sums;
+    bool complete = true;
+    int called = 0;
+    std::vector<int> seen;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        complete = complete && copies[i] >= 0;
+        called += copies[i] >= 0 ? 1 : 0;
+        if (copies[i] >= 0 && std::find(seen.begin(), seen.end(), copies[i]) == seen.end())
+            seen.push_back(copies[i]);
+        for (std::size_t j = i + 1; j < copies.size(); ++j) {
+            if (copies[i] < 0 || copies[j] < 0) {
+                ++sums.missingComparisons;
+                continue;
+            }
+            ++sums.comparisons;
+            sums.differences += copies[i] != copies[j] ? 1 : 0;
+        }
+    }
+    sums.sites = sums.comparisons > 0 ? 1 : 0;
+    if (complete && called > 0) {
+        sums.completeSites = 1;
+        sums.segregatingSites = seen.size() >= 2 ? 1 : 0;
+        sums.completeDifferences = sums.differences;
+        sums.completeCopies = called;
+    }
+    return sums;
+}
+
+TDiversitySums counted(const Copies& copies) {
+    std::vector<std::uint32_t> counts(4, 0);
+    std::uint32_t missing = 0;
+    for (int allele : copies)
+        (allele < 0 ? missing : counts[static_cast<std::size_t>(allele)]) += 1;
+    return diversity::siteSums(counts, missing);
+}
+
+TEST(SiteSums, MatchThePairsOfEveryCopyPatternUpToFiveCopies) {
+    // Every site of 0 to 5 copies over the alleles 0 to 3 and missing.
+    for (std::size_t n = 0; n <= 5; ++n) {
+        Copies copies(n, -1);
+        for (;;) {
+            EXPECT_EQ(counted(copies), bruteForce(copies)) << ::testing::PrintToString(copies);
+            std::size_t i = 0;
+            while (i < n && copies[i] == 3)
+                copies[i++] = -1;
+            if (i == n)
+                break;
+            ++copies[i];
+        }
+    }
+}
+
+TEST(SiteSums, RepeatedIsTheSumOfThatManySites) {
+    const TDiversitySums site = counted({0, 1, 1, -1});
+    TDiversitySums sum;
+    for (int i = 0; i < 7; ++i)
+        sum += site;
+    EXPECT_EQ(diversity::repeated(site, 7), sum);
+    EXPECT_EQ(diversity::repeated(counted({0, 0, 0}), 0), TDiversitySums());
+}
+
+TEST(SiteSums, SitesOfDifferentCopiesLeaveThetaAndTajimaUndefined) {
+    TDiversitySums sums = counted({0, 1, 0, 0});
+    sums += counted({0, 1, 0, 0, 1, 1});
+    const diversity::TDiversity values = diversity::diversityOf(sums);
+    EXPECT_EQ(sums.completeCopies, TDiversitySums::MIXED_COPIES);
+    EXPECT_EQ(values.pi, 12.0 / 21.0);
+    EXPECT_EQ(values.segregatingSites, 2);
+    EXPECT_FALSE(values.thetaWatterson);
+    EXPECT_FALSE(values.tajimasD);
+    // A site with missing copies is not complete and does not mix the counts.
+    TDiversitySums partly = counted({0, 1, 0, 0});
+    partly += counted({0, 1, -1, 0, 1, 1});
+    EXPECT_EQ(partly.completeCopies, 4);
+    EXPECT_TRUE(diversity::diversityOf(partly).thetaWatterson);
+}
+
+// The sums of any split of an alignment's columns add up to the statistics of the whole,
+// which the alignment statistics give: the windows of a genome may be cut anywhere.
+TEST(SiteSums, SplitColumnsAddUpToTheWholeAlignment) {
+    std::mt19937 random(20);
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t n = 1 + random() % 7;
+        const std::size_t length = 1 + random() % 12;
+        diversity::Population population(n, diversity::Individual(length));
+        for (auto& individual : population)
+            for (auto& byte : individual)
+                byte = "ACGT-"[random() % (round % 2 == 0 ? 2 : 5)];
+        const auto reading = diversity::alignmentReading(std::vector<std::uint8_t>{'-'}, false);
+        TDiversitySums sums;
+        for (std::size_t column = 0; column < length; ++column) {
+            Copies copies;
+            for (const auto& individual : population)
+                copies.push_back(individual[column] == '-'
+                                     ? -1
+                                     : static_cast<int>(std::string("ACGT").find(
+                                           static_cast<char>(individual[column]))));
+            sums += counted(copies);
+        }
+        const diversity::TDiversity values = diversity::diversityOf(sums);
+        const diversity::TPolymorphism whole = diversity::polymorphism(population, reading);
+        EXPECT_EQ(values.pi, whole.pi) << "round " << round;
+        EXPECT_EQ(values.segregatingSites, whole.segregatingSites) << "round " << round;
+        EXPECT_EQ(values.thetaWatterson, whole.thetaWatterson) << "round " << round;
+        EXPECT_EQ(values.tajimasD, whole.tajimasD) << "round " << round;
+        EXPECT_EQ(sums.completeSites, whole.completeSites) << "round " << round;
+    }
+}
+
+} // namespace
