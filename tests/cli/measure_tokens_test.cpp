@@ -145,6 +145,8 @@ TEST_F(MeasureTokens, ABracketOutsideAListNamesItsLine) {
     EXPECT_EQ(refused.err, "parvex-measure: genes.txt: line 2: a bracket inside the genes; a line "
                            "is either genes alone or one list such as [1, 2, 3]\n");
     EXPECT_EQ(refused.out, "");
+}
+
 // Genes of 1,000 values in 300 individuals, more than bytes hold even in one column: the
 // matrix against the Hamming distances by definition, the alignment statistics and windows
 // against the library's statistics of the same genes.
