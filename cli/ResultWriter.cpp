@@ -16,6 +16,8 @@ namespace measure {
 namespace {
 
 constexpr const char* NOT_DEFINED = "not defined";
+// What pandas and R read as a missing value.
+constexpr const char* NOT_DEFINED_IN_TSV = "NA";
 
 bool isDefined(std::optional<double> value) {
     return value.has_value() && std::isfinite(*value);
@@ -28,13 +30,14 @@ template <typename... Format> std::string toChars(double value, Format... format
     return error == std::errc{} ? std::string(buffer.data(), end) : std::string(NOT_DEFINED);
 }
 
-// A value as text, a measure through `format`.
-std::string text(const TValue& value, std::string (*format)(std::optional<double>)) {
+// A value as text, a measure through `format`, `notDefined` where there is none.
+std::string text(const TValue& value, std::string (*format)(std::optional<double>),
+                 const char* notDefined = NOT_DEFINED) {
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         return std::to_string(*whole);
     if (const auto* measure = std::get_if<double>(&value))
         return format(*measure);
-    return NOT_DEFINED;
+    return notDefined;
 }
 
 class TTableWriter : public TResultWriter {
@@ -90,7 +93,7 @@ public:
         }
         out_ << readers::escapedOnOneLine(file);
         for (const TStatistic* column : columns_)
-            out_ << '\t' << text(column->value(measurement), fullPrecision);
+            out_ << '\t' << text(column->value(measurement), fullPrecision, NOT_DEFINED_IN_TSV);
         // Flushed row by row, so that a long run of files can be followed as it goes.
         out_ << std::endl;
     }

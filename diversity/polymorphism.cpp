@@ -144,6 +144,34 @@ double tajimasD(std::int64_t individuals, double k, std::int64_t segregating) {
     return (k - s / a1) / std::sqrt(e1 * s + e2 * s * (s - 1));
 }
 
+// N / (N - 1) x (1 - sum of (n_i / N)^2) = (N^2 - sum of n_i^2) / (N (N - 1)) over the sizes
+// n_i of the haplotypes, the integers exact and one rounding.
+double haplotypeDiversity(std::int64_t n, const std::vector<std::int64_t>& sizes) {
+    std::int64_t sumOfSquares = 0;
+    for (std::int64_t size : sizes)
+        sumOfSquares += size * size;
+    return static_cast<double>(n * n - sumOfSquares) / static_cast<double>(n * (n - 1));
+}
+
+// k over the complete columns, theta W, Tajima's D and the haplotypes, for an alignment with at
+// least one complete column.
+void addCompleteColumnStatistics(const Population& population, const TColumnTotals& totals,
+                                 TPolymorphism& result) {
+    const std::int64_t n = static_cast<std::int64_t>(population.size());
+    std::vector<std::int64_t> sizes;
+    result.haplotypes = countHaplotypes(population, totals.complete, sizes);
+    if (n < 2)
+        return;
+    const double k =
+        static_cast<double>(totals.differingCompletePairs) / static_cast<double>(pairsOf(n));
+    result.meanPairwiseDifferencesComplete = k;
+    result.thetaWatterson = static_cast<double>(totals.segregatingSites) / harmonic(n - 1) /
+                            static_cast<double>(totals.completeSites);
+    if (n >= 4 && totals.segregatingSites > 0)
+        result.tajimasD = tajimasD(n, k, totals.segregatingSites);
+    result.haplotypeDiversity = haplotypeDiversity(n, sizes);
+}
+
 } // namespace
 
 bool TAlignmentReading::anyMissing() const {
@@ -189,29 +217,12 @@ TPolymorphism polymorphism(const Population& population, const TAlignmentReading
     if (totals.calledPairs > 0)
         result.pi =
             static_cast<double>(totals.differingPairs) / static_cast<double>(totals.calledPairs);
-    if (n >= 2) {
-        const double pairs = static_cast<double>(pairsOf(n));
-        result.meanPairwiseDifferences = static_cast<double>(totals.differingPairs) / pairs;
-        if (totals.completeSites > 0)
-            result.thetaWatterson = static_cast<double>(totals.segregatingSites) / harmonic(n - 1) /
-                                    static_cast<double>(totals.completeSites);
-        if (n >= 4 && totals.segregatingSites > 0)
-            result.tajimasD =
-                tajimasD(n, static_cast<double>(totals.differingCompletePairs) / pairs,
-                         totals.segregatingSites);
-    }
-
-    std::vector<std::int64_t> sizes;
-    result.haplotypes = countHaplotypes(population, totals.complete, sizes);
-    if (n >= 2) {
-        // N / (N - 1) x (1 - sum of (n_i / N)^2) = (N^2 - sum of n_i^2) / (N (N - 1)), the
-        // integers exact and one rounding.
-        std::int64_t sumOfSquares = 0;
-        for (std::int64_t size : sizes)
-            sumOfSquares += size * size;
-        result.haplotypeDiversity =
-            static_cast<double>(n * n - sumOfSquares) / static_cast<double>(n * (n - 1));
-    }
+    if (n >= 2)
+        result.meanPairwiseDifferences =
+            static_cast<double>(totals.differingPairs) / static_cast<double>(pairsOf(n));
+    // The statistics of the complete columns have nothing to read without one.
+    if (totals.completeSites > 0)
+        addCompleteColumnStatistics(population, totals, result);
     return result;
 }
 

@@ -11,7 +11,7 @@ packages=(
     gzip bzip2 xz-utils zstd tar
     pybind11-dev python3-dev python3-pytest python3-numpy
     python3-biopython python-biopython-doc python3-dendropy seaview clustalo probcons
-    python3-deap help2man lintian
+    python3-deap python3-pandas mrbayes help2man lintian
 )
 
 missing=()

@@ -105,14 +105,14 @@ void expectLibraryValues(const std::map<std::string, std::string>& row,
         << why;
     const double substring = diversity::substringDiversity(population);
     if (std::isnan(substring))
-        EXPECT_EQ(row.at("substring_diversity"), "not defined") << why;
+        EXPECT_EQ(row.at("substring_diversity"), "NA") << why;
     else
         EXPECT_EQ(number(row.at("substring_diversity")), substring) << why;
     const auto expectMeasure = [&](const std::string& column, std::optional<double> expected) {
         if (expected)
             EXPECT_EQ(number(row.at(column)), *expected) << why << ": " << column;
         else
-            EXPECT_EQ(row.at(column), "not defined") << why << ": " << column;
+            EXPECT_EQ(row.at(column), "NA") << why << ": " << column;
     };
     expectMeasure("nucleotide_diversity", diversity::nucleotideDiversity(population));
     expectMeasure("nucleotide_diversity_per_pair",

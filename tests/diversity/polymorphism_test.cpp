@@ -116,7 +116,8 @@ TEST(Polymorphism, UndefinedValues) {
     EXPECT_FALSE(gaps.pi);
     EXPECT_EQ(*gaps.meanPairwiseDifferences, 0.0);
     EXPECT_FALSE(gaps.thetaWatterson);
-    EXPECT_EQ(gaps.haplotypes, 1);
+    EXPECT_FALSE(gaps.meanPairwiseDifferencesComplete || gaps.haplotypes || gaps.haplotypeDiversity)
+        << "without a complete column no individual is told from another";
 }
 
 void expectNear(std::optional<double> actual, std::optional<double> expected,
@@ -157,6 +158,8 @@ TEST(Polymorphism, MatchesTheDefinitionsOnRandomAlignments) {
         EXPECT_EQ(actual.haplotypes, expected.haplotypes) << why;
         expectNear(actual.pi, expected.pi, why + ": pi");
         expectNear(actual.meanPairwiseDifferences, expected.meanPairwiseDifferences, why + ": k");
+        expectNear(actual.meanPairwiseDifferencesComplete, expected.meanPairwiseDifferencesComplete,
+                   why + ": k complete");
         expectNear(actual.thetaWatterson, expected.thetaWatterson, why + ": theta");
         expectNear(actual.tajimasD, expected.tajimasD, why + ": D");
         expectNear(actual.haplotypeDiversity, expected.haplotypeDiversity, why + ": Hd");
