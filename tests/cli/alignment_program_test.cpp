@@ -4,6 +4,7 @@
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
 #include "program_run.h"
+#include "support/population.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,7 @@ std::string fasta(const Population& population) {
     return out;
 }
 
-Population population(std::initializer_list<std::string> individuals) {
-    Population result;
-    for (const std::string& individual : individuals)
-        result.emplace_back(individual.begin(), individual.end());
-    return result;
-}
+using support::population;
 
 // A random alignment in mixed case, with gaps, N and ? in places.
 Population randomAlignment(std::mt19937& random, std::size_t n, std::size_t length) {

@@ -3,6 +3,7 @@
 
 #include "diversity/diversity.h"
 #include "program_run.h"
+#include "support/population.h"
 #include "support/reference.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,7 @@ using namespace program_run;
 using diversity::Individual;
 using diversity::Population;
 
-Population population(std::initializer_list<std::string> individuals) {
-    Population result;
-    for (const std::string& individual : individuals)
-        result.emplace_back(individual.begin(), individual.end());
-    return result;
-}
+using support::population;
 
 std::string text(const Individual& individual) {
     return {individual.begin(), individual.end()};

@@ -1,5 +1,6 @@
 #include "diversity/polymorphism.h"
 #include "support/polymorphism_reference.h"
+#include "support/population.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ using diversity::TAlignmentReading;
 using diversity::TPolymorphism;
 using diversity::TWindow;
 
-Population population(std::initializer_list<std::string> individuals) {
-    Population result;
-    for (const std::string& individual : individuals)
-        result.emplace_back(individual.begin(), individual.end());
-    return result;
-}
+using support::population;
 
 TAlignmentReading reading(const std::string& missing, bool dna) {
     return diversity::alignmentReading(

@@ -181,6 +181,21 @@ def test_program_tsv_reads_into_pandas_as_numbers():
         rel=1e-15)
 
 
+@pytest.mark.skipif(not PROGRAM, reason="PARVEX_MEASURE names no parvex-measure to run")
+def test_module_names_its_values_as_the_program_does(tmp_path):
+    path = tmp_path / "a.txt"
+    path.write_text("ACGTAC\nACGAAC\nTCGTAC\nACGTTC\n")
+    plain = program_output("--tsv", str(path)).splitlines()[0].split("\t")
+    popgen = program_output("--tsv", "--popgen", str(path)).splitlines()[0].split("\t")
+    windows = program_output("--tsv", "--pi", "--popgen", "--window", "2",
+                             str(path)).splitlines()[0].split("\t")
+    alignment = path.read_bytes().split()
+    assert list(parvex.polymorphism(alignment)) == popgen[len(plain):]
+    sizes = ["individuals", "shortest", "longest"]
+    assert list(parvex.windows(alignment, 2)) == [
+        name for name in windows[1:] if name not in sizes]
+
+
 def random_alignment(generator, n, length, alphabet=b"ACGTacgtN-?"):
     common = [generator.choice(b"ACGT") for _ in range(length)]
     return [

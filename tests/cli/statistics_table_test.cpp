@@ -1,0 +1,83 @@
+// Every output of parvex-measure shows the statistics of the one table, in its order and by its
+// names: a statistic added to the table reaches the table, TSV, JSON and --help.
+
+#include "measurement/Statistics.h"
+#include "program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using measure::TGroup;
+using measure::TStatistic;
+using program_run::split;
+
+constexpr TGroup ALL_GROUPS[] = {TGroup::Window,  TGroup::Sizes,  TGroup::Diversity,
+                                 TGroup::PerPair, TGroup::Counts, TGroup::Polymorphism};
+constexpr TGroup WHOLE_FILE_GROUPS[] = {TGroup::Sizes, TGroup::Diversity, TGroup::PerPair,
+                                        TGroup::Counts, TGroup::Polymorphism};
+
+std::vector<std::string> keysOf(std::span<const TGroup> groups) {
+    std::vector<std::string> keys = {"file"};
+    for (const TStatistic* statistic : measure::statisticsOf(groups))
+        keys.emplace_back(statistic->key);
+    return keys;
+}
+
+std::vector<std::string> labelsOf(std::span<const TGroup> groups) {
+    std::vector<std::string> labels = {"file"};
+    for (const TStatistic* statistic : measure::statisticsOf(groups))
+        labels.emplace_back(statistic->label);
+    return labels;
+}
+
+// The columns of the table's header line, which are two blanks or more apart.
+std::vector<std::string> tableHeadings(const std::string& table) {
+    const std::string header = split(table, '\n').at(0);
+    const std::regex gap(" {2,}");
+    return {std::sregex_token_iterator(header.begin(), header.end(), gap, -1),
+            std::sregex_token_iterator()};
+}
+
+std::vector<std::string> jsonKeys(const std::string& line) {
+    const auto object = nlohmann::ordered_json::parse(line);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
+class StatisticsTable : public program_run::MeasureProgram {};
+
+TEST_F(StatisticsTable, EveryOutputShowsTheTableInItsOrder) {
+    const std::string file = write("a.txt", "ACGTAC\nACGAAC\nTCGTA-\nACGTTC\n");
+    const std::string all = "--pi --counts --popgen --missing - ";
+    const struct {
+        std::string options;
+        std::span<const TGroup> groups;
+    } runs[] = {{all, WHOLE_FILE_GROUPS}, {all + "--window 4 --step 2 ", ALL_GROUPS}};
+    for (const auto& [options, groups] : runs) {
+        const auto tsv = run(options + "--tsv '" + file + "'");
+        ASSERT_EQ(tsv.status, 0) << tsv.err;
+        EXPECT_EQ(split(split(tsv.out, '\n').at(0), '\t'), keysOf(groups)) << options;
+        const auto json = run(options + "--json '" + file + "'");
+        EXPECT_EQ(jsonKeys(split(json.out, '\n').at(0)), keysOf(groups)) << options;
+        EXPECT_EQ(tableHeadings(run(options + "'" + file + "'").out), labelsOf(groups)) << options;
+    }
+}
+
+TEST_F(StatisticsTable, HelpDescribesEveryStatistic) {
+    const std::string help = run("--help").out;
+    for (const TStatistic& statistic : measure::statistics()) {
+        const std::string entry =
+            "  " + std::string(statistic.key) + " (" + std::string(statistic.label) + "): ";
+        EXPECT_NE(help.find(entry), std::string::npos) << entry;
+    }
+}
+
+} // namespace
