@@ -54,22 +54,35 @@ std::vector<std::string> jsonKeys(const std::string& line) {
 
 class StatisticsTable : public program_run::MeasureProgram {};
 
-TEST_F(StatisticsTable, EveryOutputShowsTheTableInItsOrder) {
-    const std::string file = write("a.txt", "ACGTAC\nACGAAC\nTCGTA-\nACGTTC\n");
-    const std::string all = "--pi --counts --popgen --missing - ";
-    const struct {
-        std::string options;
-        std::span<const TGroup> groups;
-    } runs[] = {{all, WHOLE_FILE_GROUPS}, {all + "--window 4 --step 2 ", ALL_GROUPS}};
-    for (const auto& [options, groups] : runs) {
-        const auto tsv = run(options + "--tsv '" + file + "'");
-        ASSERT_EQ(tsv.status, 0) << tsv.err;
-        EXPECT_EQ(split(split(tsv.out, '\n').at(0), '\t'), keysOf(groups)) << options;
-        const auto json = run(options + "--json '" + file + "'");
-        EXPECT_EQ(jsonKeys(split(json.out, '\n').at(0)), keysOf(groups)) << options;
-        EXPECT_EQ(tableHeadings(run(options + "'" + file + "'").out), labelsOf(groups)) << options;
-    }
+// A kind of row: the options that ask for it and the groups of statistics it shows.
+struct TRowKind {
+    const char* name;
+    const char* options;
+    std::span<const TGroup> groups;
+};
+
+void PrintTo(const TRowKind& kind, std::ostream* out) {
+    *out << kind.name;
 }
+
+class EveryOutput : public StatisticsTable, public testing::WithParamInterface<TRowKind> {};
+
+TEST_P(EveryOutput, ShowsTheTableInItsOrder) {
+    const std::string file = write("a.txt", "ACGTAC\nACGAAC\nTCGTA-\nACGTTC\n");
+    const std::string options =
+        std::string("--pi --counts --popgen --missing - ") + GetParam().options + " ";
+    const auto tsv = run(options + "--tsv '" + file + "'");
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_EQ(split(split(tsv.out, '\n').at(0), '\t'), keysOf(GetParam().groups));
+    const auto json = run(options + "--json '" + file + "'");
+    EXPECT_EQ(jsonKeys(split(json.out, '\n').at(0)), keysOf(GetParam().groups));
+    EXPECT_EQ(tableHeadings(run(options + "'" + file + "'").out), labelsOf(GetParam().groups));
+}
+
+INSTANTIATE_TEST_SUITE_P(RowKinds, EveryOutput,
+                         testing::Values(TRowKind{"WholeFiles", "", WHOLE_FILE_GROUPS},
+                                         TRowKind{"Windows", "--window 4 --step 2", ALL_GROUPS}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatisticsTable, HelpDescribesEveryStatistic) {
     const std::string help = run("--help").out;
