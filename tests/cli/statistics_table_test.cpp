@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,9 +39,14 @@ std::vector<std::string> labelsOf(std::span<const TGroup> groups) {
 // The columns of the table's header line, which are two blanks or more apart.
 std::vector<std::string> tableHeadings(const std::string& table) {
     const std::string header = split(table, '\n').at(0);
-    const std::regex gap(" {2,}");
-    return {std::sregex_token_iterator(header.begin(), header.end(), gap, -1),
-            std::sregex_token_iterator()};
+    std::vector<std::string> headings;
+    std::size_t start = 0;
+    while (start < header.size()) {
+        const std::size_t gap = std::min(header.find("  ", start), header.size());
+        headings.push_back(header.substr(start, gap - start));
+        start = std::min(header.find_first_not_of(' ', gap), header.size());
+    }
+    return headings;
 }
 
 std::vector<std::string> jsonKeys(const std::string& line) {
