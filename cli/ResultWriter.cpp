@@ -16,6 +16,8 @@ namespace measure {
 namespace {
 
 constexpr const char* NOT_DEFINED = "not defined";
+// What pandas and R read as a missing value.
+constexpr const char* NOT_DEFINED_IN_TSV = "NA";
 
 bool isDefined(std::optional<double> value) {
     return value.has_value() && std::isfinite(*value);
@@ -28,21 +30,23 @@ template <typename... Format> std::string toChars(double value, Format... format
     return error == std::errc{} ? std::string(buffer.data(), end) : std::string(NOT_DEFINED);
 }
 
-// A value as text, a measure through `format`, a name escaped onto one line.
-std::string text(const TValue& value, std::string (*format)(std::optional<double>)) {
+// A value as text, a measure through `format`, a name escaped onto one line, `notDefined`
+// where there is none.
+std::string text(const TValue& value, std::string (*format)(std::optional<double>),
+                 const char* notDefined = NOT_DEFINED) {
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         return std::to_string(*whole);
     if (const auto* measure = std::get_if<double>(&value))
         return format(*measure);
     if (const auto* name = std::get_if<std::string>(&value))
         return readers::escapedOnOneLine(*name);
-    return NOT_DEFINED;
+    return notDefined;
 }
 
 // The column's text in the row: empty where the column has no place in the row.
 std::string cell(const TStatistic& column, const TMeasurement& row,
-                 std::string (*format)(std::optional<double>)) {
-    return belongsTo(column, row) ? text(column.value(row), format) : std::string();
+                 std::string (*format)(std::optional<double>), const char* notDefined = NOT_DEFINED) {
+    return belongsTo(column, row) ? text(column.value(row), format, notDefined) : std::string();
 }
 
 class TTableWriter : public TResultWriter {
@@ -101,7 +105,7 @@ public:
         }
         out_ << readers::escapedOnOneLine(file);
         for (const TStatistic* column : columns_)
-            out_ << '\t' << cell(*column, measurement, fullPrecision);
+            out_ << '\t' << cell(*column, measurement, fullPrecision, NOT_DEFINED_IN_TSV);
         // Flushed row by row, so that a long run of files can be followed as it goes.
         out_ << std::endl;
     }

@@ -25,7 +25,8 @@ public:
 // Aligned columns with a header line, values with three decimals, "not defined" where a value
 // is undefined. Rows are kept until finish() to align them.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeTableWriter(std::ostream& out, TColumns columns);
-// Tab-separated, a header line before the first row, values at full precision.
+// Tab-separated, a header line before the first row, values at full precision, NA where a value
+// is undefined (as pandas and R read a missing value).
 [[nodiscard]] std::unique_ptr<TResultWriter> makeTsvWriter(std::ostream& out, TColumns columns);
 // One JSON object per line, values at full precision, null where a value is undefined.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns);

@@ -96,10 +96,11 @@ const char* const DESCRIPTION =
     "of distinct tokens.\n"
     "\n"
     "Each row gives the file and the values below, by their TSV and JSON names with the\n"
-    "table's heading in brackets, 'not defined' (JSON null) where they have none. In the table,\n"
-    "TSV and messages, a file name's backslash, tab, newline, CR and other control bytes are\n"
-    "written \\\\, \\t, \\n, \\r and \\xHH. --popgen's statistics take individuals of one\n"
-    "length L (else all are 'not defined').\n\n";
+    "table's heading in brackets, 'not defined' where they have none (NA in TSV, as pandas and\n"
+    "R read a missing value; null in JSON). In the table, TSV and messages, a file name's\n"
+    "backslash, tab, newline, CR and other control bytes are written \\\\, \\t, \\n, \\r and\n"
+    "\\xHH. --popgen's statistics take individuals of one length L (else all are not defined).\n"
+    "\n";
 
 const char* const WINDOWS_DESCRIPTION =
     "--window W gives one row per window of W columns instead, starting at columns 1,\n"
@@ -304,7 +305,9 @@ void addOptions(CLI::App& app, TOptions& options) {
         ->transform(choiceOf(readers::INPUT_FORMATS))
         ->option_text(measure::namesOf(readers::INPUT_FORMATS, "|"));
     auto* tsv =
-        app.add_flag("--tsv", options.tsv, "Tab-separated values with a header, full precision");
+        app.add_flag("--tsv", options.tsv,
+                     "Tab-separated values with a header, full precision, NA where not defined "
+                     "(as pandas and R read it)");
     auto* json = app.add_flag("--json", options.json,
                               "One JSON object per line and file, full precision, null where "
                               "not defined");

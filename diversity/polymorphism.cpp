@@ -137,6 +137,15 @@ TDiversitySums sumsOf(const TColumnTotals& totals, std::int64_t individuals) {
     return sums;
 }
 
+// N / (N - 1) x (1 - sum of (n_i / N)^2) = (N^2 - sum of n_i^2) / (N (N - 1)) over the sizes
+// n_i of the haplotypes, the integers exact and one rounding.
+double haplotypeDiversity(std::int64_t n, const std::vector<std::int64_t>& sizes) {
+    std::int64_t sumOfSquares = 0;
+    for (std::int64_t size : sizes)
+        sumOfSquares += size * size;
+    return static_cast<double>(n * n - sumOfSquares) / static_cast<double>(n * (n - 1));
+}
+
 } // namespace
 
 bool TAlignmentReading::anyMissing() const {
@@ -187,17 +196,15 @@ TPolymorphism statisticsOf(const Individuals& population, const TColumnTotals& t
     if (n >= 2)
         result.meanPairwiseDifferences =
             static_cast<double>(totals.differingPairs) / static_cast<double>(pairsOf(n));
-
+    // The statistics of the complete columns have nothing to read without one.
+    if (totals.completeSites == 0)
+        return result;
     std::vector<std::int64_t> sizes;
     result.haplotypes = countHaplotypes(population, totals.complete, sizes);
     if (n >= 2) {
-        // N / (N - 1) x (1 - sum of (n_i / N)^2) = (N^2 - sum of n_i^2) / (N (N - 1)), the
-        // integers exact and one rounding.
-        std::int64_t sumOfSquares = 0;
-        for (std::int64_t size : sizes)
-            sumOfSquares += size * size;
-        result.haplotypeDiversity =
-            static_cast<double>(n * n - sumOfSquares) / static_cast<double>(n * (n - 1));
+        result.meanPairwiseDifferencesComplete =
+            static_cast<double>(totals.differingCompletePairs) / static_cast<double>(pairsOf(n));
+        result.haplotypeDiversity = haplotypeDiversity(n, sizes);
     }
     return result;
 }

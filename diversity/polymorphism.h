@@ -54,6 +54,9 @@ struct TPolymorphism {
     // k: the differing called pairs summed over all columns, divided by N(N - 1) / 2. Nothing
     // for N < 2.
     std::optional<double> meanPairwiseDifferences;
+    // k over the complete columns alone, the k of Tajima's D. Nothing for N < 2 or no complete
+    // column.
+    std::optional<double> meanPairwiseDifferencesComplete;
     // S: complete columns that hold at least two different bytes.
     std::optional<std::int64_t> segregatingSites;
     // S / a1 / complete columns with a1 = 1 + 1/2 + ... + 1/(N - 1), per site. Nothing for
@@ -62,10 +65,11 @@ struct TPolymorphism {
     // Tajima's D (1989) from S and from k over the complete columns alone. Nothing when
     // S = 0 or N < 4.
     std::optional<double> tajimasD;
-    // Distinct individuals when only the complete columns are read.
+    // Distinct individuals when only the complete columns are read. Nothing for no complete
+    // column, where no individual can be told from another.
     std::optional<std::int64_t> haplotypes;
     // N / (N - 1) x (1 - sum of p^2) over those haplotypes' frequencies p (Nei 1987).
-    // Nothing for N < 2.
+    // Nothing for N < 2 or no complete column.
     std::optional<double> haplotypeDiversity;
 
     friend bool operator==(const TPolymorphism&, const TPolymorphism&) = default;

@@ -83,25 +83,34 @@ const std::array STATISTICS = {
                "columns (pairwise deletion)",
                [](const TMeasurement& m) { return measured(m.polymorphism.pi); }},
     TStatistic{"mean_pairwise_differences", "k", TGroup::Polymorphism, TKind::Measure,
-               "k, the differing called pairs of all columns over N(N-1)/2",
+               "k, the differing called pairs of all columns over N(N-1)/2 (pairwise deletion)",
                [](const TMeasurement& m) {
                    return measured(m.polymorphism.meanPairwiseDifferences);
+               }},
+    TStatistic{"mean_pairwise_differences_complete", "k complete", TGroup::Polymorphism,
+               TKind::Measure,
+               "k over the complete columns alone, the k of Tajima's D (not defined without a "
+               "complete column)",
+               [](const TMeasurement& m) {
+                   return measured(m.polymorphism.meanPairwiseDifferencesComplete);
                }},
     TStatistic{"segregating_sites", "S", TGroup::Polymorphism, TKind::Count,
                "S, the complete columns holding two different bytes or more",
                [](const TMeasurement& m) { return count(m.polymorphism.segregatingSites); }},
     TStatistic{"theta_watterson", "theta W", TGroup::Polymorphism, TKind::Measure,
-               "S / a1 / complete sites, a1 = 1 + 1/2 + ... + 1/(N-1), per site",
+               "S / a1 / complete sites, a1 = 1 + 1/2 + ... + 1/(N-1), per site (not defined "
+               "without a complete column)",
                [](const TMeasurement& m) { return measured(m.polymorphism.thetaWatterson); }},
     TStatistic{"tajimas_d", "Tajima's D", TGroup::Polymorphism, TKind::Measure,
-               "Tajima's D from S and k over the complete columns (not defined for S = 0 or "
-               "N < 4)",
+               "Tajima's D from S and k complete, both over the complete columns (not defined "
+               "for S = 0 or N < 4)",
                [](const TMeasurement& m) { return measured(m.polymorphism.tajimasD); }},
     TStatistic{"haplotypes", "haplotypes", TGroup::Polymorphism, TKind::Count,
-               "the distinct individuals over the complete columns",
+               "the distinct individuals over the complete columns (not defined without one)",
                [](const TMeasurement& m) { return count(m.polymorphism.haplotypes); }},
     TStatistic{"haplotype_diversity", "Hd", TGroup::Polymorphism, TKind::Measure,
-               "their diversity N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2)",
+               "their diversity N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2 or "
+               "without a complete column)",
                [](const TMeasurement& m) { return measured(m.polymorphism.haplotypeDiversity); }},
     TStatistic{"mean_locus_entropy", "locus entropy", TGroup::Loci, TKind::Measure,
                "the Shannon entropy in bits of each column's bytes or genes, missing ones "

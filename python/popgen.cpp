@@ -133,16 +133,20 @@ missing there; a pair is called at a column when neither is missing there.
                                missing
     mean_pairwise_differences  k: differing called pairs of all columns /
                                (N (N - 1) / 2)
+    mean_pairwise_differences_complete
+                               k over the complete columns alone, the k of
+                               tajimas_d; None without a complete column
     segregating_sites          S: complete columns with two different bytes
                                or more
     theta_watterson            S / a1 / complete_sites, per site, with
                                a1 = 1 + 1/2 + ... + 1/(N - 1)
     tajimas_d                  Tajima's D (1989) from S and from k over the
                                complete columns; None for S = 0 or N < 4
-    haplotypes                 distinct individuals over the complete columns
+    haplotypes                 distinct individuals over the complete
+                               columns; None without a complete column
     haplotype_diversity        N / (N - 1) * (1 - sum of p**2) over the
                                haplotypes' frequencies (Nei 1987); None for
-                               N < 2
+                               N < 2 and without a complete column
 )"
     R"(
 Missing bytes are skipped; every other byte is a state of its own. Integer

@@ -4,6 +4,7 @@
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
 #include "program_run.h"
+#include "support/population.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,7 @@ std::string fasta(const Population& population) {
     return out;
 }
 
-Population population(std::initializer_list<std::string> individuals) {
-    Population result;
-    for (const std::string& individual : individuals)
-        result.emplace_back(individual.begin(), individual.end());
-    return result;
-}
+using support::population;
 
 // A random alignment in mixed case, with gaps, N and ? in places.
 Population randomAlignment(std::mt19937& random, std::size_t n, std::size_t length) {
@@ -67,6 +63,7 @@ const char* const POLYMORPHISM_COLUMNS[] = {"sites",
                                             "complete_sites",
                                             "pi",
                                             "mean_pairwise_differences",
+                                            "mean_pairwise_differences_complete",
                                             "segregating_sites",
                                             "theta_watterson",
                                             "tajimas_d",
@@ -75,7 +72,7 @@ const char* const POLYMORPHISM_COLUMNS[] = {"sites",
 
 std::string field(std::optional<double> value) {
     if (!value)
-        return "not defined";
+        return "NA";
     std::ostringstream out;
     out.precision(17);
     out << *value;
@@ -86,11 +83,11 @@ std::string field(std::optional<double> value) {
 void expectPolymorphism(const TRow& row, const diversity::TPolymorphism& expected,
                         const std::string& why) {
     const auto count = [](std::optional<std::int64_t> value) {
-        return value ? std::to_string(*value) : std::string("not defined");
+        return value ? std::to_string(*value) : std::string("NA");
     };
     const auto same = [&](const char* column, std::optional<double> value) {
         if (!value)
-            EXPECT_EQ(row.at(column), "not defined") << why << ": " << column;
+            EXPECT_EQ(row.at(column), "NA") << why << ": " << column;
         else
             EXPECT_EQ(std::strtod(row.at(column).c_str(), nullptr), *value)
                 << why << ": " << column << " " << field(value);
@@ -101,6 +98,7 @@ void expectPolymorphism(const TRow& row, const diversity::TPolymorphism& expecte
     EXPECT_EQ(row.at("haplotypes"), count(expected.haplotypes)) << why;
     same("pi", expected.pi);
     same("mean_pairwise_differences", expected.meanPairwiseDifferences);
+    same("mean_pairwise_differences_complete", expected.meanPairwiseDifferencesComplete);
     same("theta_watterson", expected.thetaWatterson);
     same("tajimas_d", expected.tajimasD);
     same("haplotype_diversity", expected.haplotypeDiversity);
@@ -120,7 +118,7 @@ TEST_F(AlignmentProgram, DnaReadsOneHaplotypeInMixedCaseWithGapsAsOne) {
     EXPECT_EQ(row.at("segregating_sites"), "0");
     EXPECT_EQ(row.at("haplotypes"), "1");
     EXPECT_EQ(row.at("haplotype_diversity"), "0");
-    EXPECT_EQ(row.at("tajimas_d"), "not defined");
+    EXPECT_EQ(row.at("tajimas_d"), "NA");
     EXPECT_NE(asBytes.rows.at(0).at("pi"), "0");
 
     // Folding reaches the default columns; the missing bytes cut the substrings but the
@@ -207,7 +205,7 @@ TEST_F(AlignmentProgram, UnequalLengths) {
     EXPECT_EQ(statistics.status, 0) << statistics.err;
     ASSERT_EQ(statistics.rows.size(), 1u);
     for (const char* column : POLYMORPHISM_COLUMNS)
-        EXPECT_EQ(statistics.rows[0].at(column), "not defined") << column;
+        EXPECT_EQ(statistics.rows[0].at(column), "NA") << column;
 
     const TTsvRun windows = run("--tsv --window 2 '" + ragged + "' '" + aligned + "'");
     EXPECT_EQ(windows.status, 2);

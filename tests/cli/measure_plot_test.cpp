@@ -59,7 +59,7 @@ std::size_t definedValues(const std::string& tsv) {
     std::size_t defined = 0;
     for (const auto& row : program_run::tsvRows(tsv))
         for (const std::string& measure : MEASURES)
-            defined += row.count(measure) == 1 && row.at(measure) != "not defined" ? 1 : 0;
+            defined += row.count(measure) == 1 && row.at(measure) != "NA" ? 1 : 0;
     return defined;
 }
 
@@ -236,7 +236,7 @@ TEST_F(MeasurePlot, WindowsAreDrawnAgainstTheirMiddleColumn) {
                 middles.push_back(
                     (std::stod(row.at("window_start")) + std::stod(row.at("window_end"))) / 2);
                 for (const std::string& measure : MEASURES)
-                    defined += row.at(measure) != "not defined" ? 1 : 0;
+                    defined += row.at(measure) != "NA" ? 1 : 0;
             }
         ASSERT_GE(middles.size(), 9u) << name;
         std::vector<picture_reading::TCircle> markers;

@@ -3,6 +3,7 @@
 
 #include "diversity/diversity.h"
 #include "program_run.h"
+#include "support/population.h"
 #include "support/reference.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,7 @@ using namespace program_run;
 using diversity::Individual;
 using diversity::Population;
 
-Population population(std::initializer_list<std::string> individuals) {
-    Population result;
-    for (const std::string& individual : individuals)
-        result.emplace_back(individual.begin(), individual.end());
-    return result;
-}
+using support::population;
 
 std::string text(const Individual& individual) {
     return {individual.begin(), individual.end()};
@@ -105,14 +101,14 @@ void expectLibraryValues(const std::map<std::string, std::string>& row,
         << why;
     const double substring = diversity::substringDiversity(population);
     if (std::isnan(substring))
-        EXPECT_EQ(row.at("substring_diversity"), "not defined") << why;
+        EXPECT_EQ(row.at("substring_diversity"), "NA") << why;
     else
         EXPECT_EQ(number(row.at("substring_diversity")), substring) << why;
     const auto expectMeasure = [&](const std::string& column, std::optional<double> expected) {
         if (expected)
             EXPECT_EQ(number(row.at(column)), *expected) << why << ": " << column;
         else
-            EXPECT_EQ(row.at(column), "not defined") << why << ": " << column;
+            EXPECT_EQ(row.at(column), "NA") << why << ": " << column;
     };
     expectMeasure("nucleotide_diversity", diversity::nucleotideDiversity(population));
     expectMeasure("nucleotide_diversity_per_pair",

@@ -1,5 +1,6 @@
 #include "diversity/count_engines.h"
 #include "diversity/diversity.h"
+#include "support/population.h"
 #include "support/reference.h"
 #include "support/scoped_setting.h"
 
@@ -18,12 +19,7 @@ using diversity::Population;
 
 constexpr std::uint8_t sep = diversity::SEPARATOR_BYTE;
 
-Population population(std::initializer_list<std::string> individuals) {
-    Population result;
-    for (const std::string& individual : individuals)
-        result.emplace_back(individual.begin(), individual.end());
-    return result;
-}
+using support::population;
 
 struct DiversityExample {
     const char* why;

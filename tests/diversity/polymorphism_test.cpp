@@ -1,6 +1,7 @@
 #include "diversity/polymorphism.h"
 #include "support/expect_near.h"
 #include "support/polymorphism_reference.h"
+#include "support/population.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ using diversity::TAlignmentReading;
 using diversity::TPolymorphism;
 using diversity::TWindow;
 
-Population population(std::initializer_list<std::string> individuals) {
-    Population result;
-    for (const std::string& individual : individuals)
-        result.emplace_back(individual.begin(), individual.end());
-    return result;
-}
+using support::population;
 
 TAlignmentReading reading(const std::string& missing, bool dna) {
     return diversity::alignmentReading(
@@ -117,7 +113,8 @@ TEST(Polymorphism, UndefinedValues) {
     EXPECT_FALSE(gaps.pi);
     EXPECT_EQ(*gaps.meanPairwiseDifferences, 0.0);
     EXPECT_FALSE(gaps.thetaWatterson);
-    EXPECT_EQ(gaps.haplotypes, 1);
+    EXPECT_FALSE(gaps.meanPairwiseDifferencesComplete || gaps.haplotypes || gaps.haplotypeDiversity)
+        << "without a complete column no individual is told from another";
 }
 
 using reference::expectNear;
@@ -152,6 +149,8 @@ TEST(Polymorphism, MatchesTheDefinitionsOnRandomAlignments) {
         EXPECT_EQ(actual.haplotypes, expected.haplotypes) << why;
         expectNear(actual.pi, expected.pi, why + ": pi");
         expectNear(actual.meanPairwiseDifferences, expected.meanPairwiseDifferences, why + ": k");
+        expectNear(actual.meanPairwiseDifferencesComplete, expected.meanPairwiseDifferencesComplete,
+                   why + ": k complete");
         expectNear(actual.thetaWatterson, expected.thetaWatterson, why + ": theta");
         expectNear(actual.tajimasD, expected.tajimasD, why + ": D");
         expectNear(actual.haplotypeDiversity, expected.haplotypeDiversity, why + ": Hd");

@@ -4,6 +4,7 @@ window's slice measured from scratch. The real parvex-measure is run on the same
 """
 
 import gzip
+import io
 import json
 import math
 import os
@@ -23,6 +24,7 @@ AlignIO = pytest.importorskip(
 
 BIOPYTHON_TESTS = "/usr/share/doc/python-biopython-doc/Tests"
 SEAVIEW_EXAMPLES = "/usr/share/doc/seaview/examples"
+MRBAYES_EXAMPLES = "/usr/share/doc/mrbayes/examples"
 
 # Real DNA alignments without missing data: (path, format for Biopython).
 REAL_ALIGNMENTS = [
@@ -67,6 +69,9 @@ def expect_dendropy_values(alignment):
     assert ours["pi"] == pytest.approx(theirs["pi"], rel=1e-12)
     assert parvex.pi(alignment) == pytest.approx(theirs["pi"], rel=1e-12)
     assert ours["mean_pairwise_differences"] == pytest.approx(
+        theirs["mean_pairwise_differences"], rel=1e-12)
+    # Every column is complete: both k are DendroPy's.
+    assert ours["mean_pairwise_differences_complete"] == pytest.approx(
         theirs["mean_pairwise_differences"], rel=1e-12)
     assert ours["theta_watterson"] * ours["complete_sites"] == pytest.approx(
         theirs["theta_per_sequence"], rel=1e-12)
@@ -117,6 +122,80 @@ def test_program_on_real_fasta_matches_dendropy():
             theirs["theta_per_sequence"], rel=1e-12)
 
 
+def installed(path, package):
+    if not os.path.exists(path):
+        pytest.skip(f"{path} is missing: apt-get install {package}")
+    return path
+
+
+def program_output(*arguments):
+    return subprocess.run([PROGRAM, *arguments], capture_output=True, check=True).stdout.decode()
+
+
+@pytest.mark.skipif(not PROGRAM, reason="PARVEX_MEASURE names no parvex-measure to run")
+def test_program_without_a_complete_column_tells_no_haplotypes():
+    # Every column of this alignment of 123 taxa has a gap or an ambiguity somewhere.
+    path = installed(f"{MRBAYES_EXAMPLES}/sceloporus.nex", "mrbayes")
+    row = json.loads(program_output("--json", "--popgen", "--dna", path))
+    assert (row["individuals"], row["complete_sites"], row["segregating_sites"]) == (123, 0, 0)
+    assert row["mean_pairwise_differences"] > 0
+    undefined = ["mean_pairwise_differences_complete", "theta_watterson", "tajimas_d",
+                 "haplotypes", "haplotype_diversity"]
+    assert [key for key, value in row.items() if value is None] == undefined
+    header, values = program_output("--popgen", "--dna", path).splitlines()
+    assert values.count("not defined") == len(undefined)
+
+
+@pytest.mark.skipif(not PROGRAM, reason="PARVEX_MEASURE names no parvex-measure to run")
+def test_program_gives_the_k_of_tajimas_d():
+    # 9 sequences of 720 columns, 276 of them complete: k over all columns and over the
+    # complete ones differ by half.
+    path = installed(f"{MRBAYES_EXAMPLES}/replicase.nex", "mrbayes")
+    row = json.loads(program_output("--json", "--popgen", "--dna", path))
+    _, individuals = parvex.read_population(path)
+    rows = [individual.upper() for individual in individuals]
+    complete = [column for column in range(len(rows[0]))
+                if all(row[column] in b"ACGT" for row in rows)]
+    assert len(complete) == row["complete_sites"] == 276
+    theirs = dendropy_statistics([bytes(row[column] for column in complete) for row in rows])
+    assert row["mean_pairwise_differences_complete"] == pytest.approx(
+        theirs["mean_pairwise_differences"], rel=1e-12)
+    assert row["tajimas_d"] == pytest.approx(theirs["tajimas_d"], rel=1e-9)
+    assert row["mean_pairwise_differences"] > 1.5 * row["mean_pairwise_differences_complete"]
+
+
+@pytest.mark.skipif(not PROGRAM, reason="PARVEX_MEASURE names no parvex-measure to run")
+def test_program_tsv_reads_into_pandas_as_numbers():
+    pandas = pytest.importorskip("pandas", reason="pandas is missing: apt-get install python3-pandas")
+    paths = [installed(f"{MRBAYES_EXAMPLES}/{name}", "mrbayes")
+             for name in ("sceloporus.nex", "replicase.nex")]
+    tsv = program_output("--tsv", "--pi", "--counts", "--popgen", "--dna", *paths)
+    assert "not defined" not in tsv
+    frame = pandas.read_csv(io.StringIO(tsv), sep="\t")
+    assert list(frame["file"]) == paths
+    for column in frame.columns[1:]:
+        assert pandas.api.types.is_numeric_dtype(frame[column]), column
+    assert frame["haplotypes"].isna().tolist() == [True, False]
+    assert frame["tajimas_d"][1] == pytest.approx(
+        json.loads(program_output("--json", "--popgen", "--dna", paths[1]))["tajimas_d"],
+        rel=1e-15)
+
+
+@pytest.mark.skipif(not PROGRAM, reason="PARVEX_MEASURE names no parvex-measure to run")
+def test_module_names_its_values_as_the_program_does(tmp_path):
+    path = tmp_path / "a.txt"
+    path.write_text("ACGTAC\nACGAAC\nTCGTAC\nACGTTC\n")
+    plain = program_output("--tsv", str(path)).splitlines()[0].split("\t")
+    popgen = program_output("--tsv", "--popgen", str(path)).splitlines()[0].split("\t")
+    windows = program_output("--tsv", "--pi", "--popgen", "--window", "2",
+                             str(path)).splitlines()[0].split("\t")
+    alignment = path.read_bytes().split()
+    assert list(parvex.polymorphism(alignment)) == popgen[len(plain):]
+    sizes = ["individuals", "shortest", "longest"]
+    assert list(parvex.windows(alignment, 2)) == [
+        name for name in windows[1:] if name not in sizes]
+
+
 def random_alignment(generator, n, length, alphabet=b"ACGTacgtN-?"):
     common = [generator.choice(b"ACGT") for _ in range(length)]
     return [
@@ -130,7 +209,7 @@ def test_missing_bytes_and_dna():
     stats = parvex.polymorphism(one, dna=True)
     assert stats == {
         "sites": 8, "complete_sites": 2, "pi": 0.0, "mean_pairwise_differences": 0.0,
-        "segregating_sites": 0, "theta_watterson": 0.0, "tajimas_d": None, "haplotypes": 1,
+        "mean_pairwise_differences_complete": 0.0, "segregating_sites": 0, "theta_watterson": 0.0, "tajimas_d": None, "haplotypes": 1,
         "haplotype_diversity": 0.0}
     assert parvex.polymorphism(one)["pi"] > 0.2
 

@@ -22,10 +22,11 @@ struct TPolymorphismReference {
     std::int64_t completeSites = 0;
     std::optional<double> pi;
     std::optional<double> meanPairwiseDifferences;
+    std::optional<double> meanPairwiseDifferencesComplete;
     std::int64_t segregatingSites = 0;
     std::optional<double> thetaWatterson;
     std::optional<double> tajimasD;
-    std::int64_t haplotypes = 0;
+    std::optional<std::int64_t> haplotypes;
     std::optional<double> haplotypeDiversity;
 };
 
@@ -107,8 +108,10 @@ inline TPolymorphismReference polymorphism(diversity::Population population,
     const double s = static_cast<double>(result.segregatingSites);
     if (n >= 2) {
         result.meanPairwiseDifferences = differing / pairs;
-        if (result.completeSites > 0)
+        if (result.completeSites > 0) {
+            result.meanPairwiseDifferencesComplete = differingComplete / pairs;
             result.thetaWatterson = s / a1 / static_cast<double>(result.completeSites);
+        }
     }
     if (n >= 4 && result.segregatingSites > 0) {
         // Tajima (1989), equations (3), (4), (38) and (39).
@@ -123,6 +126,9 @@ inline TPolymorphismReference polymorphism(diversity::Population population,
             (differingComplete / pairs - s / a1) / std::sqrt(e1 * s + e2 * s * (s - 1));
     }
 
+    // No complete column tells no individual from another: no haplotypes.
+    if (result.completeSites == 0)
+        return result;
     std::map<std::string, int> haplotypes;
     for (const auto& individual : population) {
         std::string haplotype;
