@@ -234,4 +234,5 @@ PYBIND11_MODULE(parvex, module) {
     parvex::bindMatrix(module);
     parvex::bindPopgen(module);
     parvex::bindReaders(module);
+    parvex::bindErrors(module);
 }
