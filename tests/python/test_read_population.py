@@ -310,3 +310,8 @@ def test_argument_errors_name_types_and_lengths_not_values():
     with pytest.raises(ValueError) as refused:
         parvex.read_population("x", format=LONG)
     assert len(str(refused.value)) < 250
+    # An int of thousands of digits is shown by its start, or by its type beyond what repr shows.
+    for huge in (10**4000, 10**5000):
+        with pytest.raises(OverflowError) as refused:
+            parvex.substring_diversity([[1, huge]])
+        assert len(str(refused.value)) < 250
