@@ -49,7 +49,7 @@ TItemType itemType(const py::buffer_info& info) {
 }
 
 [[noreturn]] void throwLoneGene(py::handle item, const std::string& name) {
-    throw py::type_error(name + " is the int " + py::repr(item).cast<std::string>() +
+    throw py::type_error(name + " is the int " + shortRepr(item) +
                          ", not an individual: a population is a sequence of individuals; "
                          "for one individual of symbols pass [individual]");
 }
@@ -176,8 +176,8 @@ Symbol fromInt(py::handle value, const std::string& name, std::size_t position,
         }
         PyErr_Clear();
     }
-    throw std::overflow_error(name + " holds " + py::repr(value).cast<std::string>() +
-                              " at position " + std::to_string(position) +
+    throw std::overflow_error(name + " holds " + shortRepr(value) + " at position " +
+                              std::to_string(position) +
                               ", which does not fit in 64 bits; symbols are integers from "
                               "-2**63 to 2**64 - 1");
 }
@@ -187,8 +187,8 @@ Symbol fromGene(py::handle gene, const std::string& name, std::size_t position,
     if (PyLong_Check(gene.ptr()))
         return fromInt(gene, name, position, ranges);
     if (PyFloat_Check(gene.ptr()))
-        throw py::type_error(name + " holds the float " + py::repr(gene).cast<std::string>() +
-                             " at position " + std::to_string(position) + "; " + DISCRETISE +
+        throw py::type_error(name + " holds the float " + shortRepr(gene) + " at position " +
+                             std::to_string(position) + "; " + DISCRETISE +
                              ", for example with round(gene * 100)");
     // NumPy's integer scalars and other objects that stand for an integer.
     if (PyIndex_Check(gene.ptr())) {

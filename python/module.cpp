@@ -322,4 +322,5 @@ PYBIND11_MODULE(parvex, module) {
     parvex::bindLoci(module);
     parvex::bindDivergence(module);
     parvex::bindReaders(module);
+    parvex::bindErrors(module);
 }

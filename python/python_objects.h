@@ -24,6 +24,10 @@ struct TBufferFormat {
 // nothing for one-byte items).
 [[nodiscard]] bool holdsUnsignedBytes(const pybind11::buffer_info& info);
 
+// repr(object) as a message quotes a user's value: cut to its first 60 characters and "..."
+// (an int may have thousands of digits), or "a TYPE" when repr itself fails.
+[[nodiscard]] std::string shortRepr(pybind11::handle object);
+
 // Whether `object`'s type has __bytes__ (Biopython's Seq). Looked up on the type, as bytes()
 // itself does, so that an instance attribute of that name does not count.
 [[nodiscard]] bool hasBytesMethod(pybind11::handle object);

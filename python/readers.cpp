@@ -2,8 +2,8 @@
 
 #include "bindings.h"
 #include "readers/PopulationReader.h"
+#include "readers/TextUtilities.h"
 
-#include <exception>
 #include <map>
 #include <optional>
 #include <pybind11/stl.h>
@@ -52,32 +52,9 @@ readers::TInputFormat formatNamed(const std::optional<std::string>& name) {
     const auto found = formats.find(*name);
     if (found == formats.end())
         throw py::value_error("format must be None (guess from the file) or one of fasta, "
-                              "fastq, lines, phylip, clustal, stockholm, nexus; got '" +
-                              *name + "'");
+                              "fastq, lines, phylip, clustal, stockholm, nexus; got " +
+                              readers::quoted(*name));
     return found->second;
-}
-
-// A file that cannot be opened, read or decompressed is the system's fault, as Python's own
-// file functions raise it; anything else is about the file's content.
-PyObject* pythonExceptionOf(readers::TInputErrorKind kind) {
-    switch (kind) {
-    case readers::TInputErrorKind::CannotOpen:
-    case readers::TInputErrorKind::CannotDecompress:
-        return PyExc_OSError;
-    case readers::TInputErrorKind::Malformed:
-    case readers::TInputErrorKind::UnsupportedFormat:
-        break;
-    }
-    return PyExc_ValueError;
-}
-
-void translateInputError(std::exception_ptr error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const readers::TInputError& inputError) {
-        PyErr_SetString(pythonExceptionOf(inputError.kind()), inputError.what());
-    }
 }
 
 py::str nameAsText(const std::string& name) {
@@ -101,7 +78,7 @@ py::tuple readPopulation(const py::object& path, const std::optional<std::string
         py::gil_scoped_release unlocked;
         population = readers::readPopulation(file, options);
     } catch (const readers::TInputError& error) {
-        // The translator registered below turns it into the Python exception of its kind.
+        // The translator of bindErrors turns it into the Python exception of its kind.
         throw readers::TInputError(error.kind(), shown + ": " + error.what());
     }
     py::list names;
@@ -117,7 +94,6 @@ py::tuple readPopulation(const py::object& path, const std::optional<std::string
 } // namespace
 
 void bindReaders(py::module_& module) {
-    py::register_exception_translator(translateInputError);
     module.def("read_population", &readPopulation, py::arg("path"), py::kw_only(),
                py::arg("format") = py::none(), READ_POPULATION_DOC);
 }

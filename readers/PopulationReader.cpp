@@ -66,8 +66,8 @@ TInputFormat formatOf(std::string_view head, TInputFormat requested) {
     const std::optional<char> first = firstNonBlankByte(head);
     const auto header = [&](char expected, const char* name) {
         if (first && *first != expected)
-            throw TInputError(std::string("not ") + name + ": it starts with '" + *first +
-                              "' where a record starts with '" + expected + "'");
+            throw TInputError(std::string("not ") + name + ": it starts with " + shownByte(*first) +
+                              " where a record starts with '" + expected + "'");
     };
     switch (requested) {
     case TInputFormat::Fasta:

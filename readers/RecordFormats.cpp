@@ -25,7 +25,7 @@ struct TRecordPlace {
 
     std::string text() const {
         std::string place = "record " + std::to_string(number);
-        return named ? place + " (" + name + ")" : place;
+        return named ? place + " (" + shortened(name) + ")" : place;
     }
     void start(std::size_t recordNumber) {
         number = recordNumber;

@@ -100,7 +100,7 @@ std::string hexDigits(unsigned char byte) {
     return {DIGITS[byte >> 4], DIGITS[byte & 0xF]};
 }
 
-std::string quoted(std::string_view text) {
+std::string shortened(std::string_view text) {
     constexpr std::size_t longestEscaped = 80;
     std::string_view shown = text.substr(0, MOST_QUOTED_BYTES);
     const auto cutInsideCharacter = [&] {
@@ -117,7 +117,14 @@ std::string quoted(std::string_view text) {
         // Control bytes escape to four bytes each: show fewer of them.
         shown.remove_suffix(std::max<std::size_t>(1, (escaped.size() - longestEscaped) / 4));
     }
-    return "'" + escaped + (shown.size() < text.size() ? "...'" : "'");
+    return escaped + (shown.size() < text.size() ? "..." : "");
+}
+
+std::string quoted(std::string_view text) {
+    std::string result(1, '\'');
+    result += shortened(text);
+    result += '\'';
+    return result;
 }
 
 std::string shownByte(char byte) {

@@ -76,9 +76,12 @@ void appendWithoutBlanks(diversity::Individual& row, std::string_view bytes);
 // The most bytes of a file's text a message quotes.
 inline constexpr std::size_t MOST_QUOTED_BYTES = 60;
 
-// Text from a file as a message quotes it: in single quotes, on one line (escaped as
-// escapedOnOneLine does), and cut short with "..." after MOST_QUOTED_BYTES bytes or when the
-// escapes grow it past 80, never inside a UTF-8 character.
+// Text from a file as a message shows it: on one line (escaped as escapedOnOneLine does), and
+// cut short with "..." after MOST_QUOTED_BYTES bytes or when the escapes grow it past 80, never
+// inside a UTF-8 character. A file's data may be megabytes on one line; a message is one line
+// a user reads.
+[[nodiscard]] std::string shortened(std::string_view text);
+// The same in single quotes.
 [[nodiscard]] std::string quoted(std::string_view text);
 
 // A byte as a message shows it: printable ASCII in quotes, anything else as "byte 0x0A".

@@ -1,9 +1,9 @@
 // Fuzzes the alignment readers: the first byte picks the reader (P, C, S, N; anything else
 // lets the first line's guess pick), the rest is the file. Every input must give either an
-// error or rows that keep their promises: one name per row, and for PHYLIP and NEXUS rows of
-// the announced length.
+// error or rows that keep their promises: one name per row, all rows of one length.
 
 #include "readers/AlignmentReaders.h"
+#include "readers/TextUtilities.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,21 +22,8 @@ readers::TInputFormat formatOf(std::uint8_t selector, std::string_view text) {
     case 'N':
         return readers::TInputFormat::Nexus;
     default:
-        return readers::alignmentFormatOf(text.substr(0, text.find('\n')))
+        return readers::alignmentFormatOf(text.substr(0, readers::lineEndOf(text)))
             .value_or(readers::TInputFormat::Lines);
-    }
-}
-
-readers::TPopulationFile read(readers::TInputFormat format, std::string_view text) {
-    switch (format) {
-    case readers::TInputFormat::Phylip:
-        return readers::readPhylip(text);
-    case readers::TInputFormat::Clustal:
-        return readers::readClustal(text);
-    case readers::TInputFormat::Stockholm:
-        return readers::readStockholm(text);
-    default:
-        return readers::readNexus(text);
     }
 }
 
@@ -57,12 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (format == readers::TInputFormat::Lines)
         return 0;
     try {
-        const readers::TPopulationFile file = read(format, text);
+        const readers::TPopulationFile file = readers::readAlignment(format, text, false);
         require(!file.individuals.empty(), "at least one row");
         require(file.names.size() == file.individuals.size(), "one name per row");
-        if (format == readers::TInputFormat::Phylip || format == readers::TInputFormat::Nexus)
-            for (const auto& row : file.individuals)
-                require(row.size() == file.individuals.front().size(), "rows of one length");
+        for (const auto& row : file.individuals)
+            require(row.size() == file.individuals.front().size(), "rows of one length");
     } catch (const readers::TInputError&) {
     }
     return 0;

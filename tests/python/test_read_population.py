@@ -275,3 +275,43 @@ def test_each_kind_of_fault_raises_its_exception(tmp_path, data, exception, mess
     path.write_bytes(data)
     with pytest.raises(exception, match=f"^{path}: (line 1: )?{message}"):
         parvex.read_population(path)
+
+
+# --- Messages quote at most 80 bytes of the data -------------------------------------------------
+
+LONG = "A" * 20000
+
+
+@pytest.mark.parametrize("content", [
+    f">{LONG}\nACGT\n+\n".encode(),                          # FASTA with a FASTQ section
+    f"@{LONG}\nACGT\n+\nFF\n".encode(),                      # FASTQ quality too short
+    f"CLUSTAL\n\nx {LONG} {LONG}\n".encode(),                # a Clustal line of three words
+    f"2 4\nx {LONG}\ny ACGT\n".encode(),                     # a PHYLIP row far too long
+    f"#NEXUS\nBEGIN DATA; DIMENSIONS NCHAR={LONG};\n".encode(),
+    b"# STOCKHOLM 1.0\n" + b"\x01" * 20000 + b" AC GT\n//\n",  # control bytes, each escaped
+], ids=["fasta", "fastq", "clustal", "phylip", "nexus", "stockholm"])
+def test_messages_quote_little_of_the_file(tmp_path, content):
+    path = tmp_path / "f"
+    path.write_bytes(content)
+    with pytest.raises(ValueError) as refused:
+        parvex.read_population(path)
+    message = str(refused.value)[len(str(path)):]
+    assert "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" \
+        not in message
+    assert len(message) < 250, message
+
+
+def test_argument_errors_name_types_and_lengths_not_values():
+    alignment = [LONG] * 3
+    with pytest.raises(TypeError) as refused:
+        parvex.pi(alignment, dna=True)
+    assert str(refused.value).startswith("pi(): incompatible function arguments.")
+    assert str(refused.value).endswith("Invoked with: list of length 3; kwargs: dna=bool")
+    with pytest.raises(ValueError) as refused:
+        parvex.read_population("x", format=LONG)
+    assert len(str(refused.value)) < 250
+    # An int of thousands of digits is shown by its start, or by its type beyond what repr shows.
+    for huge in (10**4000, 10**5000):
+        with pytest.raises(OverflowError) as refused:
+            parvex.substring_diversity([[1, huge]])
+        assert len(str(refused.value)) < 250

@@ -1,12 +1,14 @@
 #pragma once
 
-// Tables of alignment texts and what reading them gives, shared by the tests of each format.
+// Tables of alignment texts and what reading them gives: the cases, and the tests that each
+// format's test file instantiates with its own. Included by one test file per executable.
 
 #include "readers/AlignmentReaders.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace alignment_cases {
@@ -34,7 +36,22 @@ inline std::vector<std::string> rowsOf(const readers::TPopulationFile& file) {
     return rows;
 }
 
-inline void expectRefused(readers::TInputFormat format, const TErrorCase& error) {
+// The tests every format's file instantiates with its cases: the rows each text reads as, and
+// the whole message and kind of each refusal.
+using TReadParam = std::tuple<readers::TInputFormat, TReadCase>;
+using TErrorParam = std::tuple<readers::TInputFormat, TErrorCase>;
+class AlignmentReads : public testing::TestWithParam<TReadParam> {};
+class AlignmentRefuses : public testing::TestWithParam<TErrorParam> {};
+
+TEST_P(AlignmentReads, TheRowsOfTheFile) {
+    const auto& [format, read] = GetParam();
+    const readers::TPopulationFile file = readers::readAlignment(format, read.text, false);
+    EXPECT_EQ(file.names, read.names);
+    EXPECT_EQ(rowsOf(file), read.rows);
+}
+
+TEST_P(AlignmentRefuses, WithAMessageThatSaysWhy) {
+    const auto& [format, error] = GetParam();
     try {
         const readers::TPopulationFile file = readers::readAlignment(format, error.text, false);
         ADD_FAILURE() << "read " << file.individuals.size() << " rows";
@@ -44,14 +61,9 @@ inline void expectRefused(readers::TInputFormat format, const TErrorCase& error)
     }
 }
 
-inline void expectRead(readers::TInputFormat format, const TReadCase& read) {
-    const readers::TPopulationFile file = readers::readAlignment(format, read.text, false);
-    EXPECT_EQ(file.names, read.names);
-    EXPECT_EQ(rowsOf(file), read.rows);
-}
-
-template <class Case> std::string caseName(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
+// A test's name: its case's.
+template <class Param> std::string caseName(const testing::TestParamInfo<Param>& info) {
+    return std::get<1>(info.param).name;
 }
 
 } // namespace alignment_cases
