@@ -185,6 +185,10 @@ std::string fullPrecision(std::optional<double> value) {
     return isDefined(value) ? toChars(*value) : NOT_DEFINED;
 }
 
+std::string tsvValue(std::optional<double> value) {
+    return isDefined(value) ? toChars(*value) : NOT_DEFINED_IN_TSV;
+}
+
 std::unique_ptr<TResultWriter> makeTableWriter(std::ostream& out, TColumns columns) {
     return std::make_unique<TTableWriter>(out, columns);
 }

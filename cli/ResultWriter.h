@@ -50,5 +50,7 @@ struct TMeasureValue {
 // The shortest text that reads back as the same double, "." whatever the locale; "not
 // defined" for NaN or nothing.
 [[nodiscard]] std::string fullPrecision(std::optional<double> value);
+// As fullPrecision, but "NA" for NaN or nothing, which pandas and R read as a missing number.
+[[nodiscard]] std::string tsvValue(std::optional<double> value);
 
 } // namespace measure

@@ -154,7 +154,7 @@ public:
         writeLine(header(pairs_));
     }
 
-    void add(const TVcfWindowRow& row) override { writeLine(cells(row, pairs_, fullPrecision)); }
+    void add(const TVcfWindowRow& row) override { writeLine(cells(row, pairs_, tsvValue)); }
 
     void finish() override { out_.flush(); }
 

@@ -118,7 +118,7 @@ TEST_F(MeasureLoci, EachWindowHasTheValuesOfItsColumns) {
 
 TEST_F(MeasureLoci, LengthsThatDifferLeaveOnlyTheEntropyNotDefined) {
     const auto rows = rowsOf("", write("ragged.txt", "ACGT\nACG\nACGT\n"));
-    EXPECT_EQ(rows.at(0).at("mean_locus_entropy"), "not defined");
+    EXPECT_EQ(rows.at(0).at("mean_locus_entropy"), "NA");
     EXPECT_EQ(rows.at(0).at("distinct_individuals"), "2");
 }
 

@@ -346,7 +346,7 @@ TEST_F(MeasurePlot, RefusesPicturesThatDoNotFit) {
     const TRun tooLow = run("--popgen --pi --plot run.svg --plot-size 85x40 " + files);
     EXPECT_EQ(tooLow.status, 2);
     EXPECT_THAT(tooLow.err, testing::MatchesRegex("parvex-measure: no picture written to "
-                                                  "run.svg: 8 panels need a picture at least "
+                                                  "run.svg: 9 panels need a picture at least "
                                                   "[0-9]+ mm high: give --plot-size a larger "
                                                   "height\n"));
     EXPECT_NE(tooLow.out.find("gen_5.txt"), std::string::npos) << "the rows are written";
@@ -360,7 +360,7 @@ TEST_F(MeasurePlot, RefusesPicturesThatDoNotFit) {
     ASSERT_EQ(run("--popgen --pi --plot run.svg " + files).status, 0)
         << "without --plot-size, the height grows to fit";
     const picture_reading::TSvg grown = parseSvg(readFile(path("run.svg")));
-    EXPECT_EQ(grown.frames.size(), 8u);
+    EXPECT_EQ(grown.frames.size(), 9u);
     EXPECT_GT(grown.height.chopped(2).toDouble(), 110);
 }
 

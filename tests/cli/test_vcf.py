@@ -39,7 +39,7 @@ def tsv_rows(output):
 
 
 def number(text):
-    return None if text == "not defined" else float(text)
+    return None if text in ("NA", "not defined") else float(text)
 
 
 def needs(tool, package):

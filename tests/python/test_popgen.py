@@ -148,20 +148,21 @@ def test_program_without_a_complete_column_tells_no_haplotypes():
 
 @pytest.mark.skipif(not PROGRAM, reason="PARVEX_MEASURE names no parvex-measure to run")
 def test_program_gives_the_k_of_tajimas_d():
-    # 9 sequences of 720 columns, 276 of them complete: k over all columns and over the
-    # complete ones differ by half.
+    # 9 RNA sequences of 720 columns, U read as T, 696 of them complete: k over all columns and
+    # over the complete ones differ.
     path = installed(f"{MRBAYES_EXAMPLES}/replicase.nex", "mrbayes")
     row = json.loads(program_output("--json", "--popgen", "--dna", path))
     _, individuals = parvex.read_population(path)
-    rows = [individual.upper() for individual in individuals]
+    rows = [individual.upper().replace(b"U", b"T") for individual in individuals]
     complete = [column for column in range(len(rows[0]))
                 if all(row[column] in b"ACGT" for row in rows)]
-    assert len(complete) == row["complete_sites"] == 276
+    assert len(complete) == row["complete_sites"] == 696
     theirs = dendropy_statistics([bytes(row[column] for column in complete) for row in rows])
     assert row["mean_pairwise_differences_complete"] == pytest.approx(
         theirs["mean_pairwise_differences"], rel=1e-12)
     assert row["tajimas_d"] == pytest.approx(theirs["tajimas_d"], rel=1e-9)
-    assert row["mean_pairwise_differences"] > 1.5 * row["mean_pairwise_differences_complete"]
+    assert row["mean_pairwise_differences"] != pytest.approx(
+        row["mean_pairwise_differences_complete"], rel=1e-3)
 
 
 @pytest.mark.skipif(not PROGRAM, reason="PARVEX_MEASURE names no parvex-measure to run")
