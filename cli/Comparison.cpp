@@ -20,17 +20,22 @@ bool holdsSymbols(const std::vector<TNamedPopulation>& populations) {
     return !populations.front().symbols.empty();
 }
 
-std::string lengthRefusal(const std::vector<TNamedPopulation>& populations) {
-    const std::size_t length = populations.front().individuals.front().size();
+// Why the populations' individuals, of bytes or of genes, cannot be cut into windows, or nothing.
+template <class Individuals>
+std::string windowsRefusal(const std::vector<TNamedPopulation>& populations,
+                           Individuals TNamedPopulation::*field) {
+    const std::size_t length = (populations.front().*field).front().size();
     for (const TNamedPopulation& population : populations)
-        for (std::size_t i = 0; i < population.individuals.size(); ++i)
-            if (population.individuals[i].size() != length)
+        for (std::size_t i = 0; i < (population.*field).size(); ++i)
+            if ((population.*field)[i].size() != length)
                 return "windows need aligned individuals of one length; individual " +
                        std::to_string(i + 1) + " of population " +
                        readers::escapedOnOneLine(population.name) + " has length " +
-                       std::to_string(population.individuals[i].size()) + ", individual 1 of " +
+                       std::to_string((population.*field)[i].size()) + ", individual 1 of " +
                        readers::escapedOnOneLine(populations.front().name) + " " +
                        std::to_string(length);
+    if (length == 0)
+        return "windows need alignment columns; the individuals are empty";
     return {};
 }
 
@@ -123,17 +128,11 @@ std::vector<TNamedPopulation> populationsOfFiles(std::vector<readers::TPopulatio
     return populations;
 }
 
-std::string comparisonRefusal(const std::vector<TNamedPopulation>& populations, bool windows,
-                              bool polymorphism) {
-    if (holdsSymbols(populations) && (polymorphism || windows))
-        return std::string(polymorphism ? "--popgen" : "--window") +
-               " takes genes of at most 255 distinct tokens, and these populations have more";
+std::string comparisonRefusal(const std::vector<TNamedPopulation>& populations, bool windows) {
     if (!windows)
         return {};
-    std::string refusal = lengthRefusal(populations);
-    if (refusal.empty() && populations.front().individuals.front().empty())
-        refusal = "windows need alignment columns; the individuals are empty";
-    return refusal;
+    return holdsSymbols(populations) ? windowsRefusal(populations, &TNamedPopulation::symbols)
+                                     : windowsRefusal(populations, &TNamedPopulation::individuals);
 }
 
 void measureComparison(const std::vector<TNamedPopulation>& populations,

@@ -38,12 +38,11 @@ populationsOfFiles(std::vector<readers::TPopulationFile> files,
                    const std::vector<std::string>& names);
 
 // Why these populations cannot be compared as asked, or an empty text when they can: windows
-// need individuals of one length in all of them, and gene tokens of more than 255 distinct
-// symbols have neither windows nor the polymorphism statistics. Without windows, the statistics
-// of aligned columns are not defined for individuals of different lengths, and the substring
-// differentiation takes any lengths.
+// need individuals of one length in all of them, bytes or genes of any alphabet alike. Without
+// windows, the statistics of aligned columns are not defined for individuals of different
+// lengths, and the substring differentiation takes any lengths.
 [[nodiscard]] std::string comparisonRefusal(const std::vector<TNamedPopulation>& populations,
-                                            bool windows, bool polymorphism);
+                                            bool windows);
 
 // Where the rows of a comparison go, as soon as each is measured.
 struct TComparisonRows {

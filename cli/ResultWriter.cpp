@@ -45,7 +45,8 @@ std::string text(const TValue& value, std::string (*format)(std::optional<double
 
 // The column's text in the row: empty where the column has no place in the row.
 std::string cell(const TStatistic& column, const TMeasurement& row,
-                 std::string (*format)(std::optional<double>), const char* notDefined = NOT_DEFINED) {
+                 std::string (*format)(std::optional<double>),
+                 const char* notDefined = NOT_DEFINED) {
     return belongsTo(column, row) ? text(column.value(row), format, notDefined) : std::string();
 }
 

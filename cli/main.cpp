@@ -625,8 +625,8 @@ bool compareAll(const TOptions& options, measure::TResultWriter& writer) {
             if (measuring.reading.foldCase)
                 for (measure::TNamedPopulation& population : *populations)
                     diversity::foldCase(population.individuals);
-            const std::string refusal = measure::comparisonRefusal(*populations, options.window > 0,
-                                                                   options.columns.polymorphism);
+            const std::string refusal =
+                measure::comparisonRefusal(*populations, options.window > 0);
             if (!refusal.empty())
                 throw readers::TInputError(refusal);
             measure::TComparisonRows rows;

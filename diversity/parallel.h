@@ -129,8 +129,9 @@ TSubstringCounts countJoinedAndIndividuals(std::size_t individuals, unsigned thr
 // the next task left. `makeScratch` gives each thread the scratch it hands to its tasks.
 template <class MakeScratch, class Work>
 void forEachTask(std::size_t tasks, unsigned workers, MakeScratch makeScratch, Work work) {
-    forEachBatch(tasks, 1, workers, makeScratch,
-                 [&](std::size_t task, std::size_t, unsigned, auto& scratch) { work(task, scratch); });
+    forEachBatch(
+        tasks, 1, workers, makeScratch,
+        [&](std::size_t task, std::size_t, unsigned, auto& scratch) { work(task, scratch); });
 }
 
 } // namespace diversity::detail

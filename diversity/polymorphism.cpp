@@ -1,7 +1,7 @@
 #include "diversity/polymorphism.h"
 
-#include "diversity/pairwise.h"
 #include "diversity/column_codes.h"
+#include "diversity/pairwise.h"
 #include "diversity/site_sums.h"
 
 #include <algorithm>

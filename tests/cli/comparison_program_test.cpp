@@ -183,7 +183,7 @@ TEST_F(ComparisonProgram, WindowsGiveBothKindsOfRowPerWindow) {
         const diversity::TDivergence expected = diversity::divergence(
             folded(alignment, {0, 1}, windows[w]), folded(alignment, {2, 3, 4}, windows[w]), DNA);
         if (!expected.dxy) {
-            EXPECT_EQ(pair.at("dxy"), "not defined");
+            EXPECT_EQ(pair.at("dxy"), "NA");
             continue;
         }
         EXPECT_DOUBLE_EQ(std::stod(pair.at("dxy")), *expected.dxy);
@@ -222,6 +222,39 @@ TEST_F(ComparisonProgram, IslandsOfGeneTokens) {
     EXPECT_DOUBLE_EQ(rows[2]["substring_differentiation"].get<double>(), 12.0 / 8.0);
     EXPECT_DOUBLE_EQ(rows[2]["dxy"].get<double>(), 1.0);
     EXPECT_TRUE(rows[2]["fst_hudson"].is_null()) << "one individual has no pi";
+}
+
+// Islands whose genes take 1,000 values, more than a byte holds: each window's rows of each
+// island and of the pair against the library's statistics of the same genes.
+TEST_F(ComparisonProgram, IslandsOfManyGeneValuesTakeWindowsAndPopgen) {
+    std::mt19937 random(1000);
+    std::vector<diversity::SymbolPopulation> islands(2);
+    std::vector<std::string> files;
+    for (std::size_t island = 0; island < islands.size(); ++island) {
+        std::string text;
+        for (std::size_t i = 0; i < 6; ++i) {
+            diversity::SymbolIndividual& genes = islands[island].emplace_back();
+            for (std::size_t locus = 0; locus < 10; ++locus) {
+                genes.push_back(random() % (island == 0 ? 1'000 : 3));
+                text += std::to_string(genes.back()) + (locus + 1 < 10 ? " " : "\n");
+            }
+        }
+        files.push_back(write("island" + std::to_string(island + 1) + ".txt", text));
+    }
+    const TRun run =
+        this->run("--json --popgen --window 4 --step 3 --compare --format-in tokens '" + files[0] +
+                  "' '" + files[1] + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<json> rows = jsonRows(run.out);
+    const std::vector<diversity::TWindow> windows = {{0, 4}, {3, 7}, {6, 10}, {9, 10}};
+    ASSERT_EQ(rows.size(), windows.size() * 3);
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+        const auto first = diversity::columnsOf(islands[0], windows[w]);
+        const auto second = diversity::columnsOf(islands[1], windows[w]);
+        expectValue(rows[3 * w], "tajimas_d", diversity::polymorphism(first).tajimasD);
+        expectValue(rows[3 * w + 1], "pi", diversity::polymorphism(second).pi);
+        expectPair(rows[3 * w + 2], diversity::divergence(first, second));
+    }
 }
 
 struct TRefusal {
