@@ -1,6 +1,7 @@
 #include "diversity/divergence.h"
 
 #include "diversity/distance_matrix.h"
+#include "diversity/pairwise.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,18 +25,11 @@ struct TPairSums {
     std::int64_t agreeingBetween = 0;
 };
 
-template <class Individuals> bool allOfLength(const Individuals& population, std::size_t length) {
-    return std::all_of(population.begin(), population.end(),
-                       [&](const auto& individual) { return individual.size() == length; });
-}
-
 // Whether the individuals of both populations form one alignment: at least one of each, all of
 // one length.
 template <class Individuals> bool oneAlignment(const Individuals& x, const Individuals& y) {
-    if (x.empty() || y.empty())
-        return false;
-    const std::size_t length = x.front().size();
-    return allOfLength(x, length) && allOfLength(y, length);
+    return !x.empty() && !y.empty() && detail::allOfOneLength(x) && detail::allOfOneLength(y) &&
+           x.front().size() == y.front().size();
 }
 
 // Tables of the values counted in each column of a block of columns, one per population: each
