@@ -1,6 +1,7 @@
 #include "VcfRows.h"
 
 #include "ResultWriter.h"
+#include "measurement/VcfColumns.h"
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
@@ -12,89 +13,28 @@ namespace measure {
 
 namespace {
 
-// A cell: a name or count, a value that may be undefined, or nothing for a column of the
-// other row kind.
-using TValue = std::variant<std::string, std::int64_t, std::optional<double>>;
-using TCells = std::vector<std::pair<const char*, std::optional<TValue>>>;
-
-const char* const POPULATION_STATISTICS[] = {
-    "pi",          "segregating_sites", "theta_watterson",     "tajimas_d",     "sites",
-    "differences", "comparisons",       "missing_comparisons", "complete_sites"};
-const char* const PAIR_STATISTICS[] = {"dxy",
-                                       "da",
-                                       "fst_hudson",
-                                       "between_differences",
-                                       "between_comparisons",
-                                       "missing_between_comparisons"};
-
-std::vector<TValue> populationValues(const diversity::TDiversitySums& sums) {
-    const diversity::TDiversity values = diversity::diversityOf(sums);
-    return {
-        values.pi,         sums.segregatingSites, values.thetaWatterson, values.tajimasD,
-        sums.sites,        sums.differences,      sums.comparisons,      sums.missingComparisons,
-        sums.completeSites};
-}
-
-std::vector<TValue> pairValues(const diversity::TDiversitySums& x, const TVcfPairSums& pair) {
-    const diversity::TDivergence values = diversity::divergenceOf(x, pair.sums2, pair.between);
-    return {values.dxy,
-            values.da,
-            values.fstHudson,
-            pair.between.differences,
-            pair.between.comparisons,
-            pair.between.missingComparisons};
-}
-
-// Every column of the row, in order; with `pairs`, the columns of both row kinds.
-TCells cellsOf(const TVcfWindowRow& row, bool pairs) {
-    TCells cells = {{"contig", TValue(row.contig)},
-                    {"window_start", TValue(row.window.start)},
-                    {"window_end", TValue(row.window.end)}};
-    const auto add = [&](const char* name, bool applies, const TValue& value) {
-        cells.emplace_back(name, std::nullopt);
-        if (applies)
-            cells.back().second.emplace(value);
-    };
-    const bool isPair = row.pair.has_value();
-    add("population", !isPair, row.population);
-    if (pairs) {
-        add("population_1", isPair, row.population);
-        add("population_2", isPair, isPair ? row.pair->population2 : std::string());
-    }
-    const std::vector<TValue> ofPopulation = populationValues(row.sums);
-    for (std::size_t i = 0; i < ofPopulation.size(); ++i)
-        add(POPULATION_STATISTICS[i], !isPair, ofPopulation[i]);
-    if (!pairs)
-        return cells;
-    const std::vector<TValue> ofPair =
-        isPair ? pairValues(row.sums, *row.pair) : std::vector<TValue>(std::size(PAIR_STATISTICS));
-    for (std::size_t i = 0; i < ofPair.size(); ++i)
-        add(PAIR_STATISTICS[i], isPair, ofPair[i]);
-    return cells;
-}
-
 // The row's cells as text, values through `format`, columns of the other kind empty.
 std::vector<std::string> cells(const TVcfWindowRow& row, bool pairs,
                                std::string (*format)(std::optional<double>)) {
     std::vector<std::string> texts;
-    for (const auto& [name, value] : cellsOf(row, pairs)) {
+    for (const auto& [key, value] : vcfCells(row, pairs)) {
         if (!value)
             texts.emplace_back();
         else if (const auto* text = std::get_if<std::string>(&*value))
             texts.push_back(readers::escapedOnOneLine(*text));
         else if (const auto* whole = std::get_if<std::int64_t>(&*value))
             texts.push_back(std::to_string(*whole));
+        else if (const auto* measure = std::get_if<double>(&*value))
+            texts.push_back(format(*measure));
         else
-            texts.push_back(format(std::get<std::optional<double>>(*value)));
+            texts.push_back(format(std::nullopt));
     }
     return texts;
 }
 
 std::vector<std::string> header(bool pairs) {
-    std::vector<std::string> names;
-    for (const auto& [name, value] : cellsOf({}, pairs))
-        names.emplace_back(name);
-    return names;
+    const std::vector<std::string_view> keys = vcfColumnKeys(pairs);
+    return {keys.begin(), keys.end()};
 }
 
 std::string commentLine(const std::string& file, const TVcfListing& listing) {
@@ -186,14 +126,15 @@ public:
 
     void add(const TVcfWindowRow& row) override {
         nlohmann::ordered_json object;
-        for (const auto& [name, value] : cellsOf(row, true)) {
+        for (const auto& [key, value] : vcfCells(row, true)) {
             if (!value)
                 continue;
+            const std::string name(key);
             if (const auto* text = std::get_if<std::string>(&*value))
                 object[name] = *text;
             else if (const auto* whole = std::get_if<std::int64_t>(&*value))
                 object[name] = *whole;
-            else if (const auto& measure = std::get<std::optional<double>>(*value); measure)
+            else if (const auto* measure = std::get_if<double>(&*value))
                 object[name] = *measure;
             else
                 object[name] = nullptr;

@@ -3,7 +3,7 @@
 // The rows of the windows of a VCF or BCF file in the three output formats: contig,
 // window_start, window_end, population, the statistics and the sums they are read from.
 
-#include "VcfWindows.h"
+#include "measurement/VcfWindows.h"
 
 #include <memory>
 #include <ostream>

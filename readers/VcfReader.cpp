@@ -203,8 +203,12 @@ void TVcfReader::readGenotypes(TVcfSite& site) {
     const int samples = static_cast<int>(samples_.size());
     site.width = total > 0 ? total / samples : 0;
     copies_.resize(static_cast<std::size_t>(site.width) * samples_.size());
+    phased_.assign(samples_.size(), 1);
     for (std::size_t i = 0; i < copies_.size(); ++i) {
         const std::int32_t value = h.genotypes[i];
+        // The phase of a genotype is written on its second copy and those after it.
+        if (i % site.width != 0 && value != bcf_int32_vector_end && !bcf_gt_is_phased(value))
+            phased_[i / site.width] = 0;
         if (value == bcf_int32_vector_end) {
             copies_[i] = NO_COPY;
         } else if (bcf_gt_is_missing(value)) {
@@ -220,6 +224,7 @@ void TVcfReader::readGenotypes(TVcfSite& site) {
         }
     }
     site.copies = copies_;
+    site.phased = phased_;
 }
 
 bool TVcfReader::next(TVcfSite& site) {

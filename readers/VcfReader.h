@@ -36,6 +36,9 @@ struct TVcfSite {
     // for the copies the sample does not have.
     std::span<const std::int32_t> copies;
     int width = 0;
+    // One per sample: 1 when the order of its copies is known, its genotype being phased
+    // ("0|1") or of one copy, 0 when it is unphased ("0/1").
+    std::span<const std::uint8_t> phased;
 };
 
 // The records passed over, by reason.
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<THandles> handles_;
     std::vector<std::string> samples_;
     std::vector<std::int32_t> copies_;
+    std::vector<std::uint8_t> phased_;
     TVcfRegion region_;
     bool inRegion_ = false;
     std::int64_t records_ = 0;

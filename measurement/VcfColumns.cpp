@@ -1,0 +1,78 @@
+#include "VcfColumns.h"
+
+#include <iterator>
+
+namespace measure {
+
+namespace {
+
+TValue measured(const std::optional<double>& value) {
+    return value ? TValue(*value) : TValue();
+}
+
+const std::string_view POPULATION_STATISTICS[] = {
+    "pi",          "segregating_sites", "theta_watterson",     "tajimas_d",     "sites",
+    "differences", "comparisons",       "missing_comparisons", "complete_sites"};
+const std::string_view PAIR_STATISTICS[] = {"dxy",
+                                            "da",
+                                            "fst_hudson",
+                                            "between_differences",
+                                            "between_comparisons",
+                                            "missing_between_comparisons"};
+
+std::vector<TValue> populationValues(const diversity::TDiversitySums& sums) {
+    const diversity::TDiversity values = diversity::diversityOf(sums);
+    return {measured(values.pi),
+            sums.segregatingSites,
+            measured(values.thetaWatterson),
+            measured(values.tajimasD),
+            sums.sites,
+            sums.differences,
+            sums.comparisons,
+            sums.missingComparisons,
+            sums.completeSites};
+}
+
+std::vector<TValue> pairValues(const diversity::TDiversitySums& x, const TVcfPairSums& pair) {
+    const diversity::TDivergence values = diversity::divergenceOf(x, pair.sums2, pair.between);
+    return {measured(values.dxy),     measured(values.da),      measured(values.fstHudson),
+            pair.between.differences, pair.between.comparisons, pair.between.missingComparisons};
+}
+
+} // namespace
+
+std::vector<TVcfCell> vcfCells(const TVcfWindowRow& row, bool pairs) {
+    std::vector<TVcfCell> cells = {{"contig", TValue(row.contig)},
+                                   {"window_start", TValue(row.window.start)},
+                                   {"window_end", TValue(row.window.end)}};
+    const auto add = [&](std::string_view key, bool applies, const TValue& value) {
+        cells.push_back({key, std::nullopt});
+        if (applies)
+            cells.back().value.emplace(value);
+    };
+    const bool isPair = row.pair.has_value();
+    add("population", !isPair, row.population);
+    if (pairs) {
+        add("population_1", isPair, row.population);
+        add("population_2", isPair, isPair ? row.pair->population2 : std::string());
+    }
+    const std::vector<TValue> ofPopulation = populationValues(row.sums);
+    for (std::size_t i = 0; i < ofPopulation.size(); ++i)
+        add(POPULATION_STATISTICS[i], !isPair, ofPopulation[i]);
+    if (!pairs)
+        return cells;
+    const std::vector<TValue> ofPair =
+        isPair ? pairValues(row.sums, *row.pair) : std::vector<TValue>(std::size(PAIR_STATISTICS));
+    for (std::size_t i = 0; i < ofPair.size(); ++i)
+        add(PAIR_STATISTICS[i], isPair, ofPair[i]);
+    return cells;
+}
+
+std::vector<std::string_view> vcfColumnKeys(bool pairs) {
+    std::vector<std::string_view> keys;
+    for (const TVcfCell& cell : vcfCells({}, pairs))
+        keys.push_back(cell.key);
+    return keys;
+}
+
+} // namespace measure
