@@ -189,6 +189,10 @@ bool allEqual(const std::vector<std::size_t>& lengths) {
 // and it is not 0.
 std::optional<std::size_t> commonLength(const std::vector<TLine>& lines, std::size_t taxa,
                                         std::size_t nameWidth) {
+    // Fewer lines than taxa hold no row of each; a header's count, however large, must not size
+    // anything before that is known.
+    if (taxa > lines.size())
+        return std::nullopt;
     const std::vector<std::size_t> interleaved = interleavedLengths(lines, taxa, nameWidth);
     if (lines.size() % taxa == 0 && allEqual(interleaved) && interleaved.front() > 0)
         return interleaved.front();

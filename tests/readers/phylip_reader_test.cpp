@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "counts_then_digits", "2 4 5\nx ACGT\n",
                 "line 1: not PHYLIP: the first line is '2 4 5' where PHYLIP has the number of "
                 "taxa and of characters"},
+            TErrorCase{"taxa_beyond_the_lines", "999999999999 2\nx ACGT\n",
+                       "line 2: taxon 'x' has more than the 2 characters of the header"},
             TErrorCase{"header_alone", "2 4\n\n", "line 1: a PHYLIP header and no taxa after it"},
             TErrorCase{"empty", " \r\n", "no individuals"})),
     caseName<TErrorParam>);
