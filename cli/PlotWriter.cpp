@@ -284,8 +284,7 @@ TRunPlot TVcfPlotWriter::plot() const {
     if (contigs_.size() == 1) {
         const TPositionUnit position = positionUnit(lengths.front());
         unit = position.basePairs;
-        plot.xTitle = "position on " + contigs_.front() + " (" + position.name +
-                      "), the middle of each window";
+        plot.xTitle = "position on " + contigs_.front() + " (" + position.name + ")";
         plot.xWholeNumbers = unit == 1;
     } else {
         double end = 0;
@@ -294,7 +293,7 @@ TRunPlot TVcfPlotWriter::plot() const {
             end += static_cast<double>(lengths[contig]);
             plot.xStretches.push_back({contigs_[contig], offsets[contig], end});
         }
-        plot.xTitle = "contigs laid end to end, the middle of each window";
+        plot.xTitle = "contigs laid end to end";
     }
     for (std::size_t measure = 0; measure < panels_.size(); ++measure) {
         if (panels_[measure].empty())

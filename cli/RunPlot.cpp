@@ -95,8 +95,8 @@ double wrappedHeight(const QString& text, double points, double width) {
 }
 
 // `text` shortened in its middle to at most `width` points.
-QString elided(const QString& text, double points, double width) {
-    const QFontMetricsF metrics(fontOf(static_cast<int>(points * MEASURING_SCALE)));
+QString elided(const QString& text, double points, double width, bool bold = false) {
+    const QFontMetricsF metrics(fontOf(static_cast<int>(points * MEASURING_SCALE), bold));
     return metrics.elidedText(text, Qt::ElideMiddle, width * MEASURING_SCALE);
 }
 
@@ -473,7 +473,7 @@ public:
         for (std::size_t i = 0; i < plot_.panels.size(); ++i)
             drawPanel(i);
         drawXTickLabels();
-        drawText(layout_.xTitle, Qt::AlignCenter, plot_.xTitle, AXIS_TITLE_PT);
+        drawXTitle();
     }
 
 private:
@@ -488,26 +488,28 @@ private:
         painter_.setFont(fontOf(static_cast<int>(std::ceil(points * scale_ - 1e-6)), bold));
     }
 
-    void drawText(const QRectF& rect, int flags, const std::string& text, double points,
-                  bool bold = false) {
-        if (text.empty())
-            return;
-        painter_.setPen(Qt::black);
-        setFont(points, bold);
-        painter_.drawText(device(rect), flags, QString::fromStdString(text));
-    }
-
     double xPoint(double x) const {
         const QRectF& frame = layout_.frames.front();
         const double inset = xInset(plot_) ? VALUE_INSET_PT : 0;
         return frame.left() + inset + layout_.xAxis.fraction(x) * (frame.width() - 2 * inset);
     }
 
+    // Shortened in its middle where it is wider than the frames, as a narrow picture may be.
+    void drawXTitle() {
+        if (plot_.xTitle.empty())
+            return;
+        painter_.setPen(Qt::black);
+        setFont(AXIS_TITLE_PT);
+        painter_.drawText(
+            device(layout_.xTitle), Qt::AlignCenter,
+            elided(QString::fromStdString(plot_.xTitle), AXIS_TITLE_PT, layout_.xTitle.width()));
+    }
+
     void drawTitle() {
         painter_.setPen(Qt::black);
         setFont(TITLE_PT, true);
         const QString title =
-            elided(QString::fromStdString(plot_.title), TITLE_PT, layout_.title.width());
+            elided(QString::fromStdString(plot_.title), TITLE_PT, layout_.title.width(), true);
         painter_.drawText(device(layout_.title), Qt::AlignCenter, title);
     }
 
