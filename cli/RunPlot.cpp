@@ -438,7 +438,8 @@ private:
                 frame.left() +
                 layout_.xAxis.fraction((stretch.from + stretch.to) / 2) * frame.width();
             const double half = textWidth(text, TEXT_PT) / 2;
-            if (middle - half < shownRight + TEXT_PT || middle + half > layout_.width - EDGE_PT)
+            if (middle - half < std::max(shownRight + TEXT_PT, EDGE_PT) ||
+                middle + half > layout_.width - EDGE_PT)
                 text.clear();
             else
                 shownRight = middle + half;

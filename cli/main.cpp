@@ -224,7 +224,8 @@ void addPlotOptions(CLI::App& app, TOptions& options) {
     auto* plot = app.add_option("--plot", options.plot,
                                 "Also draw the rows: one panel per measure against the number "
                                 "each file's name holds (gen_007.txt: generation 7), or else "
-                                "the files in the order given, as SVG or PNG by the name's "
+                                "the files in the order given (a VCF's: against the windows' "
+                                "positions, contigs end to end), as SVG or PNG by the name's "
                                 "extension")
                      ->option_text("FILE.svg|FILE.png");
     app.add_option("--plot-format", options.plotFormat,
