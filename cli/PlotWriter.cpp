@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -209,7 +211,6 @@ void TVcfPlotWriter::add(const TVcfWindowRow& row) {
         std::find(populations_.begin(), populations_.end(), row.population) == populations_.end())
         populations_.push_back(row.population);
     const std::string series = row.pair ? pairName(row) : row.population;
-    const double middle = static_cast<double>(window.start + window.end) / 2;
     const std::vector<TVcfCell> cells = vcfCells(row, pairs_);
     for (std::size_t column = 0; column < cells.size() && column < panelOfColumn_.size();
          ++column) {
@@ -222,7 +223,7 @@ void TVcfPlotWriter::add(const TVcfWindowRow& row) {
             found = panel.insert(panel.end(), TSeriesPoints{series, {}});
         const double* value = std::get_if<double>(&*cells[column].value);
         found->points.push_back(
-            {window.contig, middle, value ? std::optional(*value) : std::nullopt});
+            {windows_.size() - 1, value ? *value : std::numeric_limits<double>::quiet_NaN()});
     }
 }
 
@@ -253,8 +254,10 @@ std::string TVcfPlotWriter::title() const {
 TPlotSeries TVcfPlotWriter::seriesOf(const TSeriesPoints& points,
                                      const std::vector<double>& offsets, double unit) const {
     std::vector<TPoint> sorted = points.points;
+    const auto contigOf = [&](const TPoint& point) { return windows_[point.window].contig; };
     const auto x = [&](const TPoint& point) {
-        return (offsets[point.contig] + point.middle) / unit;
+        const TWindow& window = windows_[point.window];
+        return (offsets[window.contig] + static_cast<double>(window.start + window.end) / 2) / unit;
     };
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&](const TPoint& a, const TPoint& b) { return x(a) < x(b); });
@@ -263,12 +266,13 @@ TPlotSeries TVcfPlotWriter::seriesOf(const TSeriesPoints& points,
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         // A point without a value where one contig ends and the next begins: no line joins
         // them.
-        if (i > 0 && sorted[i].contig != sorted[i - 1].contig) {
-            series.x.push_back(offsets[sorted[i].contig] / unit);
+        if (i > 0 && contigOf(sorted[i]) != contigOf(sorted[i - 1])) {
+            series.x.push_back(offsets[contigOf(sorted[i])] / unit);
             series.y.emplace_back();
         }
         series.x.push_back(x(sorted[i]));
-        series.y.push_back(sorted[i].value);
+        series.y.push_back(std::isnan(sorted[i].value) ? std::nullopt
+                                                       : std::optional(sorted[i].value));
     }
     return series;
 }

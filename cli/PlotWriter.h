@@ -57,10 +57,11 @@ public:
     [[nodiscard]] TRunPlot plot() const;
 
 private:
+    // A value of one series in one window, NaN where not defined: the picture keeps every
+    // window's measures, so that a point is kept small.
     struct TPoint {
-        std::size_t contig = 0;
-        double middle = 0;
-        std::optional<double> value;
+        std::size_t window = 0;
+        double value = 0;
     };
     struct TSeriesPoints {
         std::string name;

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPointF>
 #include <QPolygonF>
@@ -457,12 +458,43 @@ private:
     TLayout layout_;
 };
 
+// The line through `run` with, of each stretch of neighbouring points in one column of pixels,
+// only the first, the lowest, the highest and the last: the same pixels, drawn in a time that
+// grows with the picture's width rather than with the points (a genome's windows).
+QPolygonF thinnedToPixels(const QPolygonF& run) {
+    QPolygonF thinned;
+    std::size_t first = 0;
+    while (first < static_cast<std::size_t>(run.size())) {
+        const double column = std::floor(run[static_cast<qsizetype>(first)].x());
+        std::size_t end = first + 1;
+        std::size_t lowest = first;
+        std::size_t highest = first;
+        for (; end < static_cast<std::size_t>(run.size()) &&
+               std::floor(run[static_cast<qsizetype>(end)].x()) == column;
+             ++end) {
+            if (run[static_cast<qsizetype>(end)].y() > run[static_cast<qsizetype>(lowest)].y())
+                lowest = end;
+            if (run[static_cast<qsizetype>(end)].y() < run[static_cast<qsizetype>(highest)].y())
+                highest = end;
+        }
+        std::array<std::size_t, 4> kept = {first, std::min(lowest, highest),
+                                           std::max(lowest, highest), end - 1};
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (i == 0 || kept[i] != kept[i - 1])
+                thinned.append(run[static_cast<qsizetype>(kept[i])]);
+        first = end;
+    }
+    return thinned;
+}
+
 // Draws a laid-out picture on a device with `unitsPerPoint` units to a point.
 class TPlotPainter {
 public:
+    // `pixels`: the device's units are pixels, where a line needs no more than a few points
+    // per column of them.
     TPlotPainter(QPainter& painter, const TRunPlot& plot, const TLayout& layout,
-                 double unitsPerPoint)
-        : painter_(painter), plot_(plot), layout_(layout), scale_(unitsPerPoint) {
+                 double unitsPerPoint, bool pixels)
+        : painter_(painter), plot_(plot), layout_(layout), scale_(unitsPerPoint), pixels_(pixels) {
         painter_.setRenderHint(QPainter::Antialiasing);
         painter_.setRenderHint(QPainter::TextAntialiasing);
     }
@@ -685,7 +717,7 @@ private:
                 continue;
             }
             if (run.size() > 1)
-                painter_.drawPolyline(run);
+                drawLine(run);
             run.clear();
         }
         const auto alone = [&](std::size_t i) {
@@ -695,6 +727,21 @@ private:
         for (std::size_t i = 0; i < points; ++i)
             if (isDefined(series.y[i]) && (layout_.markers || alone(i)))
                 drawMarker(point(i), colour);
+    }
+
+    // On pixels, a long line is drawn thinned and piece by piece: the rasteriser's time for
+    // one path grows with its pieces times its height, for each piece with its own size. Its
+    // pen is opaque then (no markers), so that the pieces' overlaps do not show.
+    void drawLine(const QPolygonF& run) {
+        if (!pixels_ || layout_.markers) {
+            painter_.drawPolyline(run);
+            return;
+        }
+        const QPolygonF thinned = thinnedToPixels(run);
+        std::vector<QLineF> pieces;
+        for (qsizetype i = 1; i < thinned.size(); ++i)
+            pieces.emplace_back(thinned[i - 1], thinned[i]);
+        painter_.drawLines(pieces.data(), static_cast<int>(pieces.size()));
     }
 
     void drawMarker(const QPointF& centre, const QColor& colour) {
@@ -708,6 +755,7 @@ private:
     const TRunPlot& plot_;
     const TLayout& layout_;
     double scale_;
+    bool pixels_;
 };
 
 QtMessageHandler previousMessageHandler = nullptr;
@@ -762,7 +810,7 @@ QByteArray drawSvg(const TRunPlot& plot, const TLayout& layout, double heightMm,
     generator.setTitle(QString::fromStdString(plot.title));
     generator.setDescription(QStringLiteral("Drawn by parvex-measure"));
     QPainter painter(&generator);
-    TPlotPainter(painter, plot, layout, SVG_UNITS_PER_MM / POINTS_PER_MM).draw();
+    TPlotPainter(painter, plot, layout, SVG_UNITS_PER_MM / POINTS_PER_MM, false).draw();
     painter.end();
     return bytes;
 }
@@ -783,7 +831,7 @@ QByteArray drawPng(const TRunPlot& plot, const TLayout& layout, double heightMm,
     image.setDotsPerMeterX(static_cast<int>(std::lround(pixelsPerMm * 1000)));
     image.setDotsPerMeterY(static_cast<int>(std::lround(pixelsPerMm * 1000)));
     QPainter painter(&image);
-    TPlotPainter(painter, plot, layout, size.dpi / 72.0).draw();
+    TPlotPainter(painter, plot, layout, size.dpi / 72.0, true).draw();
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);

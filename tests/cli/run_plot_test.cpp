@@ -460,6 +460,50 @@ TEST_F(RunPlotAxis, StretchNamesNeverOverlap) {
     }
 }
 
+// The rows of pixels of the series' colour in the columns from `fromX` to `toX`: the lowest
+// and the highest.
+std::pair<int, int> rowsOfColour(const QImage& image, std::uint32_t colour, int fromX, int toX) {
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = fromX; x < toX; ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == colour) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return {top, bottom};
+}
+
+// A line of far more points than the picture has pixels is drawn as fast as a short one, and
+// still reaches each value: a single window's spike among 20,000 shows in full.
+TEST_F(RunPlotAxis, DenseLinesKeepTheirExtremes) {
+    std::vector<std::optional<double>> flat(20000, 0.5);
+    flat.front() = 0.0;
+    flat.back() = 1.0;
+    std::vector<std::optional<double>> spiky = flat;
+    spiky[7001] = 1.0;
+    spiky[13001] = 0.0;
+    const auto draw = [](const std::vector<std::optional<double>>& y) {
+        const TRunPlot plot{
+            .title = "", .xTitle = "position", .xLabels = {}, .panels = {{"pi", {series(y)}}}};
+        QImage image;
+        EXPECT_TRUE(image.loadFromData(
+            QByteArray::fromStdString(measure::drawPlot(plot, TPlotFormat::Png)), "PNG"));
+        return image;
+    };
+    const QImage flatImage = draw(flat);
+    const QImage spikyImage = draw(spiky);
+    const std::uint32_t colour = measure::plotSeriesColour(0);
+    const auto [top, bottom] = rowsOfColour(flatImage, colour, 0, flatImage.width());
+    ASSERT_GT(bottom - top, 100) << "the ends reach 0 and 1";
+    const int third = spikyImage.width() / 3;
+    const auto [flatTop, flatBottom] = rowsOfColour(flatImage, colour, third, 2 * third);
+    EXPECT_LT(flatBottom - flatTop, 20) << "a flat line in the middle";
+    const auto [spikeTop, spikeBottom] = rowsOfColour(spikyImage, colour, third, 2 * third);
+    EXPECT_LE(spikeTop, top + 2);
+    EXPECT_GE(spikeBottom, bottom - 2);
+}
+
 struct TPaper {
     double widthMm;
     double heightMm;
