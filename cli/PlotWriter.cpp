@@ -181,6 +181,7 @@ TRunPlot TPlotWriter::byWindow() const {
 void TVcfPlotWriter::begin(const std::string&, const TVcfListing& listing) {
     pairs_ = listing.pairs;
     panelOfColumn_.clear();
+    panelKeys_.clear();
     for (std::string_view key : vcfColumnKeys(pairs_)) {
         panelOfColumn_.emplace_back();
         if (!isVcfMeasure(key))
@@ -234,20 +235,31 @@ std::vector<std::int64_t> TVcfPlotWriter::contigLengths() const {
     return lengths;
 }
 
-// "Diversity of 2 populations along chr1, windows of 10 kbp": the windows' length when all but
-// each contig's last, which its end may cut short, have one.
+// "Diversity of 2 populations along chr1, windows of 10 kbp every 5 kbp": the windows' length
+// when all but those at a contig's end, which it may cut short, have one, and their step when
+// it is one and not their length.
 std::string TVcfPlotWriter::title() const {
+    const std::vector<std::int64_t> contigEnds = contigLengths();
     std::set<std::int64_t> lengths;
-    for (std::size_t i = 0; i + 1 < windows_.size(); ++i)
-        if (windows_[i].contig == windows_[i + 1].contig)
+    std::set<std::int64_t> steps;
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        if (windows_[i].end != contigEnds[windows_[i].contig])
             lengths.insert(windows_[i].end - windows_[i].start + 1);
+        if (i + 1 < windows_.size() && windows_[i].contig == windows_[i + 1].contig)
+            steps.insert(windows_[i + 1].start - windows_[i].start);
+    }
     std::string title = "Diversity";
     if (populations_.size() > 1)
         title += " of " + countOf(populations_.size(), "population");
+    else if (populations_.size() == 1 && populations_.front() != "all")
+        title += " of " + populations_.front();
     title +=
         " along " + (contigs_.size() == 1 ? contigs_.front() : countOf(contigs_.size(), "contig"));
-    if (lengths.size() == 1)
+    if (lengths.size() == 1) {
         title += ", windows of " + basePairsText(*lengths.begin());
+        if (steps.size() == 1 && *steps.begin() != *lengths.begin())
+            title += " every " + basePairsText(*steps.begin());
+    }
     return title;
 }
 

@@ -290,6 +290,13 @@ TEST_F(VcfPlot, SeveralContigsAreLaidEndToEnd) {
     EXPECT_EQ(circlesOf(svg, PAIR), 1 + expected.at("north vs south").markers);
     EXPECT_EQ(linesOf(svg, "#a0a0a0"), svg.frames.size()) << "one parting line per panel";
 
+    const TRun sliding =
+        run("--populations populations.txt --window 200 --step 50 --plot s.svg two.vcf");
+    ASSERT_EQ(sliding.status, 0) << sliding.err;
+    EXPECT_TRUE(parseSvg(readFile(path("s.svg")))
+                    .hasText("Diversity of 2 populations along 2 contigs, windows of 200 bp every "
+                             "50 bp"));
+
     // Whole contigs: one value per contig and series, a marker each with no line.
     const TRun contigs = run("--tsv --populations populations.txt --plot c.svg two.vcf");
     ASSERT_EQ(contigs.status, 0) << contigs.err;
