@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPointF>
 #include <QPolygonF>
@@ -60,6 +61,10 @@ constexpr std::array<QRgb, 7> SERIES_COLOURS = {0x0072B2, 0xD55E00, 0x009E73, 0x
 const QColor AXIS_COLOUR(0x40, 0x40, 0x40);
 const QColor GRID_COLOUR(0xE0, 0xE0, 0xE0);
 const QColor NOTE_COLOUR(0x80, 0x80, 0x80);
+const QColor SEPARATOR_COLOUR(0xA0, 0xA0, 0xA0);
+// Separators of stretches closer than this are left out, so that many short stretches (the
+// scaffolds of an assembly) do not grey the panel.
+constexpr double LEAST_SEPARATOR_SPACING_PT = 2;
 
 QColor seriesColour(std::size_t index) {
     return QColor::fromRgb(plotSeriesColour(index));
@@ -91,8 +96,8 @@ double wrappedHeight(const QString& text, double points, double width) {
 }
 
 // `text` shortened in its middle to at most `width` points.
-QString elided(const QString& text, double points, double width) {
-    const QFontMetricsF metrics(fontOf(static_cast<int>(points * MEASURING_SCALE)));
+QString elided(const QString& text, double points, double width, bool bold = false) {
+    const QFontMetricsF metrics(fontOf(static_cast<int>(points * MEASURING_SCALE), bold));
     return metrics.elidedText(text, Qt::ElideMiddle, width * MEASURING_SCALE);
 }
 
@@ -181,11 +186,26 @@ TAxis valueAxis(const TPlotPanel& panel, double areaHeight) {
     return roundAxis(low, high, std::max(2, static_cast<int>(areaHeight / (3 * TEXT_PT))));
 }
 
-std::size_t seriesPerPanel(const TRunPlot& plot) {
-    std::size_t most = 0;
+// The names of the series of every panel, each once, in the order they first appear: the
+// legend's entries, and the order of their colours.
+std::vector<std::string> seriesNamesOf(const TRunPlot& plot) {
+    std::vector<std::string> names;
     for (const TPlotPanel& panel : plot.panels)
-        most = std::max(most, panel.series.size());
-    return most;
+        for (const TPlotSeries& series : panel.series)
+            if (std::find(names.begin(), names.end(), series.name) == names.end())
+                names.push_back(series.name);
+    return names;
+}
+
+// Whether values run a little inside the frame's sides: on a numeric axis, whose ends are
+// ticks; labels and stretches fill the frame themselves.
+bool xInset(const TRunPlot& plot) {
+    return plot.xLabels.empty() && plot.xStretches.empty();
+}
+
+// Whether the x axis is laid out of stretches, which labels would take precedence over.
+bool xStretched(const TRunPlot& plot) {
+    return plot.xLabels.empty() && !plot.xStretches.empty();
 }
 
 std::size_t pointsPerSeries(const TRunPlot& plot) {
@@ -214,6 +234,10 @@ struct TLayout {
     TAxis xAxis;
     // Labelled positions: the text of each label, empty where it is left out.
     std::vector<QString> xTexts;
+    // The text of each stretch, empty where it is left out.
+    std::vector<QString> stretchTexts;
+    // The legend's entries; the series of each name have the colour of its index.
+    std::vector<std::string> seriesNames;
     QRectF xTitle;
     bool markers = true;
 
@@ -253,12 +277,13 @@ private:
             layout_.title = QRectF(EDGE_PT, top, layout_.width - 2 * EDGE_PT, TITLE_PT * LINE);
             top = layout_.title.bottom() + TEXT_PT / 2;
         }
-        const std::size_t series = seriesPerPanel(plot_);
+        layout_.seriesNames = seriesNamesOf(plot_);
+        const std::size_t series = layout_.seriesNames.size();
         if (series < 2)
             return top;
         double widest = 0;
-        for (const TPlotSeries& one : plot_.panels.front().series)
-            widest = std::max(widest, textWidth(QString::fromStdString(one.name), TEXT_PT));
+        for (const std::string& name : layout_.seriesNames)
+            widest = std::max(widest, textWidth(QString::fromStdString(name), TEXT_PT));
         const double room = layout_.width - 2 * EDGE_PT;
         layout_.legendEntryWidth = std::min(room, LEGEND_SWATCH_PT + widest + 2 * TEXT_PT);
         layout_.legendPerRow = std::max(1, static_cast<int>(room / layout_.legendEntryWidth));
@@ -336,6 +361,9 @@ private:
     }
 
     double lastXLabelWidth() const {
+        // A stretch's label is left out where it would pass the picture's right edge.
+        if (xStretched(plot_))
+            return 0;
         if (plot_.xLabels.empty())
             return 4 * textWidth(QStringLiteral("0"), TEXT_PT);
         return textWidth(longestLabelOf(plot_.xLabels.back()), TEXT_PT);
@@ -346,10 +374,12 @@ private:
     }
 
     void placeXAxis() {
-        if (plot_.xLabels.empty())
-            placeNumericXAxis();
-        else
+        if (!plot_.xLabels.empty())
             placeLabelledXAxis();
+        else if (!plot_.xStretches.empty())
+            placeStretchedXAxis();
+        else
+            placeNumericXAxis();
     }
 
     // As many round ticks as fit with their labels a blank apart.
@@ -396,9 +426,31 @@ private:
         layout_.xTexts = std::move(texts);
     }
 
+    // The stretches end to end over the frame's width, each named at its middle where its
+    // name keeps a blank from the one before and stays inside the picture.
+    void placeStretchedXAxis() {
+        layout_.xAxis.from = plot_.xStretches.front().from;
+        layout_.xAxis.to = std::max(plot_.xStretches.back().to, layout_.xAxis.from + 1);
+        const QRectF& frame = layout_.frames.front();
+        double shownRight = -INFINITY;
+        for (const TPlotStretch& stretch : plot_.xStretches) {
+            QString text = longestLabelOf(stretch.name);
+            const double middle =
+                frame.left() +
+                layout_.xAxis.fraction((stretch.from + stretch.to) / 2) * frame.width();
+            const double half = textWidth(text, TEXT_PT) / 2;
+            if (middle - half < std::max(shownRight + TEXT_PT, EDGE_PT) ||
+                middle + half > layout_.width - EDGE_PT)
+                text.clear();
+            else
+                shownRight = middle + half;
+            layout_.stretchTexts.push_back(text);
+        }
+    }
+
     double areaWidth() const {
         const QRectF& frame = layout_.frames.front();
-        return frame.width() - (plot_.xLabels.empty() ? 2 * VALUE_INSET_PT : 0);
+        return frame.width() - (xInset(plot_) ? 2 * VALUE_INSET_PT : 0);
     }
 
     const TRunPlot& plot_;
@@ -406,12 +458,43 @@ private:
     TLayout layout_;
 };
 
+// The line through `run` with, of each stretch of neighbouring points in one column of pixels,
+// only the first, the lowest, the highest and the last: the same pixels, drawn in a time that
+// grows with the picture's width rather than with the points (a genome's windows).
+QPolygonF thinnedToPixels(const QPolygonF& run) {
+    QPolygonF thinned;
+    std::size_t first = 0;
+    while (first < static_cast<std::size_t>(run.size())) {
+        const double column = std::floor(run[static_cast<qsizetype>(first)].x());
+        std::size_t end = first + 1;
+        std::size_t lowest = first;
+        std::size_t highest = first;
+        for (; end < static_cast<std::size_t>(run.size()) &&
+               std::floor(run[static_cast<qsizetype>(end)].x()) == column;
+             ++end) {
+            if (run[static_cast<qsizetype>(end)].y() > run[static_cast<qsizetype>(lowest)].y())
+                lowest = end;
+            if (run[static_cast<qsizetype>(end)].y() < run[static_cast<qsizetype>(highest)].y())
+                highest = end;
+        }
+        std::array<std::size_t, 4> kept = {first, std::min(lowest, highest),
+                                           std::max(lowest, highest), end - 1};
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (i == 0 || kept[i] != kept[i - 1])
+                thinned.append(run[static_cast<qsizetype>(kept[i])]);
+        first = end;
+    }
+    return thinned;
+}
+
 // Draws a laid-out picture on a device with `unitsPerPoint` units to a point.
 class TPlotPainter {
 public:
+    // `pixels`: the device's units are pixels, where a line needs no more than a few points
+    // per column of them.
     TPlotPainter(QPainter& painter, const TRunPlot& plot, const TLayout& layout,
-                 double unitsPerPoint)
-        : painter_(painter), plot_(plot), layout_(layout), scale_(unitsPerPoint) {
+                 double unitsPerPoint, bool pixels)
+        : painter_(painter), plot_(plot), layout_(layout), scale_(unitsPerPoint), pixels_(pixels) {
         painter_.setRenderHint(QPainter::Antialiasing);
         painter_.setRenderHint(QPainter::TextAntialiasing);
     }
@@ -423,7 +506,7 @@ public:
         for (std::size_t i = 0; i < plot_.panels.size(); ++i)
             drawPanel(i);
         drawXTickLabels();
-        drawText(layout_.xTitle, Qt::AlignCenter, plot_.xTitle, AXIS_TITLE_PT);
+        drawXTitle();
     }
 
 private:
@@ -438,35 +521,37 @@ private:
         painter_.setFont(fontOf(static_cast<int>(std::ceil(points * scale_ - 1e-6)), bold));
     }
 
-    void drawText(const QRectF& rect, int flags, const std::string& text, double points,
-                  bool bold = false) {
-        if (text.empty())
-            return;
-        painter_.setPen(Qt::black);
-        setFont(points, bold);
-        painter_.drawText(device(rect), flags, QString::fromStdString(text));
-    }
-
     double xPoint(double x) const {
         const QRectF& frame = layout_.frames.front();
-        const double inset = plot_.xLabels.empty() ? VALUE_INSET_PT : 0;
+        const double inset = xInset(plot_) ? VALUE_INSET_PT : 0;
         return frame.left() + inset + layout_.xAxis.fraction(x) * (frame.width() - 2 * inset);
+    }
+
+    // Shortened in its middle where it is wider than the frames, as a narrow picture may be.
+    void drawXTitle() {
+        if (plot_.xTitle.empty())
+            return;
+        painter_.setPen(Qt::black);
+        setFont(AXIS_TITLE_PT);
+        painter_.drawText(
+            device(layout_.xTitle), Qt::AlignCenter,
+            elided(QString::fromStdString(plot_.xTitle), AXIS_TITLE_PT, layout_.xTitle.width()));
     }
 
     void drawTitle() {
         painter_.setPen(Qt::black);
         setFont(TITLE_PT, true);
         const QString title =
-            elided(QString::fromStdString(plot_.title), TITLE_PT, layout_.title.width());
+            elided(QString::fromStdString(plot_.title), TITLE_PT, layout_.title.width(), true);
         painter_.drawText(device(layout_.title), Qt::AlignCenter, title);
     }
 
     void drawLegend() {
         if (layout_.legend.isEmpty())
             return;
-        const std::vector<TPlotSeries>& series = plot_.panels.front().series;
+        const std::vector<std::string>& names = layout_.seriesNames;
         const double rowHeight = TEXT_PT * LINE;
-        for (std::size_t i = 0; i < series.size(); ++i) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
             const auto column = static_cast<double>(i % layout_.legendPerRow);
             const auto row = static_cast<double>(i / layout_.legendPerRow);
             const double left = layout_.legend.left() + column * layout_.legendEntryWidth;
@@ -479,7 +564,7 @@ private:
             setFont(TEXT_PT);
             const double textWidth = layout_.legendEntryWidth - LEGEND_SWATCH_PT - 2;
             const QString name =
-                elided(QString::fromStdString(series[i].name), TEXT_PT, textWidth - TEXT_PT);
+                elided(QString::fromStdString(names[i]), TEXT_PT, textWidth - TEXT_PT);
             painter_.drawText(device(QRectF(left + LEGEND_SWATCH_PT + 2, middle - rowHeight / 2,
                                             textWidth, rowHeight)),
                               Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -491,11 +576,12 @@ private:
         const QRectF& frame = layout_.frames[index];
         drawYTitle(panel.title, frame);
         drawXTicks(frame);
+        drawStretchSeparators(frame);
         if (hasValues(panel)) {
             drawYTicks(layout_.area(index), layout_.yAxes[index]);
-            for (std::size_t i = 0; i < panel.series.size(); ++i)
-                drawSeries(panel.series[i], layout_.area(index), layout_.yAxes[index],
-                           seriesColour(i));
+            for (const TPlotSeries& series : panel.series)
+                drawSeries(series, layout_.area(index), layout_.yAxes[index],
+                           colourOf(series.name));
         } else {
             painter_.setPen(NOTE_COLOUR);
             setFont(TEXT_PT);
@@ -535,26 +621,63 @@ private:
         }
     }
 
-    std::vector<double> xTickPositions() const {
-        if (plot_.xLabels.empty())
-            return ticksOf(layout_.xAxis);
-        std::vector<double> positions;
+    QColor colourOf(const std::string& name) const {
+        const auto found = std::find(layout_.seriesNames.begin(), layout_.seriesNames.end(), name);
+        return seriesColour(static_cast<std::size_t>(found - layout_.seriesNames.begin()));
+    }
+
+    struct TXTick {
+        double x = 0;
+        // Empty where the tick has no label.
+        QString text;
+    };
+
+    std::vector<TXTick> xTicks() const {
+        std::vector<TXTick> ticks;
+        if (xStretched(plot_)) {
+            // A tick under each name shown, at its stretch's middle.
+            for (std::size_t i = 0; i < plot_.xStretches.size(); ++i)
+                if (!layout_.stretchTexts[i].isEmpty())
+                    ticks.push_back({(plot_.xStretches[i].from + plot_.xStretches[i].to) / 2,
+                                     layout_.stretchTexts[i]});
+            return ticks;
+        }
+        if (plot_.xLabels.empty()) {
+            for (double tick : ticksOf(layout_.xAxis))
+                ticks.push_back({tick, tickText(tick, layout_.xAxis.decimals)});
+            return ticks;
+        }
         // Where the labels crowd, a tick only under those with text, so that the marks do not
         // merge into a bar.
         const double spacing =
             layout_.frames.front().width() / static_cast<double>(plot_.xLabels.size());
         for (std::size_t i = 0; i < plot_.xLabels.size(); ++i)
             if (spacing >= 2 || !layout_.xTexts[i].isEmpty())
-                positions.push_back(static_cast<double>(i));
-        return positions;
+                ticks.push_back({static_cast<double>(i), layout_.xTexts[i]});
+        return ticks;
     }
 
     // Every panel has the x axis's ticks; only the lowest has their labels.
     void drawXTicks(const QRectF& frame) {
         painter_.setPen(pen(AXIS_COLOUR, 0.6));
-        for (double x : xTickPositions())
-            painter_.drawLine(device(QPointF(xPoint(x), frame.bottom())),
-                              device(QPointF(xPoint(x), frame.bottom() + TICK_PT)));
+        for (const TXTick& tick : xTicks())
+            painter_.drawLine(device(QPointF(xPoint(tick.x), frame.bottom())),
+                              device(QPointF(xPoint(tick.x), frame.bottom() + TICK_PT)));
+    }
+
+    // A line across the frame where one stretch ends and the next begins.
+    void drawStretchSeparators(const QRectF& frame) {
+        if (!xStretched(plot_))
+            return;
+        painter_.setPen(pen(SEPARATOR_COLOUR, 0.5));
+        double drawn = -INFINITY;
+        for (std::size_t i = 1; i < plot_.xStretches.size(); ++i) {
+            const double x = xPoint(plot_.xStretches[i].from);
+            if (x - drawn < LEAST_SEPARATOR_SPACING_PT)
+                continue;
+            painter_.drawLine(device(QPointF(x, frame.top())), device(QPointF(x, frame.bottom())));
+            drawn = x;
+        }
     }
 
     void drawXTickLabels() {
@@ -564,14 +687,11 @@ private:
         setFont(TEXT_PT);
         const double top = layout_.bottom() + TICK_PT;
         const double room = layout_.width / 2;
-        for (double x : xTickPositions()) {
-            const QString text = plot_.xLabels.empty()
-                                     ? tickText(x, layout_.xAxis.decimals)
-                                     : layout_.xTexts[static_cast<std::size_t>(x)];
-            if (text.isEmpty())
+        for (const TXTick& tick : xTicks()) {
+            if (tick.text.isEmpty())
                 continue;
-            painter_.drawText(device(QRectF(xPoint(x) - room / 2, top, room, TEXT_PT * LINE)),
-                              Qt::AlignHCenter | Qt::AlignTop, text);
+            painter_.drawText(device(QRectF(xPoint(tick.x) - room / 2, top, room, TEXT_PT * LINE)),
+                              Qt::AlignHCenter | Qt::AlignTop, tick.text);
         }
     }
 
@@ -597,7 +717,7 @@ private:
                 continue;
             }
             if (run.size() > 1)
-                painter_.drawPolyline(run);
+                drawLine(run);
             run.clear();
         }
         const auto alone = [&](std::size_t i) {
@@ -607,6 +727,21 @@ private:
         for (std::size_t i = 0; i < points; ++i)
             if (isDefined(series.y[i]) && (layout_.markers || alone(i)))
                 drawMarker(point(i), colour);
+    }
+
+    // On pixels, a long line is drawn thinned and piece by piece: the rasteriser's time for
+    // one path grows with its pieces times its height, for each piece with its own size. Its
+    // pen is opaque then (no markers), so that the pieces' overlaps do not show.
+    void drawLine(const QPolygonF& run) {
+        if (!pixels_ || layout_.markers) {
+            painter_.drawPolyline(run);
+            return;
+        }
+        const QPolygonF thinned = thinnedToPixels(run);
+        std::vector<QLineF> pieces;
+        for (qsizetype i = 1; i < thinned.size(); ++i)
+            pieces.emplace_back(thinned[i - 1], thinned[i]);
+        painter_.drawLines(pieces.data(), static_cast<int>(pieces.size()));
     }
 
     void drawMarker(const QPointF& centre, const QColor& colour) {
@@ -620,6 +755,7 @@ private:
     const TRunPlot& plot_;
     const TLayout& layout_;
     double scale_;
+    bool pixels_;
 };
 
 QtMessageHandler previousMessageHandler = nullptr;
@@ -674,7 +810,7 @@ QByteArray drawSvg(const TRunPlot& plot, const TLayout& layout, double heightMm,
     generator.setTitle(QString::fromStdString(plot.title));
     generator.setDescription(QStringLiteral("Drawn by parvex-measure"));
     QPainter painter(&generator);
-    TPlotPainter(painter, plot, layout, SVG_UNITS_PER_MM / POINTS_PER_MM).draw();
+    TPlotPainter(painter, plot, layout, SVG_UNITS_PER_MM / POINTS_PER_MM, false).draw();
     painter.end();
     return bytes;
 }
@@ -695,7 +831,7 @@ QByteArray drawPng(const TRunPlot& plot, const TLayout& layout, double heightMm,
     image.setDotsPerMeterX(static_cast<int>(std::lround(pixelsPerMm * 1000)));
     image.setDotsPerMeterY(static_cast<int>(std::lround(pixelsPerMm * 1000)));
     QPainter painter(&image);
-    TPlotPainter(painter, plot, layout, size.dpi / 72.0).draw();
+    TPlotPainter(painter, plot, layout, size.dpi / 72.0, true).draw();
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -25,7 +25,8 @@ inline constexpr TNamed<TPlotFormat> PLOT_FORMAT_NAMES[] = {
 
 // One line of points in a panel. Points without a value (nothing or NaN) leave a gap.
 struct TPlotSeries {
-    // Shown in a legend when the picture has more than one series per panel.
+    // Shown in a legend when the panels hold series of more than one name; series of one name
+    // have one colour in every panel.
     std::string name;
     std::vector<double> x;
     std::vector<std::optional<double>> y;
@@ -35,6 +36,13 @@ struct TPlotPanel {
     // The measure, which titles the panel's y axis.
     std::string title;
     std::vector<TPlotSeries> series;
+};
+
+// A stretch of the x axis, such as one contig of contigs laid end to end.
+struct TPlotStretch {
+    std::string name;
+    double from = 0;
+    double to = 0;
 };
 
 struct TRunPlot {
@@ -48,6 +56,10 @@ struct TRunPlot {
     // The numbers on the x axis count whole things (generations): no tick between two.
     bool xWholeNumbers = false;
     std::vector<TPlotPanel> panels;
+    // When not empty (and there are no xLabels), the x axis runs over these stretches, given
+    // from left to right and adjoining: each is labelled by its name at its middle (where the
+    // names do not crowd) and parted from the next by a line across every panel.
+    std::vector<TPlotStretch> xStretches = {};
 };
 
 // The picture's size on paper, and the resolution of its pixels as PNG.

@@ -60,7 +60,7 @@ TVcfMeasureOptions measureOptions(const TVcfCommand& command) {
 
 } // namespace
 
-int runVcfCommand(const std::string& file, const TVcfCommand& command) {
+int runVcfCommand(const std::string& file, const TVcfCommand& command, TVcfRowWriter* alsoTo) {
     const auto fail = [&](const std::string& why) {
         std::cout.flush();
         std::cerr << "parvex-measure: " << readers::escapedOnOneLine(file) << ": " << why << '\n';
@@ -70,9 +70,19 @@ int runVcfCommand(const std::string& file, const TVcfCommand& command) {
     try {
         const TVcfSummary summary = measureVcfWindows(
             file, measureOptions(command),
-            [&](const TVcfListing& listing) { writer->begin(file, listing); },
-            [&](const TVcfWindowRow& row) { writer->add(row); });
+            [&](const TVcfListing& listing) {
+                writer->begin(file, listing);
+                if (alsoTo != nullptr)
+                    alsoTo->begin(file, listing);
+            },
+            [&](const TVcfWindowRow& row) {
+                writer->add(row);
+                if (alsoTo != nullptr)
+                    alsoTo->add(row);
+            });
         writer->finish();
+        if (alsoTo != nullptr)
+            alsoTo->finish();
         if (const std::string skipped = skippedLine(summary); !skipped.empty())
             std::cerr << "parvex-measure: " << readers::escapedOnOneLine(file) << ": " << skipped
                       << '\n';

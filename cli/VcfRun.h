@@ -25,9 +25,13 @@ struct TVcfCommand {
     enum class TFormat { Table, Tsv, Json } format = TFormat::Table;
 };
 
-// Measures the windows of `file` and writes their rows to standard output, what was skipped
-// and any error to standard error in one line each, starting "parvex-measure: FILE: ".
-// Returns the exit status: 0, or 2 when the file could not be measured.
-[[nodiscard]] int runVcfCommand(const std::string& file, const TVcfCommand& command);
+class TVcfRowWriter;
+
+// Measures the windows of `file` and writes their rows to standard output, and hands them to
+// `alsoTo` too when it is given (for --plot); what was skipped and any error go to standard
+// error in one line each, starting "parvex-measure: FILE: ". Returns the exit status: 0, or 2
+// when the file could not be measured.
+[[nodiscard]] int runVcfCommand(const std::string& file, const TVcfCommand& command,
+                                TVcfRowWriter* alsoTo = nullptr);
 
 } // namespace measure

@@ -224,7 +224,8 @@ void addPlotOptions(CLI::App& app, TOptions& options) {
     auto* plot = app.add_option("--plot", options.plot,
                                 "Also draw the rows: one panel per measure against the number "
                                 "each file's name holds (gen_007.txt: generation 7), or else "
-                                "the files in the order given, as SVG or PNG by the name's "
+                                "the files in the order given (a VCF's: against the windows' "
+                                "positions, contigs end to end), as SVG or PNG by the name's "
                                 "extension")
                      ->option_text("FILE.svg|FILE.png");
     app.add_option("--plot-format", options.plotFormat,
@@ -648,11 +649,14 @@ bool compareAll(const TOptions& options, measure::TResultWriter& writer) {
     return measured;
 }
 
-// Draws the rows into options.plot; returns whether the picture was written.
-bool writePlot(const measure::TPlotWriter& rows, const TOptions& options) {
+// Draws the rows into options.plot; returns whether the picture was written. `noRows` says
+// why when there is no row to draw.
+template <class PlotRows>
+bool writePlot(const PlotRows& rows, const TOptions& options,
+               const std::string& noRows = "no file gave a row") {
     if (rows.empty()) {
-        std::cerr << "parvex-measure: no picture written to " << options.plot
-                  << ": no file gave a row\n";
+        std::cerr << "parvex-measure: no picture written to " << options.plot << ": " << noRows
+                  << "\n";
         return false;
     }
     try {
@@ -713,11 +717,9 @@ std::optional<int> measureVariantCalls(TOptions& options) {
         }
         return std::nullopt;
     }
-    if (options.files.size() != 1 || !options.matrix.empty() || !options.plot.empty() ||
-        options.compare) {
+    if (options.files.size() != 1 || !options.matrix.empty() || options.compare) {
         std::cerr << "parvex-measure: " << readers::escapedOnOneLine(*vcf)
-                  << ": a VCF or BCF file is measured alone, without --matrix, --plot or "
-                     "--compare\n";
+                  << ": a VCF or BCF file is measured alone, without --matrix or --compare\n";
         return FAILED;
     }
     options.vcf.populations = options.populations;
@@ -727,7 +729,15 @@ std::optional<int> measureVariantCalls(TOptions& options) {
     options.vcf.format = options.tsv    ? measure::TVcfCommand::TFormat::Tsv
                          : options.json ? measure::TVcfCommand::TFormat::Json
                                         : measure::TVcfCommand::TFormat::Table;
-    return measure::runVcfCommand(*vcf, options.vcf);
+    if (options.plot.empty())
+        return measure::runVcfCommand(*vcf, options.vcf);
+    measure::TVcfPlotWriter plotRows;
+    const int status = measure::runVcfCommand(*vcf, options.vcf, &plotRows);
+    // A file that failed part way gives no picture of the part read: the error says why.
+    if (status != 0)
+        return status;
+    return writePlot(plotRows, options, readers::escapedOnOneLine(*vcf) + " gave no row") ? 0
+                                                                                          : FAILED;
 }
 
 } // namespace
@@ -746,6 +756,11 @@ int main(int argc, char* argv[]) {
     }
     if (options.files.empty())
         options.files.push_back("-");
+    if (!options.plot.empty() && !options.plotFormat && !measure::plotFormatOf(options.plot)) {
+        std::cerr << "parvex-measure: --plot " << options.plot
+                  << ": name a .svg or .png file, or give --plot-format svg|png\n";
+        return FAILED;
+    }
     if (const std::optional<int> status = measureVariantCalls(options))
         return *status;
     options.columns.windows = options.window > 0;
@@ -758,11 +773,6 @@ int main(int argc, char* argv[]) {
         (options.dna || !options.missing.empty())) {
         std::cerr << "parvex-measure: --dna and --missing read the bytes of sequences, which gene "
                      "tokens do not have\n";
-        return FAILED;
-    }
-    if (!options.plot.empty() && !options.plotFormat && !measure::plotFormatOf(options.plot)) {
-        std::cerr << "parvex-measure: --plot " << options.plot
-                  << ": name a .svg or .png file, or give --plot-format svg|png\n";
         return FAILED;
     }
     options.columns.populations = !options.populations.empty() || options.compare;

@@ -1,5 +1,6 @@
 #include "VcfColumns.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace measure {
@@ -73,6 +74,49 @@ std::vector<std::string_view> vcfColumnKeys(bool pairs) {
     for (const TVcfCell& cell : vcfCells({}, pairs))
         keys.push_back(cell.key);
     return keys;
+}
+
+namespace {
+
+struct TVcfMeasure {
+    std::string_view key;
+    std::string_view label;
+};
+
+// The measures of VCF windows that the statistics table does not list, since alignments have
+// no such value; a column here gets a panel of --plot. One not yet among the columns is
+// harmless.
+const TVcfMeasure MEASURES_OF_VCF_ALONE[] = {{"fst_wc", "Fst (W&C)"}};
+
+const TStatistic* listedStatistic(std::string_view key) {
+    const auto table = statistics();
+    const auto found = std::find_if(table.begin(), table.end(), [&](const TStatistic& statistic) {
+        return statistic.key == key;
+    });
+    return found == table.end() ? nullptr : &*found;
+}
+
+const TVcfMeasure* measureOfVcfAlone(std::string_view key) {
+    const auto found =
+        std::find_if(std::begin(MEASURES_OF_VCF_ALONE), std::end(MEASURES_OF_VCF_ALONE),
+                     [&](const TVcfMeasure& measure) { return measure.key == key; });
+    return found == std::end(MEASURES_OF_VCF_ALONE) ? nullptr : found;
+}
+
+} // namespace
+
+bool isVcfMeasure(std::string_view key) {
+    if (const TStatistic* statistic = listedStatistic(key))
+        return statistic->kind == TKind::Measure;
+    return measureOfVcfAlone(key) != nullptr;
+}
+
+std::string_view vcfColumnLabel(std::string_view key) {
+    if (const TStatistic* statistic = listedStatistic(key))
+        return statistic->label;
+    if (const TVcfMeasure* measure = measureOfVcfAlone(key))
+        return measure->label;
+    return key;
 }
 
 } // namespace measure

@@ -27,4 +27,13 @@ struct TVcfCell {
 // The keys of the columns, in order, as vcfCells gives them.
 [[nodiscard]] std::vector<std::string_view> vcfColumnKeys(bool pairs);
 
+// Whether the column `key` is a measure, which --plot draws in a panel of its own, rather than
+// a name, a count or a sum another value is read from: its kind in the statistics table where
+// the table lists the key, else whether it is one of the few measures of VCF windows alone.
+[[nodiscard]] bool isVcfMeasure(std::string_view key);
+
+// The column's label, its panel's title: the statistics table's, else the measure's own, else
+// the key itself.
+[[nodiscard]] std::string_view vcfColumnLabel(std::string_view key);
+
 } // namespace measure

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
@@ -403,6 +405,103 @@ TEST_F(RunPlotAxis, FileLabelsAlwaysShowTheFirstAndTheLast) {
         // Names of 14 characters at 8 pt, about 20 mm, side by side under 14 cm at the most.
         EXPECT_LE(below.size(), 8u) << files << " files";
     }
+}
+
+// Contigs laid end to end: their names label the axis in order, thinned where they would
+// overlap, each inside the picture, and a line parts each contig from the next where those
+// lines do not crowd.
+TEST_F(RunPlotAxis, StretchNamesNeverOverlap) {
+    std::mt19937 random(5);
+    for (std::size_t count : {2, 3, 25, 300}) {
+        TRunPlot plot{
+            .title = "Contigs", .xTitle = "contigs laid end to end", .xLabels = {}, .panels = {}};
+        std::vector<double> x;
+        double end = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            // A few long chromosomes, then ever shorter scaffolds, as assemblies have.
+            const double length =
+                i < 3 ? 1000 : std::uniform_real_distribution<double>(1, 100)(random);
+            plot.xStretches.push_back({"scaffold_" + std::to_string(i + 1), end, end + length});
+            x.push_back(end + length / 2);
+            end += length;
+        }
+        plot.panels = {{"pi", {series(std::vector<std::optional<double>>(count, 1.0), x)}},
+                       {"dxy", {series(std::vector<std::optional<double>>(count, 2.0), x)}}};
+        const TSvg svg = parseSvg(measure::drawPlot(plot, TPlotFormat::Svg));
+        std::vector<picture_reading::TText> labels;
+        for (const auto& text : svg.texts)
+            if (text.transform.isEmpty() && text.y > svg.frames.back().bottom() &&
+                text.text.startsWith("scaffold_"))
+                labels.push_back(text);
+        ASSERT_FALSE(labels.empty()) << count << " contigs";
+        EXPECT_EQ(labels.front().text, "scaffold_1") << count << " contigs";
+        if (count <= 3) {
+            EXPECT_EQ(labels.size(), count);
+        }
+        int previous = 0;
+        double previousRight = -INFINITY;
+        for (const auto& label : labels) {
+            const int number = label.text.mid(9).toInt();
+            EXPECT_GT(number, previous) << label.text.toStdString() << ": in order, once";
+            previous = number;
+            QFont font(QStringLiteral("sans-serif"));
+            font.setPixelSize(static_cast<int>(label.fontSize));
+            const double width = QFontMetricsF(font).horizontalAdvance(label.text);
+            EXPECT_GT(label.x, previousRight) << label.text.toStdString() << " overlaps";
+            EXPECT_GE(label.x, 0) << label.text.toStdString();
+            EXPECT_LE(label.x + width, 1700) << label.text.toStdString();
+            previousRight = label.x + width;
+        }
+        const auto separators = std::count(svg.lines.begin(), svg.lines.end(), "#a0a0a0");
+        EXPECT_LE(separators, static_cast<long>(2 * (count - 1))) << count << " contigs";
+        if (count <= 3) {
+            EXPECT_EQ(separators, static_cast<long>(2 * (count - 1))) << count << " contigs";
+        }
+    }
+}
+
+// The rows of pixels of the series' colour in the columns from `fromX` to `toX`: the lowest
+// and the highest.
+std::pair<int, int> rowsOfColour(const QImage& image, std::uint32_t colour, int fromX, int toX) {
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = fromX; x < toX; ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == colour) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return {top, bottom};
+}
+
+// A line of far more points than the picture has pixels is drawn as fast as a short one, and
+// still reaches each value: a single window's spike among 20,000 shows in full.
+TEST_F(RunPlotAxis, DenseLinesKeepTheirExtremes) {
+    std::vector<std::optional<double>> flat(20000, 0.5);
+    flat.front() = 0.0;
+    flat.back() = 1.0;
+    std::vector<std::optional<double>> spiky = flat;
+    spiky[7001] = 1.0;
+    spiky[13001] = 0.0;
+    const auto draw = [](const std::vector<std::optional<double>>& y) {
+        const TRunPlot plot{
+            .title = "", .xTitle = "position", .xLabels = {}, .panels = {{"pi", {series(y)}}}};
+        QImage image;
+        EXPECT_TRUE(image.loadFromData(
+            QByteArray::fromStdString(measure::drawPlot(plot, TPlotFormat::Png)), "PNG"));
+        return image;
+    };
+    const QImage flatImage = draw(flat);
+    const QImage spikyImage = draw(spiky);
+    const std::uint32_t colour = measure::plotSeriesColour(0);
+    const auto [top, bottom] = rowsOfColour(flatImage, colour, 0, flatImage.width());
+    ASSERT_GT(bottom - top, 100) << "the ends reach 0 and 1";
+    const int third = spikyImage.width() / 3;
+    const auto [flatTop, flatBottom] = rowsOfColour(flatImage, colour, third, 2 * third);
+    EXPECT_LT(flatBottom - flatTop, 20) << "a flat line in the middle";
+    const auto [spikeTop, spikeBottom] = rowsOfColour(spikyImage, colour, third, 2 * third);
+    EXPECT_LE(spikeTop, top + 2);
+    EXPECT_GE(spikeBottom, bottom - 2);
 }
 
 struct TPaper {
