@@ -78,8 +78,8 @@ bool contains(const std::vector<TGenomeWindow>& intervals, std::int64_t position
 class THaplotypeColumns {
 public:
     // The column of a site: whether every sample of the population is phased (or of one copy)
-    // there, a digest of how many copies each sample has, and the copies' alleles in the order
-    // of the samples (none when not phased).
+    // there, a number that changes whenever a sample's number of copies does, and the copies'
+    // alleles in the order of the samples (none when not phased).
     void add(std::int64_t position, bool phased, std::uint64_t layout,
              std::span<const std::uint16_t> alleles) {
         std::uint16_t widest = 0;
@@ -178,7 +178,8 @@ public:
              const std::function<void(const TVcfWindowRow&)>& row)
         : options_(options), populations_(populations), callable_(callable),
           pairs_(pairsOf(populations.names.size())), cursor_(stretch.start - 1),
-          ploidy_(samples, 0), haplotypeColumns_(populations.names.size()),
+          ploidy_(samples, 0), copiesOfSample_(samples, 0),
+          haplotypeColumns_(populations.names.size()),
           reducer_(layout, stretch,
                    TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
                                std::vector<TBetweenSums>(pairs_.size()),
@@ -235,6 +236,7 @@ private:
         missing_.assign(populations, 0);
         startHaplotypeColumns();
         startDiploidCounts(site.alleles);
+        const bool countDiploids = !pairs_.empty();
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
             const std::int32_t* copies = site.copies.data() + sample * site.width;
             int present = 0;
@@ -252,9 +254,11 @@ private:
                     ++alleleCounts_[p][static_cast<std::size_t>(copies[c])];
             const bool lone = present == 1 && missing == 1;
             missing_[p] += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
-            addToHaplotypeColumn(static_cast<std::size_t>(p), copies, present,
-                                 site.phased[sample] != 0);
-            if (!pairs_.empty() && !lone)
+            // Once a sample is unphased the column gives no strings, whatever the others hold.
+            if (!lone && columnPhased_[p] != 0)
+                addToHaplotypeColumn(static_cast<std::size_t>(p), sample, copies, present,
+                                     site.phased[sample] != 0);
+            if (countDiploids && !lone)
                 addDiploidGenotype(static_cast<std::size_t>(p), copies, present, missing);
         }
     }
@@ -266,12 +270,18 @@ private:
         for (std::vector<std::uint16_t>& alleles : columnAlleles_)
             alleles.clear();
         columnPhased_.assign(populations, 1);
-        columnLayout_.assign(populations, 0);
+        layoutVersion_.resize(populations, 0);
     }
 
-    void addToHaplotypeColumn(std::size_t p, const std::int32_t* copies, int present, bool phased) {
-        columnLayout_[p] =
-            columnLayout_[p] * 0x100000001b3ULL + static_cast<std::uint64_t>(present);
+    // A genotype other than a lone '.' (which leaves the column incomplete anyway).
+    void addToHaplotypeColumn(std::size_t p, std::size_t sample, const std::int32_t* copies,
+                              int present, bool phased) {
+        // The copies of the population's phased columns line up while no sample changes its
+        // number between them.
+        if (present != copiesOfSample_[sample]) {
+            copiesOfSample_[sample] = present;
+            ++layoutVersion_[p];
+        }
         columnPhased_[p] &= phased ? 1 : 0;
         // An unphased column gives no strings: its alleles are not kept.
         if (columnPhased_[p] == 0)
@@ -291,7 +301,7 @@ private:
                 called += count;
             if (missing_[p] != 0 || called == 0)
                 continue;
-            haplotypeColumns_[p].add(position, columnPhased_[p] != 0, columnLayout_[p],
+            haplotypeColumns_[p].add(position, columnPhased_[p] != 0, layoutVersion_[p],
                                      columnAlleles_[p]);
         }
     }
@@ -302,19 +312,20 @@ private:
         return windowFirstSites_.empty() ? position : *windowFirstSites_.begin();
     }
 
-    // The counts of Weir and Cockerham's components, population by population: diploid
-    // samples with both copies called, and whether a sample of the population is not diploid.
+    // The counts of Weir and Cockerham's components, population by population: the
+    // heterozygotes of each allele, the called copies of diploid samples with a missing copy
+    // (left out of n_i, and so taken out of the population's copies), and whether a sample of
+    // the population is not diploid. The copies of the other samples are the allele counts.
     void startDiploidCounts(int alleles) {
         if (pairs_.empty())
             return;
         const std::size_t populations = populations_.names.size();
-        diploidCopies_.resize(populations);
         heterozygotes_.resize(populations);
+        leftOutCopies_.resize(populations);
         for (std::size_t p = 0; p < populations; ++p) {
-            diploidCopies_[p].assign(static_cast<std::size_t>(alleles), 0);
             heterozygotes_[p].assign(static_cast<std::size_t>(alleles), 0);
+            leftOutCopies_[p].assign(static_cast<std::size_t>(alleles), 0);
         }
-        diploids_.assign(populations, 0);
         notDiploid_.assign(populations, 0);
     }
 
@@ -323,26 +334,49 @@ private:
     void addDiploidGenotype(std::size_t p, const std::int32_t* copies, int present, int missing) {
         if (present != 2) {
             notDiploid_[p] = 1;
-            return;
+        } else if (missing == 0) {
+            if (copies[0] != copies[1]) {
+                ++heterozygotes_[p][static_cast<std::size_t>(copies[0])];
+                ++heterozygotes_[p][static_cast<std::size_t>(copies[1])];
+            }
+        } else if (missing == 1) {
+            ++leftOutCopies_[p][static_cast<std::size_t>(std::max(copies[0], copies[1]))];
         }
-        // A diploid sample with a missing copy is left out of n_i at this site.
-        if (missing > 0)
-            return;
-        ++diploids_[p];
-        for (int c = 0; c < 2; ++c)
-            ++diploidCopies_[p][static_cast<std::size_t>(copies[c])];
-        if (copies[0] != copies[1])
-            for (int c = 0; c < 2; ++c)
-                ++heterozygotes_[p][static_cast<std::size_t>(copies[c])];
+    }
+
+    // The copies of each allele among the diploid samples with both copies called.
+    void countDiploidCopies() {
+        const std::size_t populations = populations_.names.size();
+        diploidCopies_.resize(populations);
+        diploids_.assign(populations, 0);
+        for (std::size_t p = 0; p < populations; ++p) {
+            diploidCopies_[p].resize(alleleCounts_[p].size());
+            std::uint32_t copies = 0;
+            for (std::size_t allele = 0; allele < alleleCounts_[p].size(); ++allele) {
+                diploidCopies_[p][allele] = alleleCounts_[p][allele] - leftOutCopies_[p][allele];
+                copies += diploidCopies_[p][allele];
+            }
+            diploids_[p] = copies / 2;
+        }
     }
 
     // What the site adds to Weir and Cockerham's sums of each pair.
     void weirCockerhamOfPairs() {
+        if (pairs_.empty())
+            return;
         weirCockerham_.resize(pairs_.size());
+        // A site of one allele adds nothing: every component is 0.
+        const bool varies = alleleCounts_.front().size() >= 2;
+        if (varies)
+            countDiploidCopies();
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             const auto [a, b] = pairs_[i];
             if (notDiploid_[a] != 0 || notDiploid_[b] != 0) {
                 weirCockerham_[i] = diversity::notDiploidSite();
+                continue;
+            }
+            if (!varies) {
+                weirCockerham_[i] = {};
                 continue;
             }
             const diversity::TDiploidCounts pair[] = {
@@ -426,13 +460,17 @@ private:
     // The site's column of each population, as it is read.
     std::vector<std::vector<std::uint16_t>> columnAlleles_;
     std::vector<std::uint8_t> columnPhased_;
-    std::vector<std::uint64_t> columnLayout_;
+    // The copies of each sample's latest genotype, and a number for each population that
+    // changes with those of its samples.
+    std::vector<int> copiesOfSample_;
+    std::vector<std::uint64_t> layoutVersion_;
     std::vector<THaplotypeColumns> haplotypeColumns_;
     // The first sites of the open windows that have one.
     std::multiset<std::int64_t> windowFirstSites_;
     // The site's diploid genotypes of each population, and what it adds to each pair.
-    std::vector<std::vector<std::uint32_t>> diploidCopies_;
     std::vector<std::vector<std::uint32_t>> heterozygotes_;
+    std::vector<std::vector<std::uint32_t>> leftOutCopies_;
+    std::vector<std::vector<std::uint32_t>> diploidCopies_;
     std::vector<std::uint32_t> diploids_;
     std::vector<std::uint8_t> notDiploid_;
     std::vector<diversity::TWeirCockerhamSums> weirCockerham_;
