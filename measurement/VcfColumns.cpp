@@ -66,14 +66,16 @@ std::vector<TValue> pairValues(const diversity::TDiversitySums& x, const TVcfPai
 } // namespace
 
 std::vector<TVcfCell> vcfCells(const TVcfWindowRow& row, bool pairs) {
-    std::vector<TVcfCell> cells = {{"contig", TValue(row.contig)},
-                                   {"window_start", TValue(row.window.start)},
-                                   {"window_end", TValue(row.window.end)}};
+    std::vector<TVcfCell> cells;
     const auto add = [&](std::string_view key, bool applies, const TValue& value) {
         cells.push_back({key, std::nullopt});
         if (applies)
             cells.back().value.emplace(value);
     };
+    // Added one by one: a list of cells built in place trips GCC 12's -Wmaybe-uninitialized.
+    add("contig", true, row.contig);
+    add("window_start", true, row.window.start);
+    add("window_end", true, row.window.end);
     const bool isPair = row.pair.has_value();
     add("population", !isPair, row.population);
     if (pairs) {
