@@ -301,8 +301,11 @@ private:
                 called += count;
             if (missing_[p] != 0 || called == 0)
                 continue;
-            haplotypeColumns_[p].add(position, columnPhased_[p] != 0, layoutVersion_[p],
-                                     columnAlleles_[p]);
+            // The copies read before an unphased sample was met are not kept either.
+            const bool phased = columnPhased_[p] != 0;
+            haplotypeColumns_[p].add(position, phased, layoutVersion_[p],
+                                     phased ? std::span<const std::uint16_t>(columnAlleles_[p])
+                                            : std::span<const std::uint16_t>());
         }
     }
 
