@@ -126,7 +126,10 @@ const char* const WINDOWS_DESCRIPTION =
     "population (--populations assigns the samples by name; else all samples are 'all') with\n"
     "pi, S, theta W and Tajima's D, and the sums they\n"
     "are read from (sites with a called pair, differences, comparisons, missing comparisons,\n"
-    "complete sites), so that windows can be added up again. Genotypes come from GT, any\n"
+    "complete sites), so that windows can be added up again; where the population's genotypes\n"
+    "are phased or haploid, the haplotypes, haplotype diversity and substring diversity of its\n"
+    "chromosome copies read as strings of alleles; each pair of populations adds dxy, da,\n"
+    "fst_hudson and fst_wc (Weir and Cockerham, diploid samples). Genotypes come from GT, any\n"
     "ploidy, each chromosome copy one allele, '.' a missing one; only single-base REF and ALT\n"
     "count. A file with variant sites only needs --sites BED or --assume-invariant.\n";
 

@@ -11,22 +11,34 @@ TValue measured(const std::optional<double>& value) {
     return value ? TValue(*value) : TValue();
 }
 
+TValue counted(const std::optional<std::int64_t>& value) {
+    return value ? TValue(*value) : TValue();
+}
+
 const std::string_view POPULATION_STATISTICS[] = {
-    "pi",          "segregating_sites", "theta_watterson",     "tajimas_d",     "sites",
-    "differences", "comparisons",       "missing_comparisons", "complete_sites"};
+    "pi",          "segregating_sites",   "theta_watterson",     "tajimas_d",
+    "haplotypes",  "haplotype_diversity", "substring_diversity", "sites",
+    "differences", "comparisons",         "missing_comparisons", "complete_sites"};
 const std::string_view PAIR_STATISTICS[] = {"dxy",
                                             "da",
                                             "fst_hudson",
+                                            "fst_wc",
                                             "between_differences",
                                             "between_comparisons",
-                                            "missing_between_comparisons"};
+                                            "missing_between_comparisons",
+                                            "fst_wc_numerator",
+                                            "fst_wc_denominator"};
 
-std::vector<TValue> populationValues(const diversity::TDiversitySums& sums) {
+std::vector<TValue> populationValues(const TVcfWindowRow& row) {
+    const diversity::TDiversitySums& sums = row.sums;
     const diversity::TDiversity values = diversity::diversityOf(sums);
     return {measured(values.pi),
             sums.segregatingSites,
             measured(values.thetaWatterson),
             measured(values.tajimasD),
+            counted(row.haplotypes.haplotypes),
+            measured(row.haplotypes.haplotypeDiversity),
+            measured(row.haplotypes.substringDiversity),
             sums.sites,
             sums.differences,
             sums.comparisons,
@@ -36,28 +48,42 @@ std::vector<TValue> populationValues(const diversity::TDiversitySums& sums) {
 
 std::vector<TValue> pairValues(const diversity::TDiversitySums& x, const TVcfPairSums& pair) {
     const diversity::TDivergence values = diversity::divergenceOf(x, pair.sums2, pair.between);
-    return {measured(values.dxy),     measured(values.da),      measured(values.fstHudson),
-            pair.between.differences, pair.between.comparisons, pair.between.missingComparisons};
+    const diversity::TWeirCockerhamSums& wc = pair.weirCockerham;
+    // The sums of a window where a sample is not diploid are no components of theta.
+    const auto component = [&](double sum) {
+        return measured(wc.notDiploidSites == 0 ? std::optional<double>(sum) : std::nullopt);
+    };
+    return {measured(values.dxy),
+            measured(values.da),
+            measured(values.fstHudson),
+            measured(diversity::fstWeirCockerham(wc)),
+            pair.between.differences,
+            pair.between.comparisons,
+            pair.between.missingComparisons,
+            component(wc.numerator),
+            component(wc.denominator)};
 }
 
 } // namespace
 
 std::vector<TVcfCell> vcfCells(const TVcfWindowRow& row, bool pairs) {
-    std::vector<TVcfCell> cells = {{"contig", TValue(row.contig)},
-                                   {"window_start", TValue(row.window.start)},
-                                   {"window_end", TValue(row.window.end)}};
+    std::vector<TVcfCell> cells;
     const auto add = [&](std::string_view key, bool applies, const TValue& value) {
         cells.push_back({key, std::nullopt});
         if (applies)
             cells.back().value.emplace(value);
     };
+    // Added one by one: a list of cells built in place trips GCC 12's -Wmaybe-uninitialized.
+    add("contig", true, row.contig);
+    add("window_start", true, row.window.start);
+    add("window_end", true, row.window.end);
     const bool isPair = row.pair.has_value();
     add("population", !isPair, row.population);
     if (pairs) {
         add("population_1", isPair, row.population);
         add("population_2", isPair, isPair ? row.pair->population2 : std::string());
     }
-    const std::vector<TValue> ofPopulation = populationValues(row.sums);
+    const std::vector<TValue> ofPopulation = populationValues(row);
     for (std::size_t i = 0; i < ofPopulation.size(); ++i)
         add(POPULATION_STATISTICS[i], !isPair, ofPopulation[i]);
     if (!pairs)

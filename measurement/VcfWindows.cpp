@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 
 namespace measure {
 
@@ -18,6 +19,10 @@ using diversity::TGenomeWindow;
 struct TWindowSums {
     std::vector<TDiversitySums> populations;
     std::vector<TBetweenSums> pairs;
+    std::vector<diversity::TWeirCockerhamSums> weirCockerham;
+    // The position of the window's first listed site, 0 before it: the window's haplotype
+    // columns start there.
+    std::int64_t firstSite = 0;
 };
 
 // The pairs of n populations in the order of their rows.
@@ -66,6 +71,103 @@ bool contains(const std::vector<TGenomeWindow>& intervals, std::int64_t position
     return after != intervals.begin() && std::prev(after)->end >= position;
 }
 
+// The alleles of one population's chromosome copies at the listed sites of the open windows
+// where every copy of the population is called, from which a window's copies are read as
+// strings when it is handed out. Positions the file does not list, counted as invariant, add
+// nothing to the strings: they are not columns here.
+class THaplotypeColumns {
+public:
+    // The column of a site: whether every sample of the population is phased (or of one copy)
+    // there, a number that changes whenever a sample's number of copies does, and the copies'
+    // alleles in the order of the samples (none when not phased).
+    void add(std::int64_t position, bool phased, std::uint64_t layout,
+             std::span<const std::uint16_t> alleles) {
+        std::uint16_t widest = 0;
+        for (const std::uint16_t allele : alleles)
+            widest = std::max(widest, allele);
+        columns_.push_back({position, phased, layout, base_ + alleles_.size(),
+                            static_cast<std::uint32_t>(alleles.size()), widest});
+        alleles_.insert(alleles_.end(), alleles.begin(), alleles.end());
+    }
+
+    // Forgets the columns before `position`, which no open window holds.
+    void dropBefore(std::int64_t position) {
+        while (first_ < columns_.size() && columns_[first_].position < position)
+            ++first_;
+        // Compacted once half is dropped: amortised O(1) a column.
+        if (first_ < 1024 || 2 * first_ < columns_.size())
+            return;
+        const std::size_t keptFrom =
+            first_ < columns_.size() ? columns_[first_].offset : base_ + alleles_.size();
+        alleles_.erase(alleles_.begin(),
+                       alleles_.begin() + static_cast<std::ptrdiff_t>(keptFrom - base_));
+        base_ = keptFrom;
+        columns_.erase(columns_.begin(), columns_.begin() + static_cast<std::ptrdiff_t>(first_));
+        first_ = 0;
+    }
+
+    void clear() {
+        base_ += alleles_.size();
+        alleles_.clear();
+        columns_.clear();
+        first_ = 0;
+    }
+
+    // The statistics of the copies read as strings over the columns within `window`; nothing
+    // where a sample is unphased at one of them or the copies differ between them.
+    [[nodiscard]] diversity::THaplotypeStatistics statisticsOf(const TGenomeWindow& window) const {
+        const auto begin = std::lower_bound(
+            columns_.begin() + static_cast<std::ptrdiff_t>(first_), columns_.end(), window.start,
+            [](const TColumn& column, std::int64_t p) { return column.position < p; });
+        const auto end = std::upper_bound(
+            begin, columns_.end(), window.end,
+            [](std::int64_t p, const TColumn& column) { return p < column.position; });
+        if (begin == end)
+            return {};
+        std::uint16_t widest = 0;
+        for (auto column = begin; column != end; ++column) {
+            if (!column->phased || column->layout != begin->layout ||
+                column->copies != begin->copies)
+                return {};
+            widest = std::max(widest, column->widest);
+        }
+        // Alleles below SEPARATOR_BYTE go as bytes, the same strings for every measure.
+        if (widest < diversity::SEPARATOR_BYTE)
+            return diversity::haplotypeStatistics(stringsOf<diversity::Population>(begin, end));
+        return diversity::haplotypeStatistics(stringsOf<diversity::SymbolPopulation>(begin, end));
+    }
+
+private:
+    struct TColumn {
+        std::int64_t position;
+        bool phased;
+        std::uint64_t layout;
+        // Of the first allele, counted from the first allele ever added.
+        std::size_t offset;
+        std::uint32_t copies;
+        std::uint16_t widest;
+    };
+
+    template <class Strings, class Iterator> Strings stringsOf(Iterator begin, Iterator end) const {
+        Strings strings(begin->copies);
+        for (auto& string : strings)
+            string.reserve(static_cast<std::size_t>(end - begin));
+        for (auto column = begin; column != end; ++column) {
+            const std::uint16_t* alleles = alleles_.data() + (column->offset - base_);
+            for (std::size_t copy = 0; copy < strings.size(); ++copy)
+                strings[copy].push_back(
+                    static_cast<typename Strings::value_type::value_type>(alleles[copy]));
+        }
+        return strings;
+    }
+
+    std::vector<TColumn> columns_;
+    std::size_t first_ = 0;
+    std::vector<std::uint16_t> alleles_;
+    // How many alleles were dropped from the front of alleles_.
+    std::size_t base_ = 0;
+};
+
 // One stretch of a contig (a region, or the whole contig) measured window by window: each site
 // of the file, and the positions it does not list that count as invariant.
 class TStretch {
@@ -76,10 +178,12 @@ public:
              const std::function<void(const TVcfWindowRow&)>& row)
         : options_(options), populations_(populations), callable_(callable),
           pairs_(pairsOf(populations.names.size())), cursor_(stretch.start - 1),
-          ploidy_(samples, 0),
+          ploidy_(samples, 0), copiesOfSample_(samples, 0),
+          haplotypeColumns_(populations.names.size()),
           reducer_(layout, stretch,
                    TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
-                               std::vector<TBetweenSums>(pairs_.size())},
+                               std::vector<TBetweenSums>(pairs_.size()),
+                               std::vector<diversity::TWeirCockerhamSums>(pairs_.size())},
                    [this, contig, &row](const TGenomeWindow& window, TWindowSums& sums) {
                        emitRows(contig, window, sums, row);
                    }) {}
@@ -90,13 +194,20 @@ public:
     void add(const readers::TVcfSite& site) {
         countAlleles(site);
         addUnlisted(site.position - 1);
-        const auto addSite = [this](TWindowSums& sums, std::int64_t) {
+        addHaplotypeColumns(site.position);
+        weirCockerhamOfPairs();
+        const auto addSite = [this, &site](TWindowSums& sums, std::int64_t) {
             for (std::size_t p = 0; p < sums.populations.size(); ++p)
                 sums.populations[p] += diversity::siteSums(alleleCounts_[p], missing_[p]);
             for (std::size_t i = 0; i < pairs_.size(); ++i) {
                 const auto [a, b] = pairs_[i];
                 sums.pairs[i] += diversity::betweenSiteSums(alleleCounts_[a], missing_[a],
                                                             alleleCounts_[b], missing_[b]);
+                sums.weirCockerham[i] += weirCockerham_[i];
+            }
+            if (sums.firstSite == 0) {
+                sums.firstSite = site.position;
+                windowFirstSites_.insert(site.position);
             }
         };
         reducer_.add(site.position, site.position, addSite);
@@ -108,6 +219,8 @@ public:
     void finish(std::int64_t end) {
         addUnlisted(end);
         reducer_.finish(end);
+        for (THaplotypeColumns& columns : haplotypeColumns_)
+            columns.clear();
     }
 
 private:
@@ -121,6 +234,9 @@ private:
         for (std::vector<std::uint32_t>& counts : alleleCounts_)
             counts.assign(static_cast<std::size_t>(site.alleles), 0);
         missing_.assign(populations, 0);
+        startHaplotypeColumns();
+        startDiploidCounts(site.alleles);
+        const bool countDiploids = !pairs_.empty();
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
             const std::int32_t* copies = site.copies.data() + sample * site.width;
             int present = 0;
@@ -138,6 +254,138 @@ private:
                     ++alleleCounts_[p][static_cast<std::size_t>(copies[c])];
             const bool lone = present == 1 && missing == 1;
             missing_[p] += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
+            // Once a sample is unphased the column gives no strings, whatever the others hold.
+            if (!lone && columnPhased_[p] != 0)
+                addToHaplotypeColumn(static_cast<std::size_t>(p), sample, copies, present,
+                                     site.phased[sample] != 0);
+            if (countDiploids && !lone)
+                addDiploidGenotype(static_cast<std::size_t>(p), copies, present, missing);
+        }
+    }
+
+    // The column of each population at this site, filled sample by sample.
+    void startHaplotypeColumns() {
+        const std::size_t populations = populations_.names.size();
+        columnAlleles_.resize(populations);
+        for (std::vector<std::uint16_t>& alleles : columnAlleles_)
+            alleles.clear();
+        columnPhased_.assign(populations, 1);
+        layoutVersion_.resize(populations, 0);
+    }
+
+    // A genotype other than a lone '.' (which leaves the column incomplete anyway).
+    void addToHaplotypeColumn(std::size_t p, std::size_t sample, const std::int32_t* copies,
+                              int present, bool phased) {
+        // The copies of the population's phased columns line up while no sample changes its
+        // number between them.
+        if (present != copiesOfSample_[sample]) {
+            copiesOfSample_[sample] = present;
+            ++layoutVersion_[p];
+        }
+        columnPhased_[p] &= phased ? 1 : 0;
+        // An unphased column gives no strings: its alleles are not kept.
+        if (columnPhased_[p] == 0)
+            return;
+        for (int c = 0; c < present; ++c)
+            if (copies[c] >= 0)
+                columnAlleles_[p].push_back(static_cast<std::uint16_t>(copies[c]));
+    }
+
+    // Keeps the site's column of each population where every copy of the population is
+    // called (the complete sites of siteSums), for the strings of the windows that hold it.
+    void addHaplotypeColumns(std::int64_t position) {
+        for (std::size_t p = 0; p < haplotypeColumns_.size(); ++p) {
+            haplotypeColumns_[p].dropBefore(oldestColumnNeeded(position));
+            std::uint32_t called = 0;
+            for (const std::uint32_t count : alleleCounts_[p])
+                called += count;
+            if (missing_[p] != 0 || called == 0)
+                continue;
+            // The copies read before an unphased sample was met are not kept either.
+            const bool phased = columnPhased_[p] != 0;
+            haplotypeColumns_[p].add(position, phased, layoutVersion_[p],
+                                     phased ? std::span<const std::uint16_t>(columnAlleles_[p])
+                                            : std::span<const std::uint16_t>());
+        }
+    }
+
+    // The first site of the oldest window still open, or `position` when none is open: the
+    // columns before it are in no window that is still to be handed out.
+    std::int64_t oldestColumnNeeded(std::int64_t position) const {
+        return windowFirstSites_.empty() ? position : *windowFirstSites_.begin();
+    }
+
+    // The counts of Weir and Cockerham's components, population by population: the
+    // heterozygotes of each allele, the called copies of diploid samples with a missing copy
+    // (left out of n_i, and so taken out of the population's copies), and whether a sample of
+    // the population is not diploid. The copies of the other samples are the allele counts.
+    void startDiploidCounts(int alleles) {
+        if (pairs_.empty())
+            return;
+        const std::size_t populations = populations_.names.size();
+        heterozygotes_.resize(populations);
+        leftOutCopies_.resize(populations);
+        for (std::size_t p = 0; p < populations; ++p) {
+            heterozygotes_[p].assign(static_cast<std::size_t>(alleles), 0);
+            leftOutCopies_[p].assign(static_cast<std::size_t>(alleles), 0);
+        }
+        notDiploid_.assign(populations, 0);
+    }
+
+    // A genotype of `present` copies, `missing` of them not called; a lone '.' tells nothing
+    // of the sample's ploidy and is not passed here.
+    void addDiploidGenotype(std::size_t p, const std::int32_t* copies, int present, int missing) {
+        if (present != 2) {
+            notDiploid_[p] = 1;
+        } else if (missing == 0) {
+            if (copies[0] != copies[1]) {
+                ++heterozygotes_[p][static_cast<std::size_t>(copies[0])];
+                ++heterozygotes_[p][static_cast<std::size_t>(copies[1])];
+            }
+        } else if (missing == 1) {
+            ++leftOutCopies_[p][static_cast<std::size_t>(std::max(copies[0], copies[1]))];
+        }
+    }
+
+    // The copies of each allele among the diploid samples with both copies called.
+    void countDiploidCopies() {
+        const std::size_t populations = populations_.names.size();
+        diploidCopies_.resize(populations);
+        diploids_.assign(populations, 0);
+        for (std::size_t p = 0; p < populations; ++p) {
+            diploidCopies_[p].resize(alleleCounts_[p].size());
+            std::uint32_t copies = 0;
+            for (std::size_t allele = 0; allele < alleleCounts_[p].size(); ++allele) {
+                diploidCopies_[p][allele] = alleleCounts_[p][allele] - leftOutCopies_[p][allele];
+                copies += diploidCopies_[p][allele];
+            }
+            diploids_[p] = copies / 2;
+        }
+    }
+
+    // What the site adds to Weir and Cockerham's sums of each pair.
+    void weirCockerhamOfPairs() {
+        if (pairs_.empty())
+            return;
+        weirCockerham_.resize(pairs_.size());
+        // A site of one allele adds nothing: every component is 0.
+        const bool varies = alleleCounts_.front().size() >= 2;
+        if (varies)
+            countDiploidCopies();
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            const auto [a, b] = pairs_[i];
+            if (notDiploid_[a] != 0 || notDiploid_[b] != 0) {
+                weirCockerham_[i] = diversity::notDiploidSite();
+                continue;
+            }
+            if (!varies) {
+                weirCockerham_[i] = {};
+                continue;
+            }
+            const diversity::TDiploidCounts pair[] = {
+                {diploids_[a], diploidCopies_[a], heterozygotes_[a]},
+                {diploids_[b], diploidCopies_[b], heterozygotes_[b]}};
+            weirCockerham_[i] = diversity::weirCockerhamSite(pair);
         }
     }
 
@@ -158,14 +406,23 @@ private:
     }
 
     void emitRows(const std::string& contig, const TGenomeWindow& window, const TWindowSums& sums,
-                  const std::function<void(const TVcfWindowRow&)>& row) const {
+                  const std::function<void(const TVcfWindowRow&)>& row) {
+        // The window's strings are read one population at a time, and then let go.
         for (std::size_t p = 0; p < sums.populations.size(); ++p)
-            row({contig, window, populations_.names[p], sums.populations[p], std::nullopt});
+            row({contig, window, populations_.names[p], sums.populations[p],
+                 haplotypeColumns_[p].statisticsOf(window), std::nullopt});
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             const auto [a, b] = pairs_[i];
-            row({contig, window, populations_.names[a], sums.populations[a],
-                 TVcfPairSums{populations_.names[b], sums.populations[b], sums.pairs[i]}});
+            row({contig,
+                 window,
+                 populations_.names[a],
+                 sums.populations[a],
+                 {},
+                 TVcfPairSums{populations_.names[b], sums.populations[b], sums.pairs[i],
+                              sums.weirCockerham[i]}});
         }
+        if (sums.firstSite != 0)
+            windowFirstSites_.erase(windowFirstSites_.find(sums.firstSite));
     }
 
     // Adds the positions after the cursor up to `last` that the file does not list and that
@@ -203,6 +460,23 @@ private:
     std::vector<int> ploidy_;
     std::vector<std::vector<std::uint32_t>> alleleCounts_;
     std::vector<std::uint32_t> missing_;
+    // The site's column of each population, as it is read.
+    std::vector<std::vector<std::uint16_t>> columnAlleles_;
+    std::vector<std::uint8_t> columnPhased_;
+    // The copies of each sample's latest genotype, and a number for each population that
+    // changes with those of its samples.
+    std::vector<int> copiesOfSample_;
+    std::vector<std::uint64_t> layoutVersion_;
+    std::vector<THaplotypeColumns> haplotypeColumns_;
+    // The first sites of the open windows that have one.
+    std::multiset<std::int64_t> windowFirstSites_;
+    // The site's diploid genotypes of each population, and what it adds to each pair.
+    std::vector<std::vector<std::uint32_t>> heterozygotes_;
+    std::vector<std::vector<std::uint32_t>> leftOutCopies_;
+    std::vector<std::vector<std::uint32_t>> diploidCopies_;
+    std::vector<std::uint32_t> diploids_;
+    std::vector<std::uint8_t> notDiploid_;
+    std::vector<diversity::TWeirCockerhamSums> weirCockerham_;
     diversity::TWindowReducer<TWindowSums> reducer_;
 };
 

@@ -5,7 +5,9 @@
 // length of the genome.
 
 #include "diversity/divergence.h"
+#include "diversity/haplotype_strings.h"
 #include "diversity/site_sums.h"
+#include "diversity/weir_cockerham.h"
 #include "diversity/windows.h"
 #include "readers/BedReader.h"
 #include "readers/PopulationAssignment.h"
@@ -59,6 +61,8 @@ struct TVcfPairSums {
     std::string population2;
     diversity::TDiversitySums sums2;
     diversity::TBetweenSums between;
+    // Weir and Cockerham's components over the diploid samples of the two populations.
+    diversity::TWeirCockerhamSums weirCockerham;
 };
 
 // The row of one population in one window, or of one pair (`pair` set, `population` and
@@ -68,6 +72,10 @@ struct TVcfWindowRow {
     diversity::TGenomeWindow window;
     std::string population;
     diversity::TDiversitySums sums;
+    // Of the population's chromosome copies, each read as the string of its alleles at the
+    // window's sites where every copy of the population is called, when every sample of the
+    // population is phased or haploid there; all nothing otherwise, and in a pair's row.
+    diversity::THaplotypeStatistics haplotypes;
     std::optional<TVcfPairSums> pair;
 };
 

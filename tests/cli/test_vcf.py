@@ -1,7 +1,9 @@
 """The real parvex-measure on VCF files: random small files of every ploidy and missing pattern
 against a slow reference written from the definitions, alignments turned into VCF by Debian's
-snp-sites against the alignment measured directly, vcftools' window pi and Tajima's D, the real
-VCFs Debian's python-pyvcf-examples ships, and the errors a user meets.
+snp-sites against the alignment measured directly (pi, S, theta W, D and the haplotypes),
+vcftools' window pi, Tajima's D and weighted Weir and Cockerham Fst, Weir and Cockerham's
+components in exact fractions, the haplotypes of random phased windows, the real VCFs Debian's
+python-pyvcf-examples ships, and the errors a user meets.
 
 CTest sets PARVEX_MEASURE to the program; by hand:
 PARVEX_MEASURE=build/dev/cli/parvex-measure /usr/bin/python3 -m pytest tests/cli/test_vcf.py
@@ -13,6 +15,7 @@ import os
 import random
 import shutil
 import subprocess
+from fractions import Fraction
 
 import pytest
 
@@ -365,7 +368,8 @@ def test_snp_sites_vcf_measures_as_the_alignment(tmp_path):
         assert result.returncode == 0, (path, result.stderr)
         [row] = tsv_rows(result.stdout)
         assert int(row["window_end"]) == len(rows[0]), path
-        for key in STATISTICS:
+        # snp-sites writes one haploid sample per sequence: the copies are the sequences.
+        for key in STATISTICS + ["haplotypes", "haplotype_diversity"]:
             assert number(row[key]) == pytest.approx(number(alignment[key]), rel=1e-12), (path, key)
         measured += 1
     assert measured > 0, "no alignment found: apt-get install seaview python-biopython-doc"
@@ -422,6 +426,272 @@ def test_window_pi_and_tajimas_d_match_vcftools(tmp_path):
     for ours, theirs in zip(rows, tajima_rows):
         assert int(ours["segregating_sites"]) == int(theirs["N_SNPS"])
         assert float(ours["tajimas_d"]) == pytest.approx(float(theirs["TajimaD"]), rel=1e-5)
+
+
+# Weir and Cockerham (1984), from the genotypes, in exact fractions.
+
+def weir_cockerham_site(populations):
+    """Sum over the alleles of a and a + b + c at one site; `populations` holds each
+    population's diploid genotypes, pairs of allele numbers, the missing ones left out."""
+    sampled = [genotypes for genotypes in populations if genotypes]
+    r = len(sampled)
+    sizes = [len(genotypes) for genotypes in sampled]
+    if r < 2 or Fraction(sum(sizes), r) <= 1:
+        return Fraction(0), Fraction(0)
+    n_bar = Fraction(sum(sizes), r)
+    n_c = (r * n_bar - Fraction(sum(n * n for n in sizes), r * n_bar)) / (r - 1)
+    alleles = {allele for genotypes in sampled for genotype in genotypes for allele in genotype}
+    numerator = denominator = Fraction(0)
+    for u in alleles:
+        p = [Fraction(sum(g.count(u) for g in genotypes), 2 * len(genotypes))
+             for genotypes in sampled]
+        h = [Fraction(sum(g.count(u) == 1 for g in genotypes), len(genotypes))
+             for genotypes in sampled]
+        p_bar = sum(n * pi for n, pi in zip(sizes, p)) / (r * n_bar)
+        s2 = sum(n * (pi - p_bar) ** 2 for n, pi in zip(sizes, p)) / ((r - 1) * n_bar)
+        h_bar = sum(n * hi for n, hi in zip(sizes, h)) / (r * n_bar)
+        pq = p_bar * (1 - p_bar)
+        a = n_bar / n_c * (s2 - (pq - (r - 1) * s2 / r - h_bar / 4) / (n_bar - 1))
+        b = n_bar / (n_bar - 1) * (pq - (r - 1) * s2 / r - (2 * n_bar - 1) * h_bar / (4 * n_bar))
+        c = h_bar / 2
+        numerator += a
+        denominator += a + b + c
+    return numerator, denominator
+
+
+def two_population_vcf(path, seed, length, missing=0.0, haploid=False):
+    """An all-sites VCF of diploid samples in two populations of different allele frequencies,
+    multi-allelic sites among them; with `missing`, that share of genotypes is './.', '0/.' or
+    a lone '.'; with `haploid`, one sample of the first population is haploid on a stretch.
+    Returns the genotypes of each population by position: pairs of alleles, None for a missing
+    one, a tuple of one allele for a haploid one."""
+    r = random.Random(seed)
+    samples = {"A": [f"a{i}" for i in range(r.randint(2, 6))],
+               "B": [f"b{i}" for i in range(r.randint(1, 6))]}
+    frequency = {"A": r.uniform(0.05, 0.5), "B": r.uniform(0.3, 0.95)}
+    names = samples["A"] + samples["B"] + ["outsider"]
+    lines = ["##fileformat=VCFv4.2", f"##contig=<ID=c1,length={length}>",
+             '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">',
+             "\t".join(["#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO", "FORMAT"]
+                       + names)]
+    stretch = sorted(r.sample(range(1, length + 1), 2)) if haploid else None
+    sites = {}
+    for position in range(1, length + 1):
+        alts = r.choice([[], [], ["C"], ["C"], ["C", "G"]])
+        site = {}
+        cells = []
+        for population in ["A", "B", "outsider"]:
+            genotypes = []
+            members = samples.get(population, ["outsider"])
+            for i, _ in enumerate(members):
+                def allele():
+                    if not alts or r.random() > frequency.get(population, 0.5):
+                        return 0
+                    return r.randint(1, len(alts))
+                if stretch and population == "A" and i == 0 and \
+                        stretch[0] <= position <= stretch[1]:
+                    genotype = (allele(),)
+                    cells.append(str(genotype[0]))
+                elif r.random() < missing:
+                    kind = r.choice(["./.", "0/.", "."])
+                    genotype = (None, 0) if kind == "0/." else None
+                    cells.append(kind)
+                else:
+                    genotype = (allele(), allele())
+                    cells.append(f"{genotype[0]}/{genotype[1]}")
+                genotypes.append(genotype)
+            site[population] = genotypes
+        sites[position] = site
+        lines.append("\t".join(["c1", str(position), ".", "A", ",".join(alts) or ".", ".",
+                                "PASS", ".", "GT"] + cells))
+    path.write_text("\n".join(lines) + "\n")
+    populations = path.parent / "populations.txt"
+    populations.write_text("".join(f"{name}\t{population}\n" for population in ["A", "B"]
+                                   for name in samples[population]))
+    for population in ["A", "B"]:
+        (path.parent / f"{population}.txt").write_text("\n".join(samples[population]) + "\n")
+    return sites, populations
+
+
+def expected_weir_cockerham(sites, start, end):
+    """(fst, numerator, denominator) of the window, None where not defined."""
+    numerator = denominator = Fraction(0)
+    for position in range(start, end + 1):
+        site = sites[position]
+        if any(g is not None and len(g) != 2 for p in "AB" for g in site[p]):
+            return None, None, None
+        called = [[g for g in site[p] if g is not None and None not in g] for p in "AB"]
+        a, all_components = weir_cockerham_site(called)
+        numerator += a
+        denominator += all_components
+    fst = numerator / denominator if denominator else None
+    return fst, numerator, denominator
+
+
+def pair_rows(output):
+    return [row for row in tsv_rows(output) if row["population_1"]]
+
+
+@pytest.mark.parametrize("missing, haploid", [(0.0, False), (0.2, False), (0.1, True)])
+def test_fst_wc_matches_the_variance_components_of_the_genotypes(tmp_path, missing, haploid):
+    for seed in range(12):
+        vcf = tmp_path / "calls.vcf"
+        sites, populations = two_population_vcf(vcf, seed, length=30, missing=missing,
+                                                haploid=haploid)
+        window, step = random.Random(seed).randint(1, 12), random.Random(-seed).randint(1, 12)
+        result = run("--tsv", "--window", window, "--step", step, "--populations", populations,
+                     vcf)
+        assert result.returncode == 0, (seed, result.stderr)
+        rows = pair_rows(result.stdout)
+        assert len(rows) == len(range(1, 31, step)), seed
+        for row in rows:
+            start, end = int(row["window_start"]), int(row["window_end"])
+            expected = expected_weir_cockerham(sites, start, end)
+            for key, value in zip(["fst_wc", "fst_wc_numerator", "fst_wc_denominator"],
+                                  expected):
+                assert number(row[key]) == pytest.approx(
+                    None if value is None else float(value), rel=1e-9, abs=1e-12), \
+                    (seed, start, key)
+
+
+def test_fst_wc_matches_vcftools_weighted_fst(tmp_path):
+    needs("vcftools", "vcftools")
+    for seed, (window, step) in enumerate([(100, 100), (250, 50), (1000, 1000)]):
+        vcf = tmp_path / "calls.vcf"
+        two_population_vcf(vcf, 50 + seed, length=1000)
+        theirs = vcftools_table(tmp_path, vcf, "--weir-fst-pop", tmp_path / "A.txt",
+                                "--weir-fst-pop", tmp_path / "B.txt", "--fst-window-size",
+                                window, "--fst-window-step", step, suffix=".windowed.weir.fst")
+        result = run("--tsv", "--window", window, "--step", step, "--populations",
+                     tmp_path / "populations.txt", vcf)
+        assert result.returncode == 0, result.stderr
+        ours = {int(row["window_start"]): row for row in pair_rows(result.stdout)}
+        assert len(theirs) >= 1000 // step - window // step
+        for row in theirs:
+            # vcftools writes six significant digits.
+            assert float(ours[int(row["BIN_START"])]["fst_wc"]) == pytest.approx(
+                float(row["WEIGHTED_FST"]), rel=5e-6, abs=1e-9), (window, row["BIN_START"])
+
+
+
+def test_fst_wc_of_a_real_1000_genomes_file_matches_vcftools(tmp_path):
+    """629 phased samples with many './.' genotypes, which both leave out of n_i."""
+    needs("vcftools", "vcftools")
+    path = f"{PYVCF_EXAMPLES}/1kg.vcf.gz"
+    if not os.path.exists(path):
+        pytest.skip("apt-get install python-pyvcf-examples")
+    header = subprocess.run(["zgrep", "-m1", "^#CHROM", path], capture_output=True, text=True,
+                            check=True).stdout.split()
+    groups = {name: [s for s in header[9:] if s.startswith(name)] for name in ["HG", "NA"]}
+    for name, samples in groups.items():
+        (tmp_path / f"{name}.txt").write_text("\n".join(samples) + "\n")
+    (tmp_path / "populations.txt").write_text("".join(
+        f"{s}\t{name}\n" for name, samples in groups.items() for s in samples))
+    subprocess.run(["vcftools", "--gzvcf", path, "--weir-fst-pop", tmp_path / "HG.txt",
+                    "--weir-fst-pop", tmp_path / "NA.txt", "--fst-window-size", "5000", "--out",
+                    tmp_path / "vcftools"], check=True, capture_output=True)
+    lines = (tmp_path / "vcftools.windowed.weir.fst").read_text().splitlines()[1:]
+    result = run("--tsv", "--assume-invariant", "--window", 5000, "--populations",
+                 tmp_path / "populations.txt", path)
+    assert result.returncode == 0, result.stderr
+    ours = {int(row["window_start"]): row for row in pair_rows(result.stdout)}
+    assert len(lines) >= 5
+    for line in lines:
+        _, start, _, _, weighted, _ = line.split("\t")
+        assert float(ours[int(start)]["fst_wc"]) == pytest.approx(float(weighted), rel=5e-6), start
+
+def substrings(string):
+    return {tuple(string[i:j]) for i in range(len(string)) for j in range(i + 1, len(string) + 1)}
+
+
+def haplotype_statistics(strings):
+    """haplotypes, haplotype diversity and substring diversity of strings of one length."""
+    if not strings or not strings[0]:
+        return None, None, None
+    n = len(strings)
+    counts = {}
+    for string in strings:
+        counts[tuple(string)] = counts.get(tuple(string), 0) + 1
+    diversity = n / (n - 1) * (1 - sum((c / n) ** 2 for c in counts.values())) if n > 1 else None
+    own = [substrings(string) for string in strings]
+    substring_diversity = n * len(set().union(*own)) / sum(len(s) for s in own)
+    return len(counts), diversity, substring_diversity
+
+
+class PhasedVcf:
+    """A random all-sites VCF of samples of ploidy 1 to 3 in two populations, genotypes phased
+    but for a few unphased ones in some files, missing copies, multi-allelic sites."""
+
+    def __init__(self, seed):
+        r = self.random = random.Random(seed)
+        self.samples = [f"s{i}" for i in range(r.randint(1, 6))]
+        self.ploidy = [r.choice([1, 2, 2, 3]) for _ in self.samples]
+        self.population = [r.choice(["p", "q", None]) for _ in self.samples]
+        self.population[0] = "p"
+        self.length = r.randint(5, 30)
+        unphased = r.random() < 0.4
+        self.records = {}
+        for position in range(1, self.length + 1):
+            if r.random() < 0.2 and position > 1:
+                continue
+            alts = r.sample("CGT", r.choice([0, 1, 1, 2]))
+            genotypes = []
+            for copies in self.ploidy:
+                called = [r.randint(0, len(alts)) if r.random() < 0.93 else None
+                          for _ in range(copies)]
+                phased = copies == 1 or not (unphased and r.random() < 0.1)
+                genotypes.append((called, phased))
+            self.records[position] = (alts, genotypes)
+
+    def text(self):
+        lines = ["##fileformat=VCFv4.2", f"##contig=<ID=c1,length={self.length}>",
+                 '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">',
+                 "\t".join(["#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO",
+                            "FORMAT"] + self.samples)]
+        for position, (alts, genotypes) in self.records.items():
+            cells = [("|" if phased else "/").join("." if c is None else str(c) for c in called)
+                     for called, phased in genotypes]
+            lines.append("\t".join(["c1", str(position), ".", "A", ",".join(alts) or ".", ".",
+                                    "PASS", ".", "GT"] + cells))
+        return "\n".join(lines) + "\n"
+
+    def expected(self, name, start, end):
+        members = [i for i, p in enumerate(self.population) if p == name]
+        strings = [[] for i in members for _ in range(self.ploidy[i])]
+        for position in range(start, end + 1):
+            if position not in self.records:
+                continue
+            genotypes = [self.records[position][1][i] for i in members]
+            if any(None in called for called, _ in genotypes):
+                continue
+            if not all(phased for _, phased in genotypes):
+                return None, None, None
+            for string, allele in zip(strings, [a for called, _ in genotypes for a in called]):
+                string.append(allele)
+        return haplotype_statistics(strings)
+
+
+def test_phased_windows_give_the_haplotypes_of_their_copies(tmp_path):
+    for seed in range(40):
+        vcf = PhasedVcf(seed)
+        path = tmp_path / "phased.vcf"
+        path.write_text(vcf.text())
+        (tmp_path / "populations.txt").write_text("".join(
+            f"{s}\t{p}\n" for s, p in zip(vcf.samples, vcf.population) if p))
+        window, step = vcf.random.randint(1, 12), vcf.random.randint(1, 12)
+        # The positions not listed count as invariant and add nothing to the strings.
+        result = run("--tsv", "--assume-invariant", "--window", window, "--step", step,
+                     "--populations", tmp_path / "populations.txt", path)
+        assert result.returncode == 0, (seed, result.stderr)
+        rows = [row for row in tsv_rows(result.stdout) if row["population"]]
+        assert rows, seed
+        for row in rows:
+            where = (seed, row["population"], row["window_start"])
+            expected = vcf.expected(row["population"], int(row["window_start"]),
+                                    int(row["window_end"]))
+            for key, value in zip(["haplotypes", "haplotype_diversity", "substring_diversity"],
+                                  expected):
+                assert number(row[key]) == pytest.approx(value, rel=1e-12), (where, key)
 
 
 def test_real_vcfs_are_read_or_refused_in_one_line():
