@@ -308,14 +308,14 @@ TEST_F(VcfPlot, SeveralContigsAreLaidEndToEnd) {
 
 TEST_F(VcfPlot, PngHasTheSizeAskedFor) {
     const TRun drawn = run("--populations populations.txt --window 100 --plot v.png "
-                           "--plot-size 200x150 --plot-dpi 100 --plot-title 'chr1, two islands' "
+                           "--plot-size 200x250 --plot-dpi 100 --plot-title 'chr1, two islands' "
                            "one.vcf");
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     QImage png;
     ASSERT_TRUE(png.load(QString::fromStdString(path("v.png")), "PNG"));
-    // 200 x 150 mm at 100 pixels per inch.
+    // 200 x 250 mm at 100 pixels per inch.
     EXPECT_EQ(png.width(), 787);
-    EXPECT_EQ(png.height(), 591);
+    EXPECT_EQ(png.height(), 984);
     EXPECT_GT(picture_reading::areasOfColour(png, 0x009E73), 5u) << "the pair's markers";
 }
 
