@@ -5,6 +5,7 @@
 #include "diversity/polymorphism.h"
 #include "program_run.h"
 #include "support/population.h"
+#include "support/random_alignment.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,10 @@ std::string fasta(const Population& population) {
 
 using support::population;
 
-// A random alignment in mixed case, with gaps, N and ? in places.
+// A random alignment in mixed case, with gaps, N and ? in places, its common values bases.
 Population randomAlignment(std::mt19937& random, std::size_t n, std::size_t length) {
-    const std::string alphabet = "ACGTacgtN-?";
-    Population alignment(n, diversity::Individual(length));
-    for (std::size_t column = 0; column < length; ++column) {
-        const char common = "ACGT"[random() % 4];
-        for (auto& individual : alignment)
-            individual[column] = static_cast<std::uint8_t>(
-                random() % 4 == 0 ? alphabet[random() % alphabet.size()] : common);
-    }
-    return alignment;
+    return support::randomAlignment(random, n, length, std::string("ACGTacgtN-?"),
+                                    {.commonAmongFirst = 4, .ownOneIn = 4});
 }
 
 struct TTsvRun : program_run::TRun {

@@ -2,6 +2,8 @@
 #include "support/expect_near.h"
 #include "support/polymorphism_reference.h"
 #include "support/population.h"
+#include "support/random_alignment.h"
+#include "support/tajima_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -130,14 +132,7 @@ TEST(Polymorphism, MatchesTheDefinitionsOnRandomAlignments) {
         const auto& [missing, dna] = readings[random() % std::size(readings)];
         const std::size_t n = 1 + random() % 12;
         const std::size_t length = random() % 3 == 0 ? random() % 3 : random() % 40;
-        Population alignment(n, diversity::Individual(length));
-        // Columns that are the same in most individuals, as in real alignments.
-        for (std::size_t column = 0; column < length; ++column) {
-            const char common = alphabet[random() % alphabet.size()];
-            for (auto& individual : alignment)
-                individual[column] = static_cast<std::uint8_t>(
-                    random() % 3 == 0 ? alphabet[random() % alphabet.size()] : common);
-        }
+        const Population alignment = support::randomAlignment(random, n, length, alphabet);
         const std::string why = "round " + std::to_string(round) + ", missing '" + missing + "'" +
                                 (dna ? " --dna" : "");
         const TPolymorphism actual = measured(alignment, missing, dna);
@@ -173,6 +168,52 @@ TEST(Polymorphism, LongAlignmentsAcrossBlocks) {
     EXPECT_EQ(actual.haplotypes, expected.haplotypes);
     expectNear(actual.pi, expected.pi, "pi");
     expectNear(actual.tajimasD, expected.tajimasD, "D");
+}
+
+// The reference's constants for n = 4 as exact fractions worked out from the paper's
+// definitions, and D of one alignment worked by hand: S = 3, k = 10/6, d = 1/33 and
+// V = 3 e1 + 6 e2 = 336/10285.
+TEST(TajimasD, TheReferenceGivesTheValuesWorkedOutByHand) {
+    const reference::TTajimaConstants c = reference::tajimaConstants(4);
+    const auto expectFraction = [](long double value, double numerator, double denominator,
+                                   const char* name) {
+        EXPECT_NEAR(static_cast<double>(value), numerator / denominator, 1e-15) << name;
+    };
+    expectFraction(c.a1, 11, 6, "a1");
+    expectFraction(c.a2, 49, 36, "a2");
+    expectFraction(c.b1, 5, 9, "b1");
+    expectFraction(c.b2, 23, 54, "b2");
+    expectFraction(c.c1, 1, 99, "c1");
+    expectFraction(c.c2, 83, 6534, "c2");
+    expectFraction(c.e1, 2, 363, "e1");
+    expectFraction(c.e2, 83, 30855, "e2");
+
+    const Population staircase = population({"AAAA", "AAAT", "AATT", "ATTT"});
+    const double byHand = (1.0 / 33) / std::sqrt(336.0 / 10285);
+    expectNear(reference::tajimasD(staircase), byHand, "reference");
+    expectNear(measured(staircase, "", false).tajimasD, byHand, "core");
+}
+
+// The core's D against the textbook's on random alignments without missing data, from the
+// fewest sequences D is defined for to more than one block of columns holds, of bytes and of
+// symbols beyond a byte.
+TEST(TajimasD, MatchesTheTextbookOnRandomAlignments) {
+    std::mt19937 random(1989);
+    const std::string bases = "ACGT";
+    const std::vector<diversity::Symbol> genes = {0, 1, 300, 70'000, diversity::Symbol{1} << 40};
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t n = 4 + random() % (round % 10 == 0 ? 200 : 30);
+        const std::size_t length = 1 + random() % (round % 50 == 0 ? 3000 : 60);
+        const std::string why = "round " + std::to_string(round) + ", " + std::to_string(n) +
+                                " x " + std::to_string(length);
+        const Population bytes = support::randomAlignment(random, n, length, bases);
+        expectNear(measured(bytes, "", false).tajimasD, reference::tajimasD(bytes), why);
+        const auto symbols = support::randomAlignment(random, n, length, genes);
+        expectNear(diversity::polymorphism(symbols).tajimasD, reference::tajimasD(symbols),
+                   why + ", symbols");
+        if (testing::Test::HasFailure())
+            return;
+    }
 }
 
 TEST(SlidingWindows, StartEveryStepWhileInsideTheAlignment) {
