@@ -1,4 +1,5 @@
 #include "diversity/count_engines.h"
+#include "diversity/prefix_doubling.h"
 #include "diversity/symbols.h"
 #include "support/reference.h"
 #include "support/scoped_setting.h"
@@ -231,6 +232,37 @@ TEST_P(BothSymbolSorts, MatchBruteForceOnPermutationsAndRandomIntegerStrings) {
         }
         ASSERT_NO_FATAL_FAILURE(expectAllMeasuresRight(
             strings, bruteForceCounts(strings), "integer strings, round " + std::to_string(round)));
+    }
+}
+
+// Phi straight from its definition: the suffixes sorted by comparing them, each position's
+// predecessor in that order, -1 for the first.
+std::vector<std::int32_t> predecessorsByComparison(const std::vector<std::uint32_t>& text) {
+    std::vector<std::int32_t> order(text.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+        return std::lexicographical_compare(text.begin() + a, text.end(), text.begin() + b,
+                                            text.end());
+    });
+    std::vector<std::int32_t> phi(text.size());
+    for (std::size_t rank = 0; rank < order.size(); ++rank)
+        phi[static_cast<std::size_t>(order[rank])] = rank == 0 ? -1 : order[rank - 1];
+    return phi;
+}
+
+// The doubling sort's Phi on random texts of few and of many values, and on periodic ones,
+// whose ranks stay shared for the most rounds.
+TEST(PrefixDoubling, PhiIsEachSuffixsPredecessorInSortedOrder) {
+    std::mt19937 random(2);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t length = 1 + random() % (round % 10 == 0 ? 2'000 : 40);
+        const std::uint32_t values = round % 3 == 0 ? 1 + random() % 3 : 1 + random() % 100'000;
+        const std::size_t period = round % 4 == 0 ? 1 + random() % 7 : length;
+        std::vector<std::uint32_t> text(length);
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = i < period ? static_cast<std::uint32_t>(random() % values) : text[i - period];
+        ASSERT_EQ(diversity::detail::predecessorsByDoubling(text), predecessorsByComparison(text))
+            << "round " << round << ": " << length << " symbols of " << values << " values";
     }
 }
 
