@@ -111,12 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
 // X and Y swapped give the same statistics between them.
 TEST(Divergence, MatchesTheDefinitionsOnRandomAlignments) {
     std::mt19937 random(20261215);
-    const std::string alphabets[] = {"ACGTacgtN-?", "AC-", "ACGT", "AaCc-.", "ab"};
-    const std::pair<std::string, bool> readings[] = {
-        {"", true}, {"-?N", false}, {"", false}, {"-", true}, {".n", true}};
+    const auto& alphabets = support::MIXED_ALPHABETS;
+    const auto& readings = support::RANDOM_READINGS;
     for (int round = 0; round < 1500; ++round) {
         const std::string& alphabet = alphabets[random() % std::size(alphabets)];
-        const auto& [missing, dna] = readings[random() % std::size(readings)];
+        const support::TRandomReading& reading = readings[random() % std::size(readings)];
+        const auto& [missing, dna] = reading;
         const std::size_t length = random() % 4 == 0 ? random() % 3 : random() % 30;
         Population x = randomAlignment(random, 1 + random() % 7, length, alphabet);
         Population y = randomAlignment(random, 1 + random() % 7, length, alphabet);
@@ -125,8 +125,7 @@ TEST(Divergence, MatchesTheDefinitionsOnRandomAlignments) {
                 y[i] = x[i];
         if (round % 7 == 0 && !y.front().empty()) // unequal lengths
             y.front().pop_back();
-        const std::string why = "round " + std::to_string(round) + ", missing '" + missing + "'" +
-                                (dna ? " --dna" : "");
+        const std::string why = support::roundName(round, reading);
         const TDivergence actual = measured(x, y, missing, dna, 1 + round % 2);
         expectSameDivergence(actual, reference::divergence(x, y, missing, dna), why);
         const TDivergence swapped = measured(y, x, missing, dna);

@@ -128,17 +128,16 @@ using reference::expectNear;
 // Random alignments in mixed case with gaps, N and ?, against the definitions pair by pair.
 TEST(Polymorphism, MatchesTheDefinitionsOnRandomAlignments) {
     std::mt19937 random(20260613);
-    const std::string alphabets[] = {"ACGTacgtN-?", "AC-", "ACGT", "AaCc-.", "ab"};
-    const std::pair<std::string, bool> readings[] = {
-        {"", true}, {"-?N", false}, {"", false}, {"-", true}, {".n", true}};
+    const auto& alphabets = support::MIXED_ALPHABETS;
+    const auto& readings = support::RANDOM_READINGS;
     for (int round = 0; round < 3000; ++round) {
         const std::string& alphabet = alphabets[random() % std::size(alphabets)];
-        const auto& [missing, dna] = readings[random() % std::size(readings)];
+        const support::TRandomReading& reading = readings[random() % std::size(readings)];
+        const auto& [missing, dna] = reading;
         const std::size_t n = 1 + random() % 12;
         const std::size_t length = random() % 3 == 0 ? random() % 3 : random() % 40;
         const Population alignment = support::randomAlignment(random, n, length, alphabet);
-        const std::string why = "round " + std::to_string(round) + ", missing '" + missing + "'" +
-                                (dna ? " --dna" : "");
+        const std::string why = support::roundName(round, reading);
         const TPolymorphism actual = measured(alignment, missing, dna);
         const reference::TPolymorphismReference expected =
             reference::polymorphism(alignment, missing, dna);

@@ -53,4 +53,23 @@ inline diversity::SymbolPopulation randomAlignment(std::mt19937& random, std::si
     return randomColumns<diversity::SymbolPopulation>(random, n, length, values, draw);
 }
 
+// Alphabets of random alignments: bases in both cases with N, gaps and question marks; few
+// values; the bases alone; letters of both cases with gaps and dots; two letters.
+inline const std::string MIXED_ALPHABETS[] = {"ACGTacgtN-?", "AC-", "ACGT", "AaCc-.", "ab"};
+
+// How a random alignment is read: its missing bytes as a user types them, and whether as DNA.
+struct TRandomReading {
+    std::string missing;
+    bool dna = false;
+};
+
+inline const TRandomReading RANDOM_READINGS[] = {
+    {"", true}, {"-?N", false}, {"", false}, {"-", true}, {".n", true}};
+
+// A random round and its reading as messages name them: "round 7, missing '-' --dna".
+inline std::string roundName(int round, const TRandomReading& reading) {
+    return "round " + std::to_string(round) + ", missing '" + reading.missing + "'" +
+           (reading.dna ? " --dna" : "");
+}
+
 } // namespace support
