@@ -11,6 +11,7 @@
 #include "diversity/diversity.h"
 #include "diversity/large_buffer.h"
 #include "diversity/parallel.h"
+#include "diversity/prefix_doubling.h"
 #include "diversity/suffix_array.h"
 
 #include <algorithm>
@@ -210,61 +211,6 @@ TLargeBuffer<Index> symbolPredecessors(std::span<const std::uint32_t> symbols,
     for (Index rank = 1; rank < n; ++rank)
         phi[suffixArray[rank]] = suffixArray[rank - 1];
     return phi;
-}
-
-// Phi of a short text of symbols, from its suffix array sorted by prefix doubling with
-// counting sorts: each round orders the suffixes by twice as many symbols as the one before,
-// and the rounds stop once no two suffixes share a rank. It has no fixed cost, where the
-// byte sort clears tables over all pairs of byte values on every call.
-std::vector<std::int32_t> predecessorsByDoubling(std::span<const std::uint32_t> symbols) {
-    const auto n = static_cast<std::int32_t>(symbols.size());
-    std::vector<std::int32_t> order(symbols.size()), rank(symbols.size()), previous(symbols.size());
-    // Ranks 0, 1, ... by the first symbol.
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](std::int32_t a, std::int32_t b) { return symbols[a] < symbols[b]; });
-    std::int32_t classes = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (i > 0 && symbols[order[i]] != symbols[order[i - 1]])
-            ++classes;
-        rank[order[i]] = classes;
-    }
-    ++classes;
-    std::vector<std::int32_t> counts;
-    for (std::int32_t half = 1; classes < n; half *= 2) {
-        // By the rank `half` symbols on: the suffixes that end before come first.
-        std::int32_t next = 0;
-        for (std::int32_t i = n - half; i < n; ++i)
-            previous[next++] = i;
-        for (const std::int32_t position : order)
-            if (position >= half)
-                previous[next++] = position - half;
-        // Then, stably, by their own rank.
-        counts.assign(static_cast<std::size_t>(classes) + 1, 0);
-        for (const std::int32_t position : previous)
-            ++counts[rank[position] + 1];
-        std::partial_sum(counts.begin(), counts.end(), counts.begin());
-        for (const std::int32_t position : previous)
-            order[counts[rank[position]]++] = position;
-        // New ranks: equal pairs of old ranks share one.
-        const auto second = [&](std::int32_t position) {
-            return position + half < n ? rank[position + half] : -1;
-        };
-        previous[order[0]] = 0;
-        classes = 0;
-        for (std::int32_t i = 1; i < n; ++i) {
-            const std::int32_t a = order[i - 1], b = order[i];
-            if (rank[a] != rank[b] || second(a) != second(b))
-                ++classes;
-            previous[b] = classes;
-        }
-        ++classes;
-        rank.swap(previous);
-    }
-    // `previous` becomes Phi.
-    for (std::int32_t i = 0; i < n; ++i)
-        previous[order[i]] = i == 0 ? -1 : order[i - 1];
-    return previous;
 }
 
 template <class Index>

@@ -14,15 +14,12 @@ namespace diversity {
 
 namespace {
 
-// What the column statistics need, summed over the columns: the called pairs within X, within
-// Y and between them, and those of each kind that agree (both bytes the same).
+// What the column statistics need, summed over the columns: the sums within X, within Y and
+// between them, as a genome's windows sum them.
 struct TPairSums {
-    std::int64_t calledWithinX = 0;
-    std::int64_t agreeingWithinX = 0;
-    std::int64_t calledWithinY = 0;
-    std::int64_t agreeingWithinY = 0;
-    std::int64_t calledBetween = 0;
-    std::int64_t agreeingBetween = 0;
+    TDiversitySums ofX;
+    TDiversitySums ofY;
+    TBetweenSums between;
 };
 
 // Whether the individuals of both populations form one alignment: at least one of each, all of
@@ -57,12 +54,15 @@ public:
 
 private:
     void countBlock(std::size_t first, std::size_t columns, TPairSums& sums) {
+        std::int64_t agreeingWithinX = 0;
+        std::int64_t agreeingWithinY = 0;
+        std::int64_t agreeingBetween = 0;
         for (const auto& individual : x_) {
             for (std::size_t column = 0; column < columns; ++column) {
                 const auto value = individual[first + column];
                 if (isMissing_(value))
                     continue;
-                sums.agreeingWithinX += ofX_[column * alphabet_ + value]++;
+                agreeingWithinX += ofX_[column * alphabet_ + value]++;
                 ++calledX_[column];
             }
         }
@@ -71,19 +71,32 @@ private:
                 const auto value = individual[first + column];
                 if (isMissing_(value))
                     continue;
-                sums.agreeingBetween += ofX_[column * alphabet_ + value];
-                sums.agreeingWithinY += ofY_[column * alphabet_ + value]++;
+                agreeingBetween += ofX_[column * alphabet_ + value];
+                agreeingWithinY += ofY_[column * alphabet_ + value]++;
                 ++calledY_[column];
             }
         }
+        std::int64_t calledWithinX = 0;
+        std::int64_t calledWithinY = 0;
+        std::int64_t calledBetween = 0;
         for (std::size_t column = 0; column < columns; ++column) {
             const std::int64_t calledX = calledX_[column];
             const std::int64_t calledY = calledY_[column];
-            sums.calledWithinX += pairsOf(calledX);
-            sums.calledWithinY += pairsOf(calledY);
-            sums.calledBetween += calledX * calledY;
+            calledWithinX += pairsOf(calledX);
+            calledWithinY += pairsOf(calledY);
+            calledBetween += calledX * calledY;
         }
+        addPairs(sums.ofX, calledWithinX, agreeingWithinX);
+        addPairs(sums.ofY, calledWithinY, agreeingWithinY);
+        addPairs(sums.between, calledBetween, agreeingBetween);
         clear(first, columns);
+    }
+
+    // A block's called pairs, and those of them that differ, into sums within or between.
+    template <class Sums>
+    static void addPairs(Sums& sums, std::int64_t called, std::int64_t agreeing) {
+        sums.comparisons += called;
+        sums.differences += called - agreeing;
     }
 
     // Clearing what the individuals touched costs less than clearing a large alphabet's table.
@@ -125,16 +138,7 @@ std::optional<double> differingShare(std::int64_t called, std::int64_t agreeing)
 }
 
 TDivergence fromPairSums(const TPairSums& sums) {
-    TDiversitySums x;
-    x.comparisons = sums.calledWithinX;
-    x.differences = sums.calledWithinX - sums.agreeingWithinX;
-    TDiversitySums y;
-    y.comparisons = sums.calledWithinY;
-    y.differences = sums.calledWithinY - sums.agreeingWithinY;
-    TBetweenSums between;
-    between.comparisons = sums.calledBetween;
-    between.differences = sums.calledBetween - sums.agreeingBetween;
-    return divergenceOf(x, y, between);
+    return divergenceOf(sums.ofX, sums.ofY, sums.between);
 }
 
 // The symbols of both populations numbered 0, 1, ... in the order they first appear, so that

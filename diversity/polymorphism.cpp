@@ -22,15 +22,10 @@ constexpr std::uint8_t dnaBase(std::uint8_t byte) {
     return upper == 'U' ? 'T' : upper;
 }
 
-// What the statistics need of the columns, summed over them.
+// What the statistics need of the columns: their sums, as a genome's windows sum them, and
+// which columns are complete (one byte per column, 1 where it is).
 struct TColumnTotals {
-    std::int64_t completeSites = 0;
-    std::int64_t segregatingSites = 0;
-    std::int64_t calledPairs = 0;
-    std::int64_t differingPairs = 0;
-    // Differing pairs of the complete columns alone.
-    std::int64_t differingCompletePairs = 0;
-    // One byte per column: 1 where the column is complete.
+    TDiversitySums sums;
     std::vector<std::uint8_t> complete;
 };
 
@@ -69,18 +64,21 @@ TColumnTotals countColumns(const Individuals& population, std::size_t alphabet,
             }
         }
         for (std::size_t column = 0; column < columns; ++column) {
+            TDiversitySums& sums = totals.sums;
             const std::int64_t pairs = pairsOf(called[column]);
             const std::int64_t differing = pairs - agreeing[column];
-            totals.calledPairs += pairs;
-            totals.differingPairs += differing;
+            sums.sites += pairs > 0 ? 1 : 0;
+            sums.comparisons += pairs;
+            sums.differences += differing;
             if (called[column] != individuals)
                 continue;
             totals.complete[first + column] = 1;
-            ++totals.completeSites;
-            totals.differingCompletePairs += differing;
-            totals.segregatingSites += alleles[column] >= 2 ? 1 : 0;
+            ++sums.completeSites;
+            sums.completeDifferences += differing;
+            sums.segregatingSites += alleles[column] >= 2 ? 1 : 0;
         }
     }
+    totals.sums.completeCopies = totals.sums.completeSites > 0 ? individuals : 0;
     return totals;
 }
 
@@ -123,18 +121,6 @@ std::int64_t countHaplotypes(const Individuals& population,
         if (count > 0)
             sizes.push_back(count);
     return static_cast<std::int64_t>(sizes.size());
-}
-
-// The column totals as the sums every population's statistics are read from.
-TDiversitySums sumsOf(const TColumnTotals& totals, std::int64_t individuals) {
-    TDiversitySums sums;
-    sums.differences = totals.differingPairs;
-    sums.comparisons = totals.calledPairs;
-    sums.completeSites = totals.completeSites;
-    sums.segregatingSites = totals.segregatingSites;
-    sums.completeDifferences = totals.differingCompletePairs;
-    sums.completeCopies = totals.completeSites > 0 ? individuals : 0;
-    return sums;
 }
 
 // N / (N - 1) x (1 - sum of (n_i / N)^2) = (N^2 - sum of n_i^2) / (N (N - 1)) over the sizes
@@ -187,23 +173,23 @@ TPolymorphism statisticsOf(const Individuals& population, const TColumnTotals& t
 
     TPolymorphism result;
     result.sites = static_cast<std::int64_t>(population.front().size());
-    result.completeSites = totals.completeSites;
-    const TDiversity statistics = diversityOf(sumsOf(totals, n));
+    result.completeSites = totals.sums.completeSites;
+    const TDiversity statistics = diversityOf(totals.sums);
     result.segregatingSites = statistics.segregatingSites;
     result.pi = statistics.pi;
     result.thetaWatterson = statistics.thetaWatterson;
     result.tajimasD = statistics.tajimasD;
     if (n >= 2)
         result.meanPairwiseDifferences =
-            static_cast<double>(totals.differingPairs) / static_cast<double>(pairsOf(n));
+            static_cast<double>(totals.sums.differences) / static_cast<double>(pairsOf(n));
     // The statistics of the complete columns have nothing to read without one.
-    if (totals.completeSites == 0)
+    if (totals.sums.completeSites == 0)
         return result;
     std::vector<std::int64_t> sizes;
     result.haplotypes = countHaplotypes(population, totals.complete, sizes);
     if (n >= 2) {
         result.meanPairwiseDifferencesComplete =
-            static_cast<double>(totals.differingCompletePairs) / static_cast<double>(pairsOf(n));
+            static_cast<double>(totals.sums.completeDifferences) / static_cast<double>(pairsOf(n));
         result.haplotypeDiversity = haplotypeDiversity(n, sizes);
     }
     return result;

@@ -5,10 +5,10 @@
 
 #include "bindings.h"
 #include "convert.h"
+#include "python_objects.h"
 #include "value_errors.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -27,9 +27,7 @@ constexpr const char* REAL_POPULATION =
     "integers), or a sequence of individuals, each a sequence of numbers or a 1-dimensional "
     "array";
 
-std::string typeName(py::handle object) {
-    return Py_TYPE(object.ptr())->tp_name;
-}
+using parvex::typeName;
 
 // The genes of a population, either viewed in place (a C-contiguous array of float64) or
 // copied into `copied`.
@@ -62,23 +60,13 @@ struct TNumberFormat {
 };
 
 std::optional<TNumberFormat> numberFormat(const py::buffer_info& info) {
-    std::string_view format = info.format;
-    TNumberFormat number;
-    if (!format.empty() &&
-        std::string_view("@=<>!").find(format.front()) != std::string_view::npos) {
-        const bool big = format.front() == '>' || format.front() == '!';
-        const bool little = format.front() == '<';
-        number.swapped = (big && std::endian::native == std::endian::little) ||
-                         (little && std::endian::native == std::endian::big);
-        format.remove_prefix(1);
-    }
-    if (format.size() != 1 ||
-        std::string_view("fdbBhHiIlLqQnN?").find(format.front()) == std::string_view::npos)
+    const parvex::TBufferFormat format = parvex::bufferFormat(info);
+    if (format.code.size() != 1 ||
+        std::string_view("fdbBhHiIlLqQnN?").find(format.code.front()) == std::string_view::npos)
         return std::nullopt;
     if (info.itemsize < 1 || info.itemsize > 8)
         return std::nullopt;
-    number.code = format.front();
-    return number;
+    return TNumberFormat{format.code.front(), format.swapped};
 }
 
 template <class Number> double readAs(const unsigned char* bytes, bool swapped, std::size_t size) {

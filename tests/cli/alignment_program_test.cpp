@@ -5,6 +5,8 @@
 #include "diversity/polymorphism.h"
 #include "program_run.h"
 #include "support/population.h"
+#include "support/random_alignment.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@ namespace {
 
 using diversity::Population;
 using program_run::tsvRows;
+using support::PrintTo;
 using TRow = std::map<std::string, std::string>;
 
 std::string fasta(const Population& population) {
@@ -31,17 +34,10 @@ std::string fasta(const Population& population) {
 
 using support::population;
 
-// A random alignment in mixed case, with gaps, N and ? in places.
+// A random alignment in mixed case, with gaps, N and ? in places, its common values bases.
 Population randomAlignment(std::mt19937& random, std::size_t n, std::size_t length) {
-    const std::string alphabet = "ACGTacgtN-?";
-    Population alignment(n, diversity::Individual(length));
-    for (std::size_t column = 0; column < length; ++column) {
-        const char common = "ACGT"[random() % 4];
-        for (auto& individual : alignment)
-            individual[column] = static_cast<std::uint8_t>(
-                random() % 4 == 0 ? alphabet[random() % alphabet.size()] : common);
-    }
-    return alignment;
+    return support::randomAlignment(random, n, length, std::string("ACGTacgtN-?"),
+                                    {.commonAmongFirst = 4, .ownOneIn = 4});
 }
 
 struct TTsvRun : program_run::TRun {
@@ -134,10 +130,25 @@ TEST_F(AlignmentProgram, DnaReadsOneHaplotypeInMixedCaseWithGapsAsOne) {
               diversity::substringDiversity(folded));
 }
 
-TEST_F(AlignmentProgram, StatisticsOfRandomAlignmentsAreTheLibrarys) {
+// How the program is told to read the alignments, and the missing bytes that means.
+struct TReading {
+    const char* why;
+    std::string option, missing;
+};
+
+class Readings : public AlignmentProgram, public testing::WithParamInterface<TReading> {};
+
+INSTANTIATE_TEST_SUITE_P(AlignmentProgram, Readings,
+                         testing::Values(TReading{"dna", "--dna", ""},
+                                         TReading{"missing gaps question marks and N",
+                                                  "--missing '-?N'", "-?N"},
+                                         TReading{"every byte", "", ""}),
+                         support::NamedByWhy());
+
+TEST_P(Readings, GiveTheLibrarysStatisticsOfRandomAlignments) {
     std::mt19937 random(1313);
-    const std::pair<std::string, std::string> readings[] = {
-        {"--dna", ""}, {"--missing '-?N'", "-?N"}, {"", ""}};
+    const std::string& option = GetParam().option;
+    const std::string& missing = GetParam().missing;
     std::string files;
     std::vector<Population> alignments;
     for (int i = 0; i < 6; ++i) {
@@ -147,54 +158,64 @@ TEST_F(AlignmentProgram, StatisticsOfRandomAlignmentsAreTheLibrarys) {
         files += write(name, fasta(alignments.back()));
         files += "'";
     }
-    for (const auto& [option, missing] : readings) {
-        const TTsvRun result = run("--tsv --popgen " + option + files);
-        ASSERT_EQ(result.status, 0) << result.err;
-        ASSERT_EQ(result.rows.size(), alignments.size()) << result.out;
-        const auto reading = diversity::alignmentReading(
-            {reinterpret_cast<const std::uint8_t*>(missing.data()), missing.size()},
-            option == "--dna");
-        for (std::size_t i = 0; i < alignments.size(); ++i) {
-            Population alignment = alignments[i];
-            if (reading.foldCase)
-                diversity::foldCase(alignment);
-            expectPolymorphism(result.rows[i], diversity::polymorphism(alignment, reading),
-                               option + " file " + std::to_string(i));
-        }
+    const TTsvRun result = run("--tsv --popgen " + option + files);
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(result.rows.size(), alignments.size()) << result.out;
+    const auto reading = diversity::alignmentReading(
+        {reinterpret_cast<const std::uint8_t*>(missing.data()), missing.size()}, option == "--dna");
+    for (std::size_t i = 0; i < alignments.size(); ++i) {
+        Population alignment = alignments[i];
+        if (reading.foldCase)
+            diversity::foldCase(alignment);
+        expectPolymorphism(result.rows[i], diversity::polymorphism(alignment, reading),
+                           option + " file " + std::to_string(i));
     }
 }
 
+// A window's size and step.
+struct TWindowing {
+    const char* why;
+    std::size_t size, step;
+};
+
+class Windowings : public AlignmentProgram, public testing::WithParamInterface<TWindowing> {};
+
+INSTANTIATE_TEST_SUITE_P(AlignmentProgram, Windowings,
+                         testing::Values(TWindowing{"5 by 5", 5, 5},
+                                         TWindowing{"5 overlapping by 3", 5, 3},
+                                         TWindowing{"one longer than the alignment", 30, 30},
+                                         TWindowing{"4 with gaps between", 4, 9}),
+                         support::NamedByWhy());
+
 // Each window's row is what the program gives for a file holding just the window's columns.
-TEST_F(AlignmentProgram, WindowsAreTheirSlicesMeasuredAlone) {
+TEST_P(Windowings, AreTheirSlicesMeasuredAlone) {
     std::mt19937 random(99);
     const Population alignment = randomAlignment(random, 7, 23);
     const std::string file = write("alignment.fa", fasta(alignment));
     const std::string columns = "--tsv --pi --counts --popgen --dna ";
-    const std::pair<std::size_t, std::size_t> sizeAndStep[] = {{5, 5}, {5, 3}, {30, 30}, {4, 9}};
-    for (const auto& [size, step] : sizeAndStep) {
-        const std::string why =
-            "--window " + std::to_string(size) + " --step " + std::to_string(step);
-        const TTsvRun windows = run(columns + why + " '" + file + "'");
-        ASSERT_EQ(windows.status, 0) << windows.err;
-        std::size_t start = 1;
-        for (const TRow& row : windows.rows) {
-            const std::size_t end = std::min(start + size - 1, alignment.front().size());
-            EXPECT_EQ(row.at("file"), file) << why;
-            EXPECT_EQ(row.at("window_start"), std::to_string(start)) << why;
-            EXPECT_EQ(row.at("window_end"), std::to_string(end)) << why;
-            const std::string slice =
-                write("slice.fa", fasta(diversity::columnsOf(alignment, {start - 1, end})));
-            TTsvRun alone = run(columns + "'" + slice + "'");
-            ASSERT_EQ(alone.rows.size(), 1u) << alone.err;
-            TRow expected = alone.rows[0];
-            expected["file"] = file;
-            expected["window_start"] = row.at("window_start");
-            expected["window_end"] = row.at("window_end");
-            EXPECT_EQ(row, expected) << why;
-            start += step;
-        }
-        EXPECT_EQ(windows.rows.size(), (alignment.front().size() - 1) / step + 1) << why;
+    const std::size_t size = GetParam().size;
+    const std::size_t step = GetParam().step;
+    const std::string why = "--window " + std::to_string(size) + " --step " + std::to_string(step);
+    const TTsvRun windows = run(columns + why + " '" + file + "'");
+    ASSERT_EQ(windows.status, 0) << windows.err;
+    std::size_t start = 1;
+    for (const TRow& row : windows.rows) {
+        const std::size_t end = std::min(start + size - 1, alignment.front().size());
+        EXPECT_EQ(row.at("file"), file) << why;
+        EXPECT_EQ(row.at("window_start"), std::to_string(start)) << why;
+        EXPECT_EQ(row.at("window_end"), std::to_string(end)) << why;
+        const std::string slice =
+            write("slice.fa", fasta(diversity::columnsOf(alignment, {start - 1, end})));
+        TTsvRun alone = run(columns + "'" + slice + "'");
+        ASSERT_EQ(alone.rows.size(), 1u) << alone.err;
+        TRow expected = alone.rows[0];
+        expected["file"] = file;
+        expected["window_start"] = row.at("window_start");
+        expected["window_end"] = row.at("window_end");
+        EXPECT_EQ(row, expected) << why;
+        start += step;
     }
+    EXPECT_EQ(windows.rows.size(), (alignment.front().size() - 1) / step + 1) << why;
 }
 
 TEST_F(AlignmentProgram, UnequalLengths) {

@@ -5,6 +5,7 @@
 #include "program_run.h"
 #include "support/population.h"
 #include "support/reference.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ using diversity::Individual;
 using diversity::Population;
 
 using support::population;
+using support::PrintTo;
 
 std::string text(const Individual& individual) {
     return {individual.begin(), individual.end()};
@@ -117,7 +119,23 @@ void expectLibraryValues(const std::map<std::string, std::string>& row,
 
 const char* const ALL_COLUMNS = "--tsv --pi --counts";
 
-TEST_F(MeasureProgram, WorkedExamplesInEveryFormatAndCompression) {
+// A format the worked examples are written in.
+struct TFormat {
+    const char* why;
+    std::string (*encode)(const Population&);
+};
+
+class EveryFormat : public MeasureProgram, public testing::WithParamInterface<TFormat> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    MeasureProgram, EveryFormat,
+    testing::Values(TFormat{"fasta", fasta}, TFormat{"fastq", fastq}, TFormat{"lines", lines},
+                    TFormat{"crlf fasta", windowsFasta},
+                    TFormat{"crlf fastq", [](const Population& p) { return withCrLf(fastq(p)); }},
+                    TFormat{"crlf lines", windowsLines}),
+    support::NamedByWhy());
+
+TEST_P(EveryFormat, GivesTheWorkedExamplesPlainAndCompressed) {
     const Population examples[] = {
         population({"banana"}),
         population({"ab", "ab"}),
@@ -129,31 +147,24 @@ TEST_F(MeasureProgram, WorkedExamplesInEveryFormatAndCompression) {
         population({"a", "A"}),
         population({"A", "C", "G", "T"}),
     };
-    const std::pair<const char*, std::function<std::string(const Population&)>> formats[] = {
-        {"fasta", fasta},
-        {"fastq", fastq},
-        {"lines", lines},
-        {"crlf-fasta", windowsFasta},
-        {"crlf-fastq", [](const Population& p) { return withCrLf(fastq(p)); }},
-        {"crlf-lines", windowsLines}};
-    for (const auto& [format, encode] : formats) {
-        std::string files;
-        for (std::size_t i = 0; i < std::size(examples); ++i) {
-            const std::string name = std::string(format) + std::to_string(i);
-            files += " '" + write(name, encode(examples[i])) + "'";
-            files += " '" + writeGzip(name + ".gz", encode(examples[i])) + "'";
-        }
-        const TRun result = run(std::string(ALL_COLUMNS) + files);
-        EXPECT_EQ(result.status, 0) << format << ": " << result.err;
-        EXPECT_EQ(result.err, "");
-        const auto rows = tsvRows(result.out);
-        ASSERT_EQ(rows.size(), 2 * std::size(examples)) << format;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::string name =
-                path(std::string(format) + std::to_string(i / 2)) + (i % 2 == 1 ? ".gz" : "");
-            EXPECT_EQ(rows[i].at("file"), name);
-            expectLibraryValues(rows[i], examples[i / 2], name);
-        }
+    const std::string format = support::testName(GetParam().why);
+    const auto encode = GetParam().encode;
+    std::string files;
+    for (std::size_t i = 0; i < std::size(examples); ++i) {
+        const std::string name = std::string(format) + std::to_string(i);
+        files += " '" + write(name, encode(examples[i])) + "'";
+        files += " '" + writeGzip(name + ".gz", encode(examples[i])) + "'";
+    }
+    const TRun result = run(std::string(ALL_COLUMNS) + files);
+    EXPECT_EQ(result.status, 0) << format << ": " << result.err;
+    EXPECT_EQ(result.err, "");
+    const auto rows = tsvRows(result.out);
+    ASSERT_EQ(rows.size(), 2 * std::size(examples)) << format;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string name =
+            path(std::string(format) + std::to_string(i / 2)) + (i % 2 == 1 ? ".gz" : "");
+        EXPECT_EQ(rows[i].at("file"), name);
+        expectLibraryValues(rows[i], examples[i / 2], name);
     }
 }
 
@@ -179,17 +190,28 @@ TEST_F(MeasureProgram, TableShowsThreeDecimalsAndWhatIsNotDefined) {
             "  2         1        2          not defined           not defined    not defined\n");
 }
 
-TEST_F(MeasureProgram, ReadsStandardInput) {
+struct TStandardInput {
+    const char* why;
+    const char* arguments;
+};
+
+class StandardInput : public MeasureProgram, public testing::WithParamInterface<TStandardInput> {};
+
+INSTANTIATE_TEST_SUITE_P(MeasureProgram, StandardInput,
+                         testing::Values(TStandardInput{"without a file", "--tsv"},
+                                         TStandardInput{"named by a dash", "--tsv -"}),
+                         support::NamedByWhy());
+
+TEST_P(StandardInput, IsRead) {
     const std::string input = write("input", ">x\nACGT\n>y\nTGCA\n");
-    for (const std::string arguments : {"--tsv", "--tsv -"}) {
-        const TRun result = run(arguments, input);
-        EXPECT_EQ(result.status, 0) << arguments;
-        const auto rows = tsvRows(result.out);
-        ASSERT_EQ(rows.size(), 1u) << arguments;
-        EXPECT_EQ(rows[0].at("file"), "standard input");
-        EXPECT_EQ(rows[0].at("substring_diversity"), "1.6");
-        EXPECT_EQ(rows[0].at("nucleotide_diversity"), "0.25");
-    }
+    const std::string arguments = GetParam().arguments;
+    const TRun result = run(arguments, input);
+    EXPECT_EQ(result.status, 0) << arguments;
+    const auto rows = tsvRows(result.out);
+    ASSERT_EQ(rows.size(), 1u) << arguments;
+    EXPECT_EQ(rows[0].at("file"), "standard input");
+    EXPECT_EQ(rows[0].at("substring_diversity"), "1.6");
+    EXPECT_EQ(rows[0].at("nucleotide_diversity"), "0.25");
 }
 
 TEST_F(MeasureProgram, OtherFilesAreMeasuredAfterOneFails) {
@@ -308,41 +330,49 @@ double jaccardByDefinition(const Individual& a, const Individual& b) {
     return 1.0 - shared / static_cast<double>(both.size());
 }
 
-TEST_F(MeasureProgram, MatricesMatchTheirDefinitions) {
-    struct Case {
-        const char* distance;
-        bool equalLengths;
-        double (*definition)(const Individual&, const Individual&);
-    };
-    const Case cases[] = {{"", true, hammingByDefinition},
-                          {"--distance substring", false, jaccardByDefinition}};
+// A distance, the lengths of the individuals it is measured on, and its definition.
+struct TMatrixCase {
+    const char* why;
+    const char* distance;
+    bool equalLengths;
+    double (*definition)(const Individual&, const Individual&);
+};
+
+class Matrices : public MeasureProgram, public testing::WithParamInterface<TMatrixCase> {};
+
+INSTANTIATE_TEST_SUITE_P(MeasureProgram, Matrices,
+                         testing::Values(TMatrixCase{"Hamming", "", true, hammingByDefinition},
+                                         TMatrixCase{"substring", "--distance substring", false,
+                                                     jaccardByDefinition}),
+                         support::NamedByWhy());
+
+TEST_P(Matrices, MatchTheirDefinitions) {
     std::mt19937 random(5);
-    for (const Case& c : cases) {
-        const Population individuals = randomPopulation(random, 30, c.equalLengths);
-        // FASTA ids are the names; one holds a comma and a quote, which CSV must quote.
-        std::string content = fasta(individuals);
-        content.replace(content.find(">id2 "), 5, ">x,\"y\" ");
-        const std::string matrix = path("matrix.csv");
-        const TRun result = run("--tsv --threads 3 --matrix '" + matrix + "' " + c.distance + " '" +
-                                write("population.fa", content) + "'");
-        EXPECT_EQ(result.status, 0) << c.distance << result.err;
-        EXPECT_EQ(tsvRows(result.out).size(), 1u) << "the row is written beside the matrix";
-        const std::vector<std::string> csv = split(readFile(matrix), '\n');
-        ASSERT_EQ(csv.size(), individuals.size() + 1) << c.distance;
-        // The header's first cell is empty; each row starts with its record's name.
-        const std::vector<std::string> names = csvFields(csv[0]);
-        ASSERT_EQ(names.size(), individuals.size() + 1);
-        EXPECT_EQ(names[0], "");
-        EXPECT_EQ(names[1], "id1");
-        EXPECT_EQ(names[2], "x,\"y\"");
-        for (std::size_t i = 0; i < individuals.size(); ++i) {
-            const std::vector<std::string> row = csvFields(csv[i + 1]);
-            ASSERT_EQ(row.size(), individuals.size() + 1);
-            EXPECT_EQ(row[0], names[i + 1]);
-            for (std::size_t j = 0; j < individuals.size(); ++j)
-                ASSERT_DOUBLE_EQ(number(row[j + 1]), c.definition(individuals[i], individuals[j]))
-                    << c.distance << " " << i << ", " << j;
-        }
+    const TMatrixCase& c = GetParam();
+    const Population individuals = randomPopulation(random, 30, c.equalLengths);
+    // FASTA ids are the names; one holds a comma and a quote, which CSV must quote.
+    std::string content = fasta(individuals);
+    content.replace(content.find(">id2 "), 5, ">x,\"y\" ");
+    const std::string matrix = path("matrix.csv");
+    const TRun result = run("--tsv --threads 3 --matrix '" + matrix + "' " + c.distance + " '" +
+                            write("population.fa", content) + "'");
+    EXPECT_EQ(result.status, 0) << c.distance << result.err;
+    EXPECT_EQ(tsvRows(result.out).size(), 1u) << "the row is written beside the matrix";
+    const std::vector<std::string> csv = split(readFile(matrix), '\n');
+    ASSERT_EQ(csv.size(), individuals.size() + 1) << c.distance;
+    // The header's first cell is empty; each row starts with its record's name.
+    const std::vector<std::string> names = csvFields(csv[0]);
+    ASSERT_EQ(names.size(), individuals.size() + 1);
+    EXPECT_EQ(names[0], "");
+    EXPECT_EQ(names[1], "id1");
+    EXPECT_EQ(names[2], "x,\"y\"");
+    for (std::size_t i = 0; i < individuals.size(); ++i) {
+        const std::vector<std::string> row = csvFields(csv[i + 1]);
+        ASSERT_EQ(row.size(), individuals.size() + 1);
+        EXPECT_EQ(row[0], names[i + 1]);
+        for (std::size_t j = 0; j < individuals.size(); ++j)
+            ASSERT_DOUBLE_EQ(number(row[j + 1]), c.definition(individuals[i], individuals[j]))
+                << c.distance << " " << i << ", " << j;
     }
 }
 

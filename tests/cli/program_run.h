@@ -45,8 +45,11 @@ class MeasureProgram : public testing::Test {
 protected:
     void SetUp() override {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        // A parameterised test's name holds a slash: one folder all the same.
+        std::string name = test->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         dir_ = fs::path(testing::TempDir()) /
-               (std::string("parvex-measure-") + test->name() + "-" + std::to_string(getpid()));
+               ("parvex-measure-" + name + "-" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -3,6 +3,7 @@
 // part.
 
 #include "program_run.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace program_run;
+using support::PrintTo;
 
 class ReadingProgram : public MeasureProgram {
 protected:
@@ -38,93 +40,133 @@ protected:
 
 const char* const TWO_RECORDS = "@r1\nACGT\n+\nIIII\n@r2 second\nACGA\n+r2 second\nIIII\n";
 
+// A FASTQ file's text and the message that refuses it.
+struct TRefusedFastq {
+    const char* why;
+    std::string content;
+    std::string message;
+};
+
+class TruncatedOrMalformedFastq : public ReadingProgram,
+                                  public testing::WithParamInterface<TRefusedFastq> {};
+
 // Every way a FASTQ record can be cut or malformed, in a file of its own and at the end of
 // standard input, as a pipe cut short would leave it.
-TEST_F(ReadingProgram, TruncatedOrMalformedFastqIsRefused) {
-    struct Case {
-        std::string content;
-        std::string message;
-    };
-    const std::string first = "@r1\nACGT\n+\nIIII\n";
-    const Case cases[] = {
-        {first + "@r2\n", "record 2 (r2): cut short after its header"},
-        {first + "@r2", "record 2 (r2): cut short after its header"},
-        {first + "@r2\nACGT\n", "record 2 (r2): cut short after its sequence"},
-        {first + "@r2\nAC\nGT", "record 2 (r2): cut short after its sequence"},
-        {first + "@r2\nACGT\n+\n", "record 2 (r2): cut short after its '+' line"},
-        {first + "@r2\nACGT\n+\nII",
-         "record 2 (r2): its quality line is missing or not as long as its sequence"},
-        {first + "@r2\nACGT\n+\nIIIII\n",
-         "record 2 (r2): its quality line is missing or not as long as its sequence"},
-        {first + "+\nIIII\n@r2\nACGT\n+\nIIII\n",
-         "record 2: a line starts with '+' where a record starts with '@'"},
-        {first + "IIII\n", "record 2: a line starts with 'I' where a record starts with '@'"},
-        {first + "@r2\nACGT\n+r3\nIIII\n", "record 2 (r2): its '+' line names another record"},
-        {first + "@r2\nACGT\n+\nII I\n",
-         "record 2 (r2): its quality line holds byte 0x20, which is no quality score"},
-        {"@r1\nACGT\n@r2\nACGT\n+\nIIII\n", "record 1 (r1): no '+' line and quality"},
-    };
-    for (const Case& c : cases) {
-        const std::string file = write("cut.fq", c.content);
-        expectRefused("--tsv '" + file + "'", file, c.message);
-        expectRefused("--tsv", "standard input", c.message, file);
-        const std::string gzipped = writeGzip("cut.fq.gz", c.content);
-        expectRefused("'" + gzipped + "'", gzipped, c.message);
-    }
+TEST_P(TruncatedOrMalformedFastq, IsRefusedInAFileOnStandardInputAndCompressed) {
+    const TRefusedFastq& c = GetParam();
+    const std::string file = write("cut.fq", c.content);
+    expectRefused("--tsv '" + file + "'", file, c.message);
+    expectRefused("--tsv", "standard input", c.message, file);
+    const std::string gzipped = writeGzip("cut.fq.gz", c.content);
+    expectRefused("'" + gzipped + "'", gzipped, c.message);
 }
+
+const std::string FIRST_RECORD = "@r1\nACGT\n+\nIIII\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadingProgram, TruncatedOrMalformedFastq,
+    testing::Values(
+        TRefusedFastq{"after the header", FIRST_RECORD + "@r2\n",
+                      "record 2 (r2): cut short after its header"},
+        TRefusedFastq{"in the header", FIRST_RECORD + "@r2",
+                      "record 2 (r2): cut short after its header"},
+        TRefusedFastq{"after the sequence", FIRST_RECORD + "@r2\nACGT\n",
+                      "record 2 (r2): cut short after its sequence"},
+        TRefusedFastq{"after a wrapped sequence", FIRST_RECORD + "@r2\nAC\nGT",
+                      "record 2 (r2): cut short after its sequence"},
+        TRefusedFastq{"after the plus line", FIRST_RECORD + "@r2\nACGT\n+\n",
+                      "record 2 (r2): cut short after its '+' line"},
+        TRefusedFastq{"in the quality", FIRST_RECORD + "@r2\nACGT\n+\nII",
+                      "record 2 (r2): its quality line is missing or not as long as its sequence"},
+        TRefusedFastq{"a longer quality", FIRST_RECORD + "@r2\nACGT\n+\nIIIII\n",
+                      "record 2 (r2): its quality line is missing or not as long as its sequence"},
+        TRefusedFastq{"a plus line for a header", FIRST_RECORD + "+\nIIII\n@r2\nACGT\n+\nIIII\n",
+                      "record 2: a line starts with '+' where a record starts with '@'"},
+        TRefusedFastq{"a quality for a header", FIRST_RECORD + "IIII\n",
+                      "record 2: a line starts with 'I' where a record starts with '@'"},
+        TRefusedFastq{"a plus line naming another record", FIRST_RECORD + "@r2\nACGT\n+r3\nIIII\n",
+                      "record 2 (r2): its '+' line names another record"},
+        TRefusedFastq{"a blank in the quality", FIRST_RECORD + "@r2\nACGT\n+\nII I\n",
+                      "record 2 (r2): its quality line holds byte 0x20, which is no quality score"},
+        TRefusedFastq{"no plus line", "@r1\nACGT\n@r2\nACGT\n+\nIIII\n",
+                      "record 1 (r1): no '+' line and quality"}),
+    support::NamedByWhy());
 
 const std::string QUALITY_TESTS = "/usr/share/doc/python-biopython-doc/Tests/Quality/";
 
-// Biopython's own damaged FASTQ files, each refused at the record where it goes wrong.
-TEST_F(ReadingProgram, BiopythonsFaultyFastqFilesAreRefused) {
+// Biopython's own damaged FASTQ files, error_NAME.fastq, and the message that refuses each at
+// the record where it goes wrong.
+struct TFaultyFastq {
+    const char* why; // NAME
+    std::string message;
+};
+
+const std::string LAST = "record 5 (SLXA-B3_649_FC8437_R1_1_1_183_714): ";
+const std::string FOURTH = "record 4 (SLXA-B3_649_FC8437_R1_1_1_362_549): ";
+const std::string SHORT_QUALITY = "its quality line is missing or not as long as its sequence";
+
+const TFaultyFastq FAULTY_FASTQ[] = {
+    {"diff_ids", "record 3 (SLXA-B3_649_FC8437_R1_1_1_850_123): its '+' line names another "
+                 "record"},
+    {"double_qual", "record 4: a line starts with '+' where a record starts with '@'"},
+    {"double_seq", FOURTH + "no '+' line and quality"},
+    {"long_qual", FOURTH + SHORT_QUALITY},
+    {"no_qual", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): " + SHORT_QUALITY},
+    {"qual_del", FOURTH + "its quality line holds byte 0x7F, which is no quality score"},
+    {"qual_escape", LAST + "its quality line holds byte 0x1B, which is no quality score"},
+    {"qual_null", "record 1 (SLXA-B3_649_FC8437_R1_1_1_850_123): its quality line holds "
+                  "byte 0x00, which is no quality score"},
+    {"qual_space", FOURTH + "its quality line holds byte 0x20, which is no quality score"},
+    {"qual_tab", LAST + "its quality line holds byte 0x09, which is no quality score"},
+    {"qual_unit_sep", "record 3 (SLXA-B3_649_FC8437_R1_1_1_850_123): its quality line holds "
+                      "byte 0x1F, which is no quality score"},
+    {"qual_vtab", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): its quality line holds byte "
+                  "0x0B, which is no quality score"},
+    {"short_qual", "record 3 (SLXA-B3_649_FC8437_R1_1_1_850_123): " + SHORT_QUALITY},
+    {"spaces", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): its quality line holds byte "
+               "0x20, which is no quality score"},
+    {"tabs", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): its quality line holds byte 0x09, "
+             "which is no quality score"},
+    {"trunc_at_plus", LAST + "cut short after its sequence"},
+    {"trunc_at_qual", LAST + "cut short after its '+' line"},
+    {"trunc_at_seq", LAST + "cut short after its sequence"},
+    {"trunc_in_plus", LAST + "cut short after its '+' line"},
+    {"trunc_in_qual", LAST + SHORT_QUALITY},
+    {"trunc_in_seq", LAST + "cut short after its sequence"},
+    {"trunc_in_title", "record 5 (SLXA-B3_649_FC8437_R1_1_1_): cut short after its header"},
+};
+
+class BiopythonsFaultyFastq : public ReadingProgram,
+                              public testing::WithParamInterface<TFaultyFastq> {};
+
+INSTANTIATE_TEST_SUITE_P(ReadingProgram, BiopythonsFaultyFastq, testing::ValuesIn(FAULTY_FASTQ),
+                         support::NamedByWhy());
+
+TEST_P(BiopythonsFaultyFastq, IsRefusedAtTheRecordWhereItGoesWrong) {
     if (!fs::is_directory(QUALITY_TESTS))
         GTEST_SKIP() << QUALITY_TESTS << " is missing: install python-biopython-doc";
-    const std::string last = "record 5 (SLXA-B3_649_FC8437_R1_1_1_183_714): ";
-    const std::string fourth = "record 4 (SLXA-B3_649_FC8437_R1_1_1_362_549): ";
-    const std::string shortQuality = "its quality line is missing or not as long as its sequence";
-    const std::pair<const char*, std::string> cases[] = {
-        {"diff_ids", "record 3 (SLXA-B3_649_FC8437_R1_1_1_850_123): its '+' line names another "
-                     "record"},
-        {"double_qual", "record 4: a line starts with '+' where a record starts with '@'"},
-        {"double_seq", fourth + "no '+' line and quality"},
-        {"long_qual", fourth + shortQuality},
-        {"no_qual", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): " + shortQuality},
-        {"qual_del", fourth + "its quality line holds byte 0x7F, which is no quality score"},
-        {"qual_escape", last + "its quality line holds byte 0x1B, which is no quality score"},
-        {"qual_null", "record 1 (SLXA-B3_649_FC8437_R1_1_1_850_123): its quality line holds "
-                      "byte 0x00, which is no quality score"},
-        {"qual_space", fourth + "its quality line holds byte 0x20, which is no quality score"},
-        {"qual_tab", last + "its quality line holds byte 0x09, which is no quality score"},
-        {"qual_unit_sep", "record 3 (SLXA-B3_649_FC8437_R1_1_1_850_123): its quality line holds "
-                          "byte 0x1F, which is no quality score"},
-        {"qual_vtab", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): its quality line holds byte "
-                      "0x0B, which is no quality score"},
-        {"short_qual", "record 3 (SLXA-B3_649_FC8437_R1_1_1_850_123): " + shortQuality},
-        {"spaces", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): its quality line holds byte "
-                   "0x20, which is no quality score"},
-        {"tabs", "record 1 (SLXA-B3_649_FC8437_R1_1_1_610_79): its quality line holds byte 0x09, "
-                 "which is no quality score"},
-        {"trunc_at_plus", last + "cut short after its sequence"},
-        {"trunc_at_qual", last + "cut short after its '+' line"},
-        {"trunc_at_seq", last + "cut short after its sequence"},
-        {"trunc_in_plus", last + "cut short after its '+' line"},
-        {"trunc_in_qual", last + shortQuality},
-        {"trunc_in_seq", last + "cut short after its sequence"},
-        {"trunc_in_title", "record 5 (SLXA-B3_649_FC8437_R1_1_1_): cut short after its header"},
-    };
+    const std::string file = QUALITY_TESTS + "error_" + GetParam().why + ".fastq";
+    ASSERT_TRUE(fs::exists(file)) << file;
+    expectRefused("'" + file + "'", file, GetParam().message);
+}
+
+// Every damaged file Biopython ships has its case above.
+TEST_F(ReadingProgram, BiopythonsFaultyFastqFilesAllHaveTheirMessage) {
+    if (!fs::is_directory(QUALITY_TESTS))
+        GTEST_SKIP() << QUALITY_TESTS << " is missing: install python-biopython-doc";
     std::size_t checked = 0;
     for (const auto& entry : fs::directory_iterator(QUALITY_TESTS)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with("error_"))
             continue;
-        const auto found = std::find_if(std::begin(cases), std::end(cases), [&](const auto& c) {
-            return name == "error_" + std::string(c.first) + ".fastq";
-        });
-        ASSERT_NE(found, std::end(cases)) << "no expectation for " << name;
-        expectRefused("'" + entry.path().string() + "'", entry.path().string(), found->second);
+        const auto found =
+            std::find_if(std::begin(FAULTY_FASTQ), std::end(FAULTY_FASTQ), [&](const auto& c) {
+                return name == "error_" + std::string(c.why) + ".fastq";
+            });
+        EXPECT_NE(found, std::end(FAULTY_FASTQ)) << "no expectation for " << name;
         ++checked;
     }
-    EXPECT_EQ(checked, std::size(cases));
+    EXPECT_EQ(checked, std::size(FAULTY_FASTQ));
 }
 
 // Biopython's valid FASTQ files (wrapped, CR LF, empty records, every quality character,

@@ -1,12 +1,14 @@
 #include "diversity/distance_matrix.h"
 #include "diversity/hamming_lanes.h"
 #include "support/reference.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -17,6 +19,7 @@ using diversity::Symbol;
 using diversity::SymbolIndividual;
 using diversity::SymbolPopulation;
 using diversity::TDistance;
+using support::PrintTo;
 
 // The whole matrix, row after row, checking that the rows come in order, each once.
 template <class Individuals = Population>
@@ -75,26 +78,37 @@ const TRandomPopulation shapes[] = {
     {"more than a block of rows", "ACGT", 150, 0, 20},
 };
 
-TEST(DistanceMatrix, EveryEntryIsTheDistanceOfItsPair) {
-    std::mt19937 random(3);
-    for (const TRandomPopulation& shape : shapes) {
-        const Population population = randomPopulation(shape, random);
-        const std::size_t n = population.size();
-        for (unsigned threads : {1U, 3U}) {
-            const std::vector<double> hamming = matrixOf(population, TDistance::Hamming, threads);
-            const std::vector<double> substring =
-                matrixOf(population, TDistance::Substring, threads);
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = 0; j < n; ++j) {
-                    ASSERT_EQ(hamming[i * n + j],
-                              diversity::hammingDistance(population[i], population[j]))
-                        << shape.why << ", threads " << threads << ": " << i << ", " << j;
-                    ASSERT_EQ(substring[i * n + j],
-                              diversity::substringDistance(population[i], population[j]))
-                        << shape.why << ", threads " << threads << ": " << i << ", " << j;
-                }
-        }
+// A shape of population and the threads that compute its matrix, named by both.
+template <class Shape> using TShapeOnThreads = std::tuple<Shape, unsigned>;
+
+struct NamedByShapeAndThreads {
+    template <class Info> std::string operator()(const Info& info) const {
+        return support::testName(std::get<0>(info.param).why) + "_on_" +
+               std::to_string(std::get<1>(info.param)) + "_threads";
     }
+};
+
+class RandomPopulations : public testing::TestWithParam<TShapeOnThreads<TRandomPopulation>> {};
+
+INSTANTIATE_TEST_SUITE_P(DistanceMatrix, RandomPopulations,
+                         testing::Combine(testing::ValuesIn(shapes), testing::Values(1U, 3U)),
+                         NamedByShapeAndThreads());
+
+TEST_P(RandomPopulations, GiveEveryEntryTheDistanceOfItsPair) {
+    const auto& [shape, threads] = GetParam();
+    std::mt19937 random(3);
+    const Population population = randomPopulation(shape, random);
+    const std::size_t n = population.size();
+    const std::vector<double> hamming = matrixOf(population, TDistance::Hamming, threads);
+    const std::vector<double> substring = matrixOf(population, TDistance::Substring, threads);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            ASSERT_EQ(hamming[i * n + j], diversity::hammingDistance(population[i], population[j]))
+                << shape.why << ", threads " << threads << ": " << i << ", " << j;
+            ASSERT_EQ(substring[i * n + j],
+                      diversity::substringDistance(population[i], population[j]))
+                << shape.why << ", threads " << threads << ": " << i << ", " << j;
+        }
 }
 
 // The shared substrings the automaton finds, against sets of every substring.
@@ -172,19 +186,22 @@ const TRandomGenes geneShapes[] = {
     {"300 individuals of 400 values, 2-byte codes", 300, 5, 12, 400, 3},
 };
 
-TEST(DistanceMatrix, HammingOfGenesOfWideAlphabetsMatchesBruteForce) {
+class GenesOfWideAlphabets : public testing::TestWithParam<TShapeOnThreads<TRandomGenes>> {};
+
+INSTANTIATE_TEST_SUITE_P(DistanceMatrix, GenesOfWideAlphabets,
+                         testing::Combine(testing::ValuesIn(geneShapes), testing::Values(1U, 3U)),
+                         NamedByShapeAndThreads());
+
+TEST_P(GenesOfWideAlphabets, GiveTheHammingDistancesCountedByBruteForce) {
+    const auto& [shape, threads] = GetParam();
     std::mt19937_64 random(21);
-    for (const TRandomGenes& shape : geneShapes) {
-        const SymbolPopulation population = randomGenes(shape, random);
-        const std::size_t n = population.size();
-        for (unsigned threads : {1U, 3U}) {
-            const std::vector<double> matrix = matrixOf(population, TDistance::Hamming, threads);
-            for (std::size_t i = 0; i < n; ++i)
-                for (std::size_t j = 0; j < n; ++j)
-                    ASSERT_EQ(matrix[i * n + j], bruteForceHamming(population[i], population[j]))
-                        << shape.why << ", threads " << threads << ": " << i << ", " << j;
-        }
-    }
+    const SymbolPopulation population = randomGenes(shape, random);
+    const std::size_t n = population.size();
+    const std::vector<double> matrix = matrixOf(population, TDistance::Hamming, threads);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            ASSERT_EQ(matrix[i * n + j], bruteForceHamming(population[i], population[j]))
+                << shape.why << ", threads " << threads << ": " << i << ", " << j;
 }
 
 // 255 values go through bytes, 256 do not: the same Hamming matrix either way.
@@ -204,23 +221,19 @@ TEST(DistanceMatrix, GenesOfOneValueMoreThanBytesGiveTheMatrixOfTheSameBytes) {
     EXPECT_EQ(matrixOf(shifted, TDistance::Hamming, 2), matrixOf(bytes, TDistance::Hamming, 2));
 }
 
-// Past 65,536 values at one position the codes take 4 bytes, and past 65,535 agreeing
-// positions a 2-byte lane's counter must have been moved to the sums: both checked on a tile of
-// the kernel, since a full matrix of so many individuals would not fit.
-TEST(DistanceMatrix, WideCodesAndLongAgreementsCountExactly) {
-    using diversity::detail::TTile;
-    struct TCase {
-        const char* why;
-        SymbolPopulation population;
-        std::size_t codeBytes;
-    };
-    std::mt19937_64 random(65);
+// 65,600 values at position 1.
+SymbolPopulation manyValuesAtOnePosition() {
     SymbolPopulation manyValues(65'600, SymbolIndividual(3, 1));
     for (std::size_t i = 0; i < manyValues.size(); ++i)
-        manyValues[i][1] = i; // 65,600 values at position 1
+        manyValues[i][1] = i;
     manyValues[5][2] = 2;
-    // 257 codes at the last position, the 257th past the end of the shortest individual, and
-    // 70,000 positions of which pairs agree at almost all.
+    return manyValues;
+}
+
+// 257 codes at the last position, the 257th past the end of the shortest individual, and
+// 70,000 positions of which pairs agree at almost all.
+SymbolPopulation longAgreements() {
+    std::mt19937_64 random(65);
     SymbolPopulation longAgreeing(257, SymbolIndividual(70'000, 1));
     for (std::size_t i = 0; i < 256; ++i) {
         longAgreeing[i].back() = i + 1'000;
@@ -228,27 +241,47 @@ TEST(DistanceMatrix, WideCodesAndLongAgreementsCountExactly) {
             longAgreeing[i][random() % 70'000] = random() % 3;
     }
     longAgreeing[256].resize(69'990);
-    const TCase cases[] = {{"65,600 values at one position", manyValues, 4},
-                           {"70,000 positions, 257 codes", longAgreeing, 2}};
-    for (const TCase& test : cases) {
-        const SymbolPopulation& population = test.population;
-        const diversity::detail::THammingLanesMatrix matrix(population);
-        EXPECT_EQ(matrix.codeBytes(), test.codeBytes) << test.why;
-        const std::size_t n = population.size();
-        // Rows that straddle lane blocks against the first and the last columns.
-        for (const std::size_t columnFirst : {std::size_t{0}, n - 40}) {
-            const std::size_t rowFirst = n - 30, rows = 13, columns = 40;
-            std::vector<std::uint32_t> out(rows * n, 0xDEAD);
-            diversity::detail::TNoScratch scratch;
-            matrix.fill(TTile<std::uint32_t>{rowFirst, rowFirst + rows, columnFirst,
-                                             columnFirst + columns, out.data(), n, false},
-                        scratch);
-            for (std::size_t i = rowFirst; i < rowFirst + rows; ++i)
-                for (std::size_t j = columnFirst; j < columnFirst + columns; ++j)
-                    ASSERT_EQ(out[(i - rowFirst) * n + j],
-                              bruteForceHamming(population[i], population[j]))
-                        << test.why << ": " << i << ", " << j;
-        }
+    return longAgreeing;
+}
+
+// A population too large for a whole matrix, made when its test runs, and the bytes of its
+// codes.
+struct TTileCase {
+    const char* why;
+    SymbolPopulation (*make)();
+    std::size_t codeBytes;
+};
+
+class TilesOfLargePopulations : public testing::TestWithParam<TTileCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    DistanceMatrix, TilesOfLargePopulations,
+    testing::Values(TTileCase{"65,600 values at one position", manyValuesAtOnePosition, 4},
+                    TTileCase{"70,000 positions, 257 codes", longAgreements, 2}),
+    support::NamedByWhy());
+
+// Past 65,536 values at one position the codes take 4 bytes, and past 65,535 agreeing
+// positions a 2-byte lane's counter must have been moved to the sums: both checked on a tile of
+// the kernel, since a full matrix of so many individuals would not fit.
+TEST_P(TilesOfLargePopulations, CountWideCodesAndLongAgreementsExactly) {
+    using diversity::detail::TTile;
+    const SymbolPopulation population = GetParam().make();
+    const diversity::detail::THammingLanesMatrix matrix(population);
+    EXPECT_EQ(matrix.codeBytes(), GetParam().codeBytes);
+    const std::size_t n = population.size();
+    // Rows that straddle lane blocks against the first and the last columns.
+    for (const std::size_t columnFirst : {std::size_t{0}, n - 40}) {
+        const std::size_t rowFirst = n - 30, rows = 13, columns = 40;
+        std::vector<std::uint32_t> out(rows * n, 0xDEAD);
+        diversity::detail::TNoScratch scratch;
+        matrix.fill(TTile<std::uint32_t>{rowFirst, rowFirst + rows, columnFirst,
+                                         columnFirst + columns, out.data(), n, false},
+                    scratch);
+        for (std::size_t i = rowFirst; i < rowFirst + rows; ++i)
+            for (std::size_t j = columnFirst; j < columnFirst + columns; ++j)
+                ASSERT_EQ(out[(i - rowFirst) * n + j],
+                          bruteForceHamming(population[i], population[j]))
+                    << "columns from " << columnFirst << ": " << i << ", " << j;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "diversity/divergence.h"
 #include "support/divergence_reference.h"
-#include "support/expect_near.h"
+#include "support/expect_divergence.h"
+#include "support/population.h"
+#include "support/random_alignment.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +19,9 @@ namespace {
 using diversity::Population;
 using diversity::SymbolPopulation;
 using diversity::TDivergence;
-using reference::TDivergenceReference;
 
-Population population(std::initializer_list<std::string> individuals) {
-    Population result;
-    for (const std::string& individual : individuals)
-        result.emplace_back(individual.begin(), individual.end());
-    return result;
-}
+using support::population;
+using support::randomAlignment;
 
 // The statistics as the library computes them, folding first as its callers do.
 TDivergence measured(Population x, Population y, const std::string& missing, bool dna,
@@ -39,18 +36,7 @@ TDivergence measured(Population x, Population y, const std::string& missing, boo
 }
 
 using reference::expectNear;
-
-void expectSame(const TDivergence& actual, const TDivergenceReference& expected,
-                const std::string& why) {
-    expectNear(actual.dxy, expected.dxy, why + ": dxy");
-    expectNear(actual.da, expected.da, why + ": da");
-    expectNear(actual.fstHudson, expected.fstHudson, why + ": fst_hudson");
-    expectNear(actual.snn, expected.snn, why + ": snn");
-    expectNear(actual.substringDifferentiation, expected.substringDifferentiation,
-               why + ": substring_differentiation");
-    expectNear(actual.pi1, expected.pi1, why + ": pi_1");
-    expectNear(actual.pi2, expected.pi2, why + ": pi_2");
-}
+using reference::expectSameDivergence;
 
 // Small populations worked out by hand.
 struct TWorkedExample {
@@ -58,15 +44,15 @@ struct TWorkedExample {
     Population x;
     Population y;
     const char* missing;
-    TDivergenceReference expected;
+    TDivergence expected;
 };
 
 class WorkedExamples : public testing::TestWithParam<TWorkedExample> {};
 
 TEST_P(WorkedExamples, GiveTheValuesWorkedOutByHand) {
     const TWorkedExample& example = GetParam();
-    expectSame(measured(example.x, example.y, example.missing, false), example.expected,
-               example.what);
+    expectSameDivergence(measured(example.x, example.y, example.missing, false), example.expected,
+                         example.what);
 }
 
 constexpr std::nullopt_t NONE = std::nullopt;
@@ -121,29 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// An alignment of `n` individuals whose columns are mostly one byte, as in real ones.
-Population randomAlignment(std::mt19937& random, std::size_t n, std::size_t length,
-                           const std::string& alphabet) {
-    Population alignment(n, diversity::Individual(length));
-    for (std::size_t column = 0; column < length; ++column) {
-        const char common = alphabet[random() % alphabet.size()];
-        for (auto& individual : alignment)
-            individual[column] = static_cast<std::uint8_t>(
-                random() % 3 == 0 ? alphabet[random() % alphabet.size()] : common);
-    }
-    return alignment;
-}
-
 // Random alignments in mixed case with gaps, N and ?, against the definitions pair by pair;
 // X and Y swapped give the same statistics between them.
 TEST(Divergence, MatchesTheDefinitionsOnRandomAlignments) {
     std::mt19937 random(20261215);
-    const std::string alphabets[] = {"ACGTacgtN-?", "AC-", "ACGT", "AaCc-.", "ab"};
-    const std::pair<std::string, bool> readings[] = {
-        {"", true}, {"-?N", false}, {"", false}, {"-", true}, {".n", true}};
+    const auto& alphabets = support::MIXED_ALPHABETS;
+    const auto& readings = support::RANDOM_READINGS;
     for (int round = 0; round < 1500; ++round) {
         const std::string& alphabet = alphabets[random() % std::size(alphabets)];
-        const auto& [missing, dna] = readings[random() % std::size(readings)];
+        const support::TRandomReading& reading = readings[random() % std::size(readings)];
+        const auto& [missing, dna] = reading;
         const std::size_t length = random() % 4 == 0 ? random() % 3 : random() % 30;
         Population x = randomAlignment(random, 1 + random() % 7, length, alphabet);
         Population y = randomAlignment(random, 1 + random() % 7, length, alphabet);
@@ -152,10 +125,9 @@ TEST(Divergence, MatchesTheDefinitionsOnRandomAlignments) {
                 y[i] = x[i];
         if (round % 7 == 0 && !y.front().empty()) // unequal lengths
             y.front().pop_back();
-        const std::string why = "round " + std::to_string(round) + ", missing '" + missing + "'" +
-                                (dna ? " --dna" : "");
+        const std::string why = support::roundName(round, reading);
         const TDivergence actual = measured(x, y, missing, dna, 1 + round % 2);
-        expectSame(actual, reference::divergence(x, y, missing, dna), why);
+        expectSameDivergence(actual, reference::divergence(x, y, missing, dna), why);
         const TDivergence swapped = measured(y, x, missing, dna);
         expectNear(swapped.dxy, actual.dxy, why + ": dxy swapped");
         expectNear(swapped.snn, actual.snn, why + ": snn swapped");
@@ -170,11 +142,11 @@ TEST(Divergence, LongAlignmentsAcrossBlocks) {
     std::mt19937 random(5);
     const Population x = randomAlignment(random, 70, 4500, "ACGTTTTTTTTTTTTTTTTt-n");
     const Population y = randomAlignment(random, 9, 4500, "ACGTTTTTTTTTTTTTTTTt-n");
-    TDivergenceReference expected = reference::alignmentDivergence(
-        reference::foldedForDna(x, true), reference::foldedForDna(y, true),
-        reference::missingTest("", true));
+    TDivergence expected = reference::alignmentDivergence(reference::foldedForDna(x, true),
+                                                          reference::foldedForDna(y, true),
+                                                          reference::missingTest("", true));
     expected.substringDifferentiation = measured(x, y, "", true).substringDifferentiation;
-    expectSame(measured(x, y, "", true, 2), expected, "4500 columns");
+    expectSameDivergence(measured(x, y, "", true, 2), expected, "4500 columns");
 }
 
 // The pi of each population is the one polymorphism() gives it alone.
@@ -192,13 +164,7 @@ TEST(Divergence, PiOfEachPopulationIsItsPolymorphismPi) {
 // Symbols of a few values, some beyond a byte, and of more distinct values than bytes hold.
 SymbolPopulation randomSymbols(std::mt19937& random, std::size_t n, std::size_t length,
                                const std::vector<diversity::Symbol>& values) {
-    SymbolPopulation population(n, diversity::SymbolIndividual(length));
-    for (std::size_t column = 0; column < length; ++column) {
-        const diversity::Symbol common = values[random() % values.size()];
-        for (auto& individual : population)
-            individual[column] = random() % 3 == 0 ? values[random() % values.size()] : common;
-    }
-    return population;
+    return randomAlignment(random, n, length, values);
 }
 
 std::size_t distinctSymbols(const SymbolPopulation& x, const SymbolPopulation& y) {
@@ -233,7 +199,8 @@ TEST(Divergence, MatchesTheDefinitionsOnSymbols) {
         if (wide) {
             ASSERT_GT(distinctSymbols(x, y), 255U) << why << ": more symbols than bytes";
         }
-        expectSame(diversity::divergence(x, y, 1 + round % 2), reference::divergence(x, y), why);
+        expectSameDivergence(diversity::divergence(x, y, 1 + round % 2),
+                             reference::divergence(x, y), why);
         if (testing::Test::HasFailure())
             return;
     }
@@ -248,9 +215,9 @@ TEST(Divergence, WideSymbolsAcrossBlocks) {
     const SymbolPopulation x = randomSymbols(random, 5, 700, many);
     const SymbolPopulation y = randomSymbols(random, 4, 700, many);
     const auto never = [](diversity::Symbol) { return false; };
-    TDivergenceReference expected = reference::alignmentDivergence(x, y, never);
+    TDivergence expected = reference::alignmentDivergence(x, y, never);
     expected.substringDifferentiation = diversity::substringDifferentiation(x, y);
-    expectSame(diversity::divergence(x, y), expected, "700 columns of 2000 symbols");
+    expectSameDivergence(diversity::divergence(x, y), expected, "700 columns of 2000 symbols");
 }
 
 // Gene tokens read as bytes give the values of the same genes as symbols.

@@ -6,7 +6,7 @@
 #include "diversity/divergence.h"
 #include "readers/PopulationAssignment.h"
 #include "support/divergence_reference.h"
-#include "support/expect_near.h"
+#include "support/expect_divergence.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,6 @@ std::vector<Population> populationsOf(const TRealAlignment& alignment) {
     return populations;
 }
 
-using reference::expectNear;
-
 // 2 D(X and Y) / (D(X) + D(Y)) from the distinct substrings of each population as the
 // substring diversity counts them, its individuals cut at missing bytes: the sets of the
 // reference would take minutes for individuals of hundreds of bytes.
@@ -86,16 +84,11 @@ TEST_P(RealAlignments, EveryPairMatchesTheDefinitions) {
             const std::string pair = std::to_string(a) + " and " + std::to_string(b);
             const diversity::TDivergence actual =
                 diversity::divergence(populations[a], populations[b], dna, 2);
-            reference::TDivergenceReference expected = reference::alignmentDivergence(
+            diversity::TDivergence expected = reference::alignmentDivergence(
                 populations[a], populations[b], reference::missingTest("", true));
             expected.substringDifferentiation =
                 substringDifferentiationOfCounts(populations[a], populations[b], dna);
-            expectNear(actual.dxy, expected.dxy, pair + ": dxy");
-            expectNear(actual.da, expected.da, pair + ": da");
-            expectNear(actual.fstHudson, expected.fstHudson, pair + ": fst_hudson");
-            expectNear(actual.snn, expected.snn, pair + ": snn");
-            expectNear(actual.substringDifferentiation, expected.substringDifferentiation,
-                       pair + ": substring_differentiation");
+            reference::expectSameDivergence(actual, expected, pair);
             ASSERT_TRUE(actual.fstHudson) << pair;
             EXPECT_GT(*actual.dxy, 0) << pair;
         }

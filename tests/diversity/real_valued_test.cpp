@@ -1,4 +1,5 @@
 #include "diversity/real_valued.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,14 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using diversity::TRealMetric;
 using diversity::TRealPopulation;
+using support::PrintTo;
 
 // Genes held with the view the measures take.
 struct TGenes {
@@ -51,59 +54,74 @@ double bruteForceMean(const TGenes& population, TRealMetric metric) {
 
 // Shapes around the kernel's four genes per step, one individual beside many.
 struct TShape {
+    const char* why;
     std::size_t individuals, loci;
     double offset; // a common offset, far larger than the spread, tests the precision
 };
 
-const TShape shapes[] = {{2, 1, 0}, {7, 3, 0}, {40, 4, 5}, {33, 9, 1e6}, {120, 17, -40}};
+const TShape shapes[] = {{"2 x 1", 2, 1, 0},
+                         {"7 x 3", 7, 3, 0},
+                         {"40 x 4 about 5", 40, 4, 5},
+                         {"33 x 9 about a million", 33, 9, 1e6},
+                         {"120 x 17 about minus 40", 120, 17, -40}};
 
-TEST(RealValued, MeanPairwiseDistancesMatchEveryPairComputed) {
+class ShapesAndMetrics : public testing::TestWithParam<std::tuple<TShape, TRealMetric>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    RealValued, ShapesAndMetrics,
+    testing::Combine(testing::ValuesIn(shapes),
+                     testing::Values(TRealMetric::Euclidean, TRealMetric::Manhattan)),
+    [](const auto& info) {
+        return support::testName(std::get<0>(info.param).why) +
+               (std::get<1>(info.param) == TRealMetric::Euclidean ? "_Euclidean" : "_Manhattan");
+    });
+
+TEST_P(ShapesAndMetrics, MeanPairwiseDistancesMatchEveryPairComputed) {
+    const auto& [shape, metric] = GetParam();
     std::mt19937 random(11);
-    for (const TShape& shape : shapes) {
-        const TGenes population = randomGenes(shape.individuals, shape.loci, shape.offset, random);
-        for (const TRealMetric metric : {TRealMetric::Euclidean, TRealMetric::Manhattan}) {
-            const double expected = bruteForceMean(population, metric);
-            const double one = diversity::meanPairwiseDistance(population.view(), metric, 1);
-            EXPECT_NEAR(one, expected, 1e-12 * expected)
-                << shape.individuals << " x " << shape.loci;
-            // Any number of threads adds in the same order.
-            EXPECT_EQ(diversity::meanPairwiseDistance(population.view(), metric, 3), one);
-        }
-    }
+    const TGenes population = randomGenes(shape.individuals, shape.loci, shape.offset, random);
+    const double expected = bruteForceMean(population, metric);
+    const double one = diversity::meanPairwiseDistance(population.view(), metric, 1);
+    EXPECT_NEAR(one, expected, 1e-12 * expected);
+    // Any number of threads adds in the same order.
+    EXPECT_EQ(diversity::meanPairwiseDistance(population.view(), metric, 3), one);
 }
+
+class Shapes : public testing::TestWithParam<TShape> {};
+
+INSTANTIATE_TEST_SUITE_P(RealValued, Shapes, testing::ValuesIn(shapes), support::NamedByWhy());
 
 // The moment of inertia is also the sum of the squared distances over the pairs, divided by
 // N; the centroid distance, the mean of the distances to the mean.
-TEST(RealValued, InertiaAndCentroidDistanceMatchTheirDefinitions) {
+TEST_P(Shapes, InertiaAndCentroidDistanceMatchTheirDefinitions) {
+    const TShape& shape = GetParam();
     std::mt19937 random(12);
-    for (const TShape& shape : shapes) {
-        const TGenes population = randomGenes(shape.individuals, shape.loci, shape.offset, random);
-        double sumOfSquaredPairs = 0;
-        for (std::size_t i = 0; i < shape.individuals; ++i)
-            for (std::size_t j = i + 1; j < shape.individuals; ++j)
-                sumOfSquaredPairs +=
-                    std::pow(pairDistance(population, i, j, TRealMetric::Euclidean), 2);
-        const double inertia = sumOfSquaredPairs / static_cast<double>(shape.individuals);
-        // Pairwise differences lose nothing to the offset; the relative error allowed is what
-        // a centroid of 1e6 leaves in a spread of 3.
-        const double tolerance = shape.offset == 1e6 ? 1e-8 : 1e-11;
-        EXPECT_NEAR(diversity::momentOfInertia(population.view()), inertia, tolerance * inertia);
+    const TGenes population = randomGenes(shape.individuals, shape.loci, shape.offset, random);
+    double sumOfSquaredPairs = 0;
+    for (std::size_t i = 0; i < shape.individuals; ++i)
+        for (std::size_t j = i + 1; j < shape.individuals; ++j)
+            sumOfSquaredPairs +=
+                std::pow(pairDistance(population, i, j, TRealMetric::Euclidean), 2);
+    const double inertia = sumOfSquaredPairs / static_cast<double>(shape.individuals);
+    // Pairwise differences lose nothing to the offset; the relative error allowed is what
+    // a centroid of 1e6 leaves in a spread of 3.
+    const double tolerance = shape.offset == 1e6 ? 1e-8 : 1e-11;
+    EXPECT_NEAR(diversity::momentOfInertia(population.view()), inertia, tolerance * inertia);
 
-        std::vector<double> centroid(shape.loci, 0);
-        for (std::size_t i = 0; i < shape.individuals; ++i)
-            for (std::size_t k = 0; k < shape.loci; ++k)
-                centroid[k] += population.at(i, k) / static_cast<double>(shape.individuals);
-        double sumOfDistances = 0;
-        for (std::size_t i = 0; i < shape.individuals; ++i) {
-            double squared = 0;
-            for (std::size_t k = 0; k < shape.loci; ++k)
-                squared += std::pow(population.at(i, k) - centroid[k], 2);
-            sumOfDistances += std::sqrt(squared);
-        }
-        const double meanDistance = sumOfDistances / static_cast<double>(shape.individuals);
-        EXPECT_NEAR(diversity::centroidDistance(population.view()), meanDistance,
-                    tolerance * meanDistance);
+    std::vector<double> centroid(shape.loci, 0);
+    for (std::size_t i = 0; i < shape.individuals; ++i)
+        for (std::size_t k = 0; k < shape.loci; ++k)
+            centroid[k] += population.at(i, k) / static_cast<double>(shape.individuals);
+    double sumOfDistances = 0;
+    for (std::size_t i = 0; i < shape.individuals; ++i) {
+        double squared = 0;
+        for (std::size_t k = 0; k < shape.loci; ++k)
+            squared += std::pow(population.at(i, k) - centroid[k], 2);
+        sumOfDistances += std::sqrt(squared);
     }
+    const double meanDistance = sumOfDistances / static_cast<double>(shape.individuals);
+    EXPECT_NEAR(diversity::centroidDistance(population.view()), meanDistance,
+                tolerance * meanDistance);
 }
 
 TEST(RealValued, WorkedExamplesAndEdges) {
@@ -129,38 +147,42 @@ TEST(RealValued, WorkedExamplesAndEdges) {
     EXPECT_EQ(diversity::meanPairwiseDistance(noLoci.view(), TRealMetric::Euclidean), 0.0);
 }
 
-TEST(RealValued, GenesThatAreNoNumbersAreNamed) {
-    struct TCase {
-        double gene;
-        const char* message;
+struct TNoNumber {
+    const char* why;
+    double gene;
+    const char* message;
+};
+
+class GenesThatAreNoNumbers : public testing::TestWithParam<TNoNumber> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    RealValued, GenesThatAreNoNumbers,
+    testing::Values(
+        TNoNumber{"nan", std::nan(""),
+                  "individual 2 holds nan at locus 1; real-valued genes must be finite numbers"},
+        TNoNumber{"inf", INFINITY,
+                  "individual 2 holds inf at locus 1; real-valued genes must be finite numbers"},
+        TNoNumber{"minus inf", -INFINITY,
+                  "individual 2 holds -inf at locus 1; real-valued genes must be finite numbers"}),
+    support::NamedByWhy());
+
+TEST_P(GenesThatAreNoNumbers, AreNamedByEveryMeasure) {
+    const TNoNumber& test = GetParam();
+    TGenes population{std::vector<double>(12, 1.0), 4, 3};
+    population.genes[2 * 3 + 1] = test.gene;
+    population.genes[3 * 3 + 0] = test.gene; // only the first is named
+    const std::function<void()> measures[] = {
+        [&] { (void)diversity::momentOfInertia(population.view()); },
+        [&] { (void)diversity::centroidDistance(population.view()); },
+        [&] { (void)diversity::meanPairwiseDistance(population.view(), TRealMetric::Euclidean); },
+        [&] { (void)diversity::meanPairwiseDistance(population.view(), TRealMetric::Manhattan); },
     };
-    const TCase cases[] = {
-        {std::nan(""),
-         "individual 2 holds nan at locus 1; real-valued genes must be finite numbers"},
-        {INFINITY, "individual 2 holds inf at locus 1; real-valued genes must be finite numbers"},
-        {-INFINITY, "individual 2 holds -inf at locus 1; real-valued genes must be finite numbers"},
-    };
-    for (const TCase& test : cases) {
-        TGenes population{std::vector<double>(12, 1.0), 4, 3};
-        population.genes[2 * 3 + 1] = test.gene;
-        population.genes[3 * 3 + 0] = test.gene; // only the first is named
-        const std::function<void()> measures[] = {
-            [&] { (void)diversity::momentOfInertia(population.view()); },
-            [&] { (void)diversity::centroidDistance(population.view()); },
-            [&] {
-                (void)diversity::meanPairwiseDistance(population.view(), TRealMetric::Euclidean);
-            },
-            [&] {
-                (void)diversity::meanPairwiseDistance(population.view(), TRealMetric::Manhattan);
-            },
-        };
-        for (const auto& measure : measures) {
-            try {
-                measure();
-                ADD_FAILURE() << "no error for " << test.message;
-            } catch (const std::invalid_argument& error) {
-                EXPECT_STREQ(error.what(), test.message);
-            }
+    for (const auto& measure : measures) {
+        try {
+            measure();
+            ADD_FAILURE() << "no error for " << test.message;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), test.message);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "diversity/polymorphism.h"
 #include "diversity/site_sums.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -51,19 +52,23 @@ TDiversitySums counted(const Copies& copies) {
     return diversity::siteSums(counts, missing);
 }
 
-TEST(SiteSums, MatchThePairsOfEveryCopyPatternUpToFiveCopies) {
-    // Every site of 0 to 5 copies over the alleles 0 to 3 and missing.
-    for (std::size_t n = 0; n <= 5; ++n) {
-        Copies copies(n, -1);
-        for (;;) {
-            EXPECT_EQ(counted(copies), bruteForce(copies)) << ::testing::PrintToString(copies);
-            std::size_t i = 0;
-            while (i < n && copies[i] == 3)
-                copies[i++] = -1;
-            if (i == n)
-                break;
-            ++copies[i];
-        }
+class EveryCopyPattern : public testing::TestWithParam<std::size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(SiteSums, EveryCopyPattern, testing::Range<std::size_t>(0, 6),
+                         support::namedAfter<std::size_t>("Copies"));
+
+// Every site of n copies over the alleles 0 to 3 and missing.
+TEST_P(EveryCopyPattern, MatchesThePairs) {
+    const std::size_t n = GetParam();
+    Copies copies(n, -1);
+    for (;;) {
+        EXPECT_EQ(counted(copies), bruteForce(copies)) << ::testing::PrintToString(copies);
+        std::size_t i = 0;
+        while (i < n && copies[i] == 3)
+            copies[i++] = -1;
+        if (i == n)
+            break;
+        ++copies[i];
     }
 }
 

@@ -2,6 +2,7 @@
 #include "diversity/diversity.h"
 #include "support/reference.h"
 #include "support/scoped_setting.h"
+#include "support/test_names.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace {
 using diversity::buildSuffixTree;
 using diversity::countDistinctSubstrings;
 using diversity::TSuffixTree;
+using support::PrintTo;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t sep = 0xFF;
@@ -94,30 +96,31 @@ struct Example {
     long double count;
 };
 
-TEST(CountDistinctSubstrings, WorkedExamples) {
-    const Example examples[] = {
-        {"empty text", {}, 0},
-        {"separators only", {sep, sep, sep}, 0},
-        {"one byte", bytes("a"), 1},
-        {"a, aa, aaa, aaaa", bytes("aaaa"), 4},
-        {"a, b, ab, ba, aba, bab, abab", bytes("abab"), 7},
-        {"banana", bytes("banana"), 15},
-        {"second segment adds nothing", joined({"ab", "ab"}), 3},
-        {"separator at the start", joined({"", "ab"}), 3},
-        {"separator at the end", joined({"ab", ""}), 3},
-        {"empty segment between separators", joined({"ab", "", "ba"}), 4},
-        {"a twice", joined({"a", "a"}), 1},
-        {"abc then b", joined({"abc", "b"}), 6},
-        {"b then abc", joined({"b", "abc"}), 6},
-        {"abcab then ab", joined({"abcab", "ab"}), 12},
-        {"0x00 and tab are ordinary symbols", {0x00, 0x09, 0x00}, 5},
-    };
-    for (const Example& example : examples) {
-        EXPECT_EQ(countDistinctSubstrings(example.text, sep), example.count) << example.why;
-        SCOPED_TRACE(example.why);
-        expectEveryEngineCounts(example.text, sep, static_cast<std::int64_t>(example.count));
-    }
+class WorkedExamples : public testing::TestWithParam<Example> {};
+
+TEST_P(WorkedExamples, GiveTheCountWorkedOutByHandOnEveryEngine) {
+    const Example& example = GetParam();
+    EXPECT_EQ(countDistinctSubstrings(example.text, sep), example.count);
+    expectEveryEngineCounts(example.text, sep, static_cast<std::int64_t>(example.count));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CountDistinctSubstrings, WorkedExamples,
+    testing::Values(Example{"empty text", {}, 0}, Example{"separators only", {sep, sep, sep}, 0},
+                    Example{"one byte", bytes("a"), 1},
+                    Example{"a, aa, aaa, aaaa", bytes("aaaa"), 4},
+                    Example{"a, b, ab, ba, aba, bab, abab", bytes("abab"), 7},
+                    Example{"banana", bytes("banana"), 15},
+                    Example{"second segment adds nothing", joined({"ab", "ab"}), 3},
+                    Example{"separator at the start", joined({"", "ab"}), 3},
+                    Example{"separator at the end", joined({"ab", ""}), 3},
+                    Example{"empty segment between separators", joined({"ab", "", "ba"}), 4},
+                    Example{"a twice", joined({"a", "a"}), 1},
+                    Example{"abc then b", joined({"abc", "b"}), 6},
+                    Example{"b then abc", joined({"b", "abc"}), 6},
+                    Example{"abcab then ab", joined({"abcab", "ab"}), 12},
+                    Example{"0x00 and tab are ordinary symbols", {0x00, 0x09, 0x00}, 5}),
+    support::NamedByWhy());
 
 TEST(CountDistinctSubstrings, AnyByteCanBeTheSeparator) {
     EXPECT_EQ(countDistinctSubstrings(bytes("abab"), 'b'), 1) << "segments a, a";
@@ -142,53 +145,62 @@ TEST(SuffixTree, AbabHasTheNodesOfTheWorkedConstruction) {
     EXPECT_EQ(tree[2].edgeLength, 2);
 }
 
-// Every text over {a, b, separator} up to nine bytes long; up to seven for the suffix arrays,
-// whose sort costs a fixed tenth of a millisecond per call.
-TEST(CountDistinctSubstrings, MatchesTheDefinitionOnAllSmallTexts) {
+using support::namedAfter;
+
+class AllSmallTexts : public testing::TestWithParam<std::size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(CountDistinctSubstrings, AllSmallTexts, testing::Range<std::size_t>(0, 10),
+                         namedAfter<std::size_t>("Length"));
+
+// Every text over {a, b, separator} of each length up to nine bytes; up to seven for the
+// suffix arrays, whose sort costs a fixed tenth of a millisecond per call.
+TEST_P(AllSmallTexts, MatchTheDefinition) {
     const std::uint8_t alphabet[] = {'a', 'b', sep};
-    for (std::size_t length = 0; length <= 9; ++length) {
-        std::vector<std::size_t> digits(length, 0);
-        while (true) {
-            Bytes text;
-            for (std::size_t digit : digits)
-                text.push_back(alphabet[digit]);
-            expectCountsLikeTheDefinition(text, sep,
-                                          length <= 7 ? Engines::All : Engines::TreesOnly);
-            if (HasFatalFailure())
-                return;
-            std::size_t position = 0;
-            while (position < length && ++digits[position] == 3)
-                digits[position++] = 0;
-            if (position == length)
-                break;
-        }
+    const std::size_t length = GetParam();
+    std::vector<std::size_t> digits(length, 0);
+    while (true) {
+        Bytes text;
+        for (std::size_t digit : digits)
+            text.push_back(alphabet[digit]);
+        expectCountsLikeTheDefinition(text, sep, length <= 7 ? Engines::All : Engines::TreesOnly);
+        if (HasFatalFailure())
+            return;
+        std::size_t position = 0;
+        while (position < length && ++digits[position] == 3)
+            digits[position++] = 0;
+        if (position == length)
+            break;
     }
 }
 
-TEST(CountDistinctSubstrings, MatchesTheDefinitionOnRandomTexts) {
+class RandomTexts : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(CountDistinctSubstrings, RandomTexts, testing::Values(1, 2, 4, 26, 256),
+                         namedAfter<int>("Alphabet"));
+
+TEST_P(RandomTexts, MatchTheDefinition) {
+    const int alphabetSize = GetParam();
     std::mt19937 random(20261215);
-    for (int alphabetSize : {1, 2, 4, 26, 256}) {
-        for (int round = 0; round < 800; ++round) {
-            const auto length = static_cast<std::size_t>(random() % 48);
-            // The separator is either drawn from the alphabet's bytes or one of the two ends.
-            const auto separator =
-                static_cast<std::uint8_t>(round % 3 == 0   ? 0xFF
-                                          : round % 3 == 1 ? 0x00
-                                                           : 'a' + random() % alphabetSize);
-            const int separatorOdds = 2 + static_cast<int>(random() % 12);
-            Bytes text;
-            for (std::size_t i = 0; i < length; ++i) {
-                if (static_cast<int>(random() % separatorOdds) == 0)
-                    text.push_back(separator);
-                else if (alphabetSize == 256)
-                    text.push_back(static_cast<std::uint8_t>(random()));
-                else
-                    text.push_back(static_cast<std::uint8_t>('a' + random() % alphabetSize));
-            }
-            expectCountsLikeTheDefinition(text, separator);
-            if (HasFatalFailure())
-                return;
+    for (int round = 0; round < 800; ++round) {
+        const auto length = static_cast<std::size_t>(random() % 48);
+        // The separator is either drawn from the alphabet's bytes or one of the two ends.
+        const auto separator =
+            static_cast<std::uint8_t>(round % 3 == 0   ? 0xFF
+                                      : round % 3 == 1 ? 0x00
+                                                       : 'a' + random() % alphabetSize);
+        const int separatorOdds = 2 + static_cast<int>(random() % 12);
+        Bytes text;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (static_cast<int>(random() % separatorOdds) == 0)
+                text.push_back(separator);
+            else if (alphabetSize == 256)
+                text.push_back(static_cast<std::uint8_t>(random()));
+            else
+                text.push_back(static_cast<std::uint8_t>('a' + random() % alphabetSize));
         }
+        expectCountsLikeTheDefinition(text, separator);
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -235,59 +247,71 @@ TEST(CountDistinctSubstrings, LongRandomTextIsCountedExactly) {
     expectEveryEngineCounts(text, sep, countBySortedSuffixes(text, sep));
 }
 
+class LongPeriodicTexts : public testing::TestWithParam<std::int64_t> {};
+
+INSTANTIATE_TEST_SUITE_P(CountDistinctSubstrings, LongPeriodicTexts,
+                         testing::Values<std::int64_t>(1, 7, 251),
+                         namedAfter<std::int64_t>("Period"));
+
 // A text of period p with p different bytes has min(p, n - length + 1) substrings of each
 // length, a count well past the range of 32-bit integers for n = 200,000.
-TEST(CountDistinctSubstrings, LongPeriodicTextIsCountedExactly) {
+TEST_P(LongPeriodicTexts, AreCountedExactly) {
     const std::int64_t n = 200'000;
-    for (std::int64_t period : {1, 7, 251}) {
-        Bytes text(static_cast<std::size_t>(n));
-        for (std::int64_t i = 0; i < n; ++i)
-            text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % period);
-        std::int64_t expected = 0;
-        for (std::int64_t length = 1; length <= n; ++length)
-            expected += std::min(period, n - length + 1);
-        SCOPED_TRACE("period " + std::to_string(period));
-        expectEveryEngineCounts(text, sep, expected);
-    }
+    const std::int64_t period = GetParam();
+    Bytes text(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i)
+        text[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % period);
+    std::int64_t expected = 0;
+    for (std::int64_t length = 1; length <= n; ++length)
+        expected += std::min(period, n - length + 1);
+    expectEveryEngineCounts(text, sep, expected);
 }
+
+class LengthsAroundWideIndices : public testing::TestWithParam<std::size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(CountDistinctSubstrings, LengthsAroundWideIndices,
+                         testing::Values<std::size_t>(999, 1000, 1001, 5000),
+                         namedAfter<std::size_t>("Length"));
 
 // The indices turn 64-bit at a length that a test can lower: texts on both sides of it, as
 // bytes and as symbols (sorted by induced sorting, not by doubling), whose values spread over
 // 32 bits or not.
-TEST(CountDistinctSubstrings, CountsAcrossTheLengthWhereIndicesWiden) {
+TEST_P(LengthsAroundWideIndices, AreCountedAlikeAsBytesAndAsSymbols) {
     const WideIndexLength wideFrom(1000);
     const DoublingThreshold inducedSort(0);
     std::mt19937 random(11);
-    for (std::size_t length : {999, 1000, 1001, 5000}) {
-        Bytes text(length);
-        for (std::uint8_t& byte : text)
-            byte = random() % 50 == 0 ? sep : static_cast<std::uint8_t>("ACGT"[random() % 4]);
-        SCOPED_TRACE("length " + std::to_string(length));
-        const std::int64_t expected = countBySortedSuffixes(text, sep);
-        EXPECT_EQ(diversity::detail::countWithSuffixArray(text, sep), expected);
-        EXPECT_EQ(diversity::detail::countWithSuffixArray(text, sep, 2), expected);
-        const std::vector<std::uint32_t> symbols(text.begin(), text.end());
-        EXPECT_EQ(diversity::detail::countSymbolsWithSuffixArray(symbols, sep), expected);
-        std::vector<std::uint32_t> spread(symbols);
-        for (std::uint32_t& symbol : spread)
-            symbol *= 16'000'000;
-        EXPECT_EQ(diversity::detail::countSymbolsWithSuffixArray(spread, sep * 16'000'000U),
-                  expected);
-    }
+    const std::size_t length = GetParam();
+    Bytes text(length);
+    for (std::uint8_t& byte : text)
+        byte = random() % 50 == 0 ? sep : static_cast<std::uint8_t>("ACGT"[random() % 4]);
+    const std::int64_t expected = countBySortedSuffixes(text, sep);
+    EXPECT_EQ(diversity::detail::countWithSuffixArray(text, sep), expected);
+    EXPECT_EQ(diversity::detail::countWithSuffixArray(text, sep, 2), expected);
+    const std::vector<std::uint32_t> symbols(text.begin(), text.end());
+    EXPECT_EQ(diversity::detail::countSymbolsWithSuffixArray(symbols, sep), expected);
+    std::vector<std::uint32_t> spread(symbols);
+    for (std::uint32_t& symbol : spread)
+        symbol *= 16'000'000;
+    EXPECT_EQ(diversity::detail::countSymbolsWithSuffixArray(spread, sep * 16'000'000U), expected);
 }
 
+class LengthsOnThreads : public testing::TestWithParam<std::size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(CountDistinctSubstrings, LengthsOnThreads,
+                         testing::Values<std::size_t>(0, 1, 100, 40'000, 300'000),
+                         namedAfter<std::size_t>("Length"));
+
 // The overload with threads counts long texts on the suffix array, short ones on the tree.
-TEST(CountDistinctSubstrings, CountsAlikeOnAnyNumberOfThreads) {
+TEST_P(LengthsOnThreads, AreCountedAlikeOnAnyNumberOfThreads) {
     std::mt19937 random(13);
-    for (std::size_t length : {0, 1, 100, 40'000, 300'000}) {
-        Bytes text(length);
-        for (std::uint8_t& byte : text)
-            byte = random() % 1000 == 0 ? sep : static_cast<std::uint8_t>("ab"[random() % 2]);
-        const long double expected = countDistinctSubstrings(text, sep);
-        for (unsigned threads : {0U, 1U, 2U, 5U})
-            EXPECT_EQ(countDistinctSubstrings(text, sep, threads), expected)
-                << length << " bytes on " << threads << " threads";
-    }
+    const std::size_t length = GetParam();
+    Bytes text(length);
+    for (std::uint8_t& byte : text)
+        byte = random() % 1000 == 0 ? sep : static_cast<std::uint8_t>("ab"[random() % 2]);
+    const long double expected = countDistinctSubstrings(text, sep);
+    for (unsigned threads : {0U, 1U, 2U, 5U})
+        EXPECT_EQ(countDistinctSubstrings(text, sep, threads), expected)
+            << length << " bytes on " << threads << " threads";
 }
 
 // A read-only view of `length` bytes that costs no memory: untouched anonymous pages.

@@ -1,7 +1,9 @@
 #include "diversity/count_engines.h"
+#include "diversity/prefix_doubling.h"
 #include "diversity/symbols.h"
 #include "support/reference.h"
 #include "support/scoped_setting.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,13 @@
 #include <random>
 #include <set>
 #include <span>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
+
+using support::PrintTo;
 
 using diversity::Population;
 using diversity::Symbol;
@@ -93,27 +99,47 @@ INSTANTIATE_TEST_SUITE_P(, BothSymbolSorts, testing::Values(0, SIZE_MAX),
                              return info.param == 0 ? "ByteSort" : "Doubling";
                          });
 
+// Three symbol values and a separator, the last.
+struct TFourSymbols {
+    const char* why;
+    std::vector<std::uint32_t> values;
+};
+
+// Either sort, and the symbols of the texts.
+class ShortTextsOnBothSorts : public testing::TestWithParam<std::tuple<std::size_t, TFourSymbols>> {
+    DoublingThreshold sort_{std::get<0>(GetParam())};
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    , ShortTextsOnBothSorts,
+    testing::Combine(testing::Values(0, SIZE_MAX),
+                     testing::Values(TFourSymbols{"one byte", {0, 1, 2, 3}},
+                                     TFourSymbols{"two bytes", {7, 300, 0, 299}},
+                                     TFourSymbols{"three bytes", {70000, 1, 65536, 2}},
+                                     TFourSymbols{"four bytes", {0, 1u << 24, 5, 0xFFFFFFFEu}})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == 0 ? "ByteSort" : "Doubling") + "_" +
+               support::testName(std::get<1>(info.param).why);
+    });
+
 // The wide engine alone, on every text of up to 6 symbols over three symbol values and a
 // separator, the values as wide as 1 to 4 bytes each.
-TEST_P(BothSymbolSorts, MatchBruteForceOnEveryShortText) {
-    const std::vector<std::vector<std::uint32_t>> alphabets = {
-        {0, 1, 2, 3}, {7, 300, 0, 299}, {70000, 1, 65536, 2}, {0, 1u << 24, 5, 0xFFFFFFFEu}};
-    for (const auto& values : alphabets) {
-        const std::uint32_t separator = values.back();
-        for (std::size_t length = 0; length <= 6; ++length) {
-            std::vector<std::uint32_t> text(length);
-            for (std::size_t index = 0; index < std::size_t{1} << (2 * length); ++index) {
-                for (std::size_t i = 0; i < length; ++i)
-                    text[i] = values[(index >> (2 * i)) & 3];
-                // The brute force cuts at the separator; bytes stand for the symbol values.
-                std::vector<std::uint8_t> bytes(length);
-                for (std::size_t i = 0; i < length; ++i)
-                    bytes[i] = static_cast<std::uint8_t>(
-                        std::find(values.begin(), values.end(), text[i]) - values.begin());
-                ASSERT_EQ(diversity::detail::countSymbolsWithSuffixArray(text, separator),
-                          reference::countDistinctSubstrings(bytes, 3))
-                    << "separator " << separator << ", length " << length << ", text " << index;
-            }
+TEST_P(ShortTextsOnBothSorts, MatchBruteForce) {
+    const std::vector<std::uint32_t>& values = std::get<1>(GetParam()).values;
+    const std::uint32_t separator = values.back();
+    for (std::size_t length = 0; length <= 6; ++length) {
+        std::vector<std::uint32_t> text(length);
+        for (std::size_t index = 0; index < std::size_t{1} << (2 * length); ++index) {
+            for (std::size_t i = 0; i < length; ++i)
+                text[i] = values[(index >> (2 * i)) & 3];
+            // The brute force cuts at the separator; bytes stand for the symbol values.
+            std::vector<std::uint8_t> bytes(length);
+            for (std::size_t i = 0; i < length; ++i)
+                bytes[i] = static_cast<std::uint8_t>(
+                    std::find(values.begin(), values.end(), text[i]) - values.begin());
+            ASSERT_EQ(diversity::detail::countSymbolsWithSuffixArray(text, separator),
+                      reference::countDistinctSubstrings(bytes, 3))
+                << "separator " << separator << ", length " << length << ", text " << index;
         }
     }
 }
@@ -206,6 +232,37 @@ TEST_P(BothSymbolSorts, MatchBruteForceOnPermutationsAndRandomIntegerStrings) {
         }
         ASSERT_NO_FATAL_FAILURE(expectAllMeasuresRight(
             strings, bruteForceCounts(strings), "integer strings, round " + std::to_string(round)));
+    }
+}
+
+// Phi straight from its definition: the suffixes sorted by comparing them, each position's
+// predecessor in that order, -1 for the first.
+std::vector<std::int32_t> predecessorsByComparison(const std::vector<std::uint32_t>& text) {
+    std::vector<std::int32_t> order(text.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+        return std::lexicographical_compare(text.begin() + a, text.end(), text.begin() + b,
+                                            text.end());
+    });
+    std::vector<std::int32_t> phi(text.size());
+    for (std::size_t rank = 0; rank < order.size(); ++rank)
+        phi[static_cast<std::size_t>(order[rank])] = rank == 0 ? -1 : order[rank - 1];
+    return phi;
+}
+
+// The doubling sort's Phi on random texts of few and of many values, and on periodic ones,
+// whose ranks stay shared for the most rounds.
+TEST(PrefixDoubling, PhiIsEachSuffixsPredecessorInSortedOrder) {
+    std::mt19937 random(2);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t length = 1 + random() % (round % 10 == 0 ? 2'000 : 40);
+        const std::uint32_t values = round % 3 == 0 ? 1 + random() % 3 : 1 + random() % 100'000;
+        const std::size_t period = round % 4 == 0 ? 1 + random() % 7 : length;
+        std::vector<std::uint32_t> text(length);
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = i < period ? static_cast<std::uint32_t>(random() % values) : text[i - period];
+        ASSERT_EQ(diversity::detail::predecessorsByDoubling(text), predecessorsByComparison(text))
+            << "round " << round << ": " << length << " symbols of " << values << " values";
     }
 }
 

@@ -73,16 +73,23 @@ TEST_F(ComparedFiles, ManyTokensAreSymbolsInEveryFile) {
     EXPECT_EQ(islands[1].symbols[0][0], islands[0].symbols[0][100]) << "the token 100 in both";
 }
 
-TEST_F(ComparedFiles, NamesTheFileThatGivesNoPopulation) {
-    for (const readers::TReadOptions& options : {tokens(), readers::TReadOptions{}}) {
-        const std::vector<std::string> paths = write({"AC\n", " \n\n", "AG\n"});
-        try {
-            (void)readers::readComparedPopulations(paths, options);
-            ADD_FAILURE() << "an empty file accepted";
-        } catch (const readers::TComparedFileError& error) {
-            EXPECT_EQ(error.path(), paths[1]);
-            EXPECT_STREQ(error.what(), "no individuals");
-        }
+// Files read as gene tokens (symbols) or by their format (bytes).
+class ComparedFilesReadAs : public ComparedFiles, public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(ComparedFiles, ComparedFilesReadAs, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Tokens" : "TheirFormat";
+                         });
+
+TEST_P(ComparedFilesReadAs, NameTheFileThatGivesNoPopulation) {
+    const readers::TReadOptions options = GetParam() ? tokens() : readers::TReadOptions{};
+    const std::vector<std::string> paths = write({"AC\n", " \n\n", "AG\n"});
+    try {
+        (void)readers::readComparedPopulations(paths, options);
+        ADD_FAILURE() << "an empty file accepted";
+    } catch (const readers::TComparedFileError& error) {
+        EXPECT_EQ(error.path(), paths[1]);
+        EXPECT_STREQ(error.what(), "no individuals");
     }
 }
 

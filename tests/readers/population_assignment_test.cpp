@@ -2,6 +2,7 @@
 // and the grouping of a population file's individuals by them.
 
 #include "readers/PopulationAssignment.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using readers::TPopulationAssignment;
+using support::PrintTo;
 
 // Each entry as "individual:population@line".
 std::vector<std::string> entriesOf(const TPopulationAssignment& assignment) {
@@ -42,23 +44,35 @@ TEST(PopulationAssignment, ReadsTwoColumnsSeparatedByBlanksOrTabs) {
     EXPECT_TRUE(readers::parsePopulationAssignment("").entries.empty());
 }
 
-TEST(PopulationAssignment, RefusesLinesNamingTheirNumber) {
-    const std::pair<const char*, const char*> refused[] = {
-        {"a x\nb\n", "line 2: expected two columns, an individual's name and its population's "
-                     "name; found 1"},
-        {"a x\n\nb x y\n", "line 3: expected two columns, an individual's name and its "
-                           "population's name; found 3"},
-        {"a x\nb y\na y\n", "line 3: 'a' is listed twice, first on line 1"},
-    };
-    for (const auto& [text, message] : refused) {
-        try {
-            (void)readers::parsePopulationAssignment(text);
-            ADD_FAILURE() << "accepted: " << text;
-        } catch (const readers::TInputError& error) {
-            EXPECT_EQ(std::string(error.what()), message);
-        }
+struct TRefusedText {
+    const char* why;
+    const char* text;
+    const char* message;
+};
+
+class RefusedLines : public testing::TestWithParam<TRefusedText> {};
+
+TEST_P(RefusedLines, NameTheirNumber) {
+    try {
+        (void)readers::parsePopulationAssignment(GetParam().text);
+        ADD_FAILURE() << "accepted: " << GetParam().text;
+    } catch (const readers::TInputError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PopulationAssignment, RefusedLines,
+    testing::Values(
+        TRefusedText{"one column", "a x\nb\n",
+                     "line 2: expected two columns, an individual's name and its population's "
+                     "name; found 1"},
+        TRefusedText{"three columns after a blank line", "a x\n\nb x y\n",
+                     "line 3: expected two columns, an individual's name and its "
+                     "population's name; found 3"},
+        TRefusedText{"a name twice", "a x\nb y\na y\n",
+                     "line 3: 'a' is listed twice, first on line 1"}),
+    support::NamedByWhy());
 
 class PopulationsFile : public testing::Test {
 protected:
@@ -93,22 +107,35 @@ TEST(GroupByPopulation, GroupsTheListedAndCountsTheOthers) {
     EXPECT_EQ(grouped.leftOut, 2U);
 }
 
-TEST(GroupByPopulation, RefusesNamesItCannotPlace) {
+struct TUnplacedNames {
+    const char* why;
+    std::vector<std::string> names;
+    const char* message;
+};
+
+class UnplacedNames : public testing::TestWithParam<TUnplacedNames> {};
+
+TEST_P(UnplacedNames, AreRefused) {
     const TPopulationAssignment assignment = readers::parsePopulationAssignment("s1 A\ns9 B\n");
-    const std::pair<std::vector<std::string>, const char*> refused[] = {
-        {{"s1", "s2"},
-         "'s9', listed on line 2 of the populations file, is not an individual of this file"},
-        {{"s9", "s1", "s9"},
-         "'s9', listed on line 2 of the populations file, names two individuals (1 and 3)"},
-    };
-    for (const auto& [names, message] : refused) {
-        try {
-            (void)readers::groupByPopulation(names, assignment);
-            ADD_FAILURE() << message;
-        } catch (const readers::TInputError& error) {
-            EXPECT_EQ(std::string(error.what()), message);
-        }
+    try {
+        (void)readers::groupByPopulation(GetParam().names, assignment);
+        ADD_FAILURE() << GetParam().message;
+    } catch (const readers::TInputError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    GroupByPopulation, UnplacedNames,
+    testing::Values(
+        TUnplacedNames{"listed but absent",
+                       {"s1", "s2"},
+                       "'s9', listed on line 2 of the populations file, is not an individual of "
+                       "this file"},
+        TUnplacedNames{"listed once, present twice",
+                       {"s9", "s1", "s9"},
+                       "'s9', listed on line 2 of the populations file, names two individuals (1 "
+                       "and 3)"}),
+    support::NamedByWhy());
 
 } // namespace

@@ -2,6 +2,7 @@
 // symbol, and the lines that are refused.
 
 #include "readers/TokenFormat.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -107,20 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The 255th distinct symbol still fits in a byte below the separator; the 256th does not.
-TEST(TokenFormat, BeyondTwoHundredFiftyFiveSymbolsTheGenesAreWide) {
-    for (const int distinct : {255, 256, 1000}) {
-        std::string text;
-        for (int i = distinct - 1; i >= 0; --i)
-            text += std::to_string(i) + (i % 10 == 0 ? "\n" : " ");
-        TPopulationFile population;
-        readers::readTokens(text, false, population);
-        const auto individuals = numbers(population);
-        ASSERT_FALSE(individuals.empty());
-        EXPECT_EQ(individuals.front().front(), 0u);
-        EXPECT_EQ(individuals.back().back(), static_cast<std::uint64_t>(distinct - 1));
-        EXPECT_EQ(population.symbols.empty(), distinct <= 255) << distinct;
-        EXPECT_EQ(population.individuals.empty(), distinct > 255) << distinct;
-    }
+class DistinctTokens : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(TokenFormat, DistinctTokens, testing::Values(255, 256, 1000),
+                         support::namedAfter<int>("Distinct"));
+
+// Beyond 255 distinct tokens the genes are wide symbols; up to 255 they are bytes.
+TEST_P(DistinctTokens, GiveBytesUpTo255AndWideGenesBeyond) {
+    const int distinct = GetParam();
+    std::string text;
+    for (int i = distinct - 1; i >= 0; --i)
+        text += std::to_string(i) + (i % 10 == 0 ? "\n" : " ");
+    TPopulationFile population;
+    readers::readTokens(text, false, population);
+    const auto individuals = numbers(population);
+    ASSERT_FALSE(individuals.empty());
+    EXPECT_EQ(individuals.front().front(), 0u);
+    EXPECT_EQ(individuals.back().back(), static_cast<std::uint64_t>(distinct - 1));
+    EXPECT_EQ(population.symbols.empty(), distinct <= 255) << distinct;
+    EXPECT_EQ(population.individuals.empty(), distinct > 255) << distinct;
 }
 
 } // namespace

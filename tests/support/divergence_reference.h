@@ -1,10 +1,12 @@
 #pragma once
 
-// The statistics between two populations straight from their definitions, pair of individuals
-// by pair of individuals: slow, and obviously right, for checking the library's per-column
-// counts and its use of the distance matrix. Generic over bytes and symbols: `isMissing` says
+// The statistics between two populations, as the core's diversity::TDivergence holds them,
+// straight from their definitions, pair of individuals by pair of individuals: slow, and
+// obviously right, for checking the library's per-column counts and its use of the distance
+// matrix. Generic over bytes and symbols: `isMissing` says
 // which values are missing data and `cutsSubstrings` which ones end a substring.
 
+#include "diversity/divergence.h"
 #include "support/polymorphism_reference.h"
 
 #include <cstdint>
@@ -16,16 +18,6 @@
 #include <vector>
 
 namespace reference {
-
-struct TDivergenceReference {
-    std::optional<double> dxy;
-    std::optional<double> da;
-    std::optional<double> fstHudson;
-    std::optional<double> snn;
-    std::optional<double> substringDifferentiation;
-    std::optional<double> pi1;
-    std::optional<double> pi2;
-};
 
 // Differing called pairs over called pairs, for the pairs that `takesPair(i, j)` takes of the
 // individuals of `all`.
@@ -117,9 +109,9 @@ std::optional<double> substringDifferentiation(const Individuals& x, const Indiv
 
 // Everything but the substring differentiation; nothing at all unless x and y are of one length.
 template <class Individuals, class IsMissing>
-TDivergenceReference alignmentDivergence(const Individuals& x, const Individuals& y,
-                                         IsMissing isMissing) {
-    TDivergenceReference result;
+diversity::TDivergence alignmentDivergence(const Individuals& x, const Individuals& y,
+                                           IsMissing isMissing) {
+    diversity::TDivergence result;
     Individuals all = x;
     all.insert(all.end(), y.begin(), y.end());
     for (const auto& individual : all)
@@ -144,18 +136,18 @@ TDivergenceReference alignmentDivergence(const Individuals& x, const Individuals
 // Every statistic, `isMissing` and `cutsSubstrings` saying which values are missing data and
 // which end a substring.
 template <class Individuals, class IsMissing, class CutsSubstrings>
-TDivergenceReference divergenceWith(const Individuals& x, const Individuals& y, IsMissing isMissing,
-                                    CutsSubstrings cutsSubstrings) {
-    TDivergenceReference result = alignmentDivergence(x, y, isMissing);
+diversity::TDivergence divergenceWith(const Individuals& x, const Individuals& y,
+                                      IsMissing isMissing, CutsSubstrings cutsSubstrings) {
+    diversity::TDivergence result = alignmentDivergence(x, y, isMissing);
     result.substringDifferentiation = substringDifferentiation(x, y, cutsSubstrings);
     return result;
 }
 
 // For bytes as a user gives them: `missing` and `dna` as polymorphism() reads them. A missing
 // byte and the separator byte cut the substrings.
-inline TDivergenceReference divergence(const diversity::Population& x,
-                                       const diversity::Population& y, const std::string& missing,
-                                       bool dna) {
+inline diversity::TDivergence divergence(const diversity::Population& x,
+                                         const diversity::Population& y, const std::string& missing,
+                                         bool dna) {
     const auto isMissing = missingTest(missing, dna);
     return divergenceWith(
         foldedForDna(x, dna), foldedForDna(y, dna), isMissing,
@@ -163,8 +155,8 @@ inline TDivergenceReference divergence(const diversity::Population& x,
 }
 
 // For symbols, which are never missing and never cut.
-inline TDivergenceReference divergence(const diversity::SymbolPopulation& x,
-                                       const diversity::SymbolPopulation& y) {
+inline diversity::TDivergence divergence(const diversity::SymbolPopulation& x,
+                                         const diversity::SymbolPopulation& y) {
     const auto never = [](diversity::Symbol) { return false; };
     return divergenceWith(x, y, never, never);
 }

@@ -5,6 +5,7 @@
 // and obviously right, for checking the library's per-column counts.
 
 #include "diversity/polymorphism.h"
+#include "support/tajima_reference.h"
 
 #include <cctype>
 #include <cmath>
@@ -99,31 +100,16 @@ inline TPolymorphismReference polymorphism(diversity::Population population,
     const double pairs = static_cast<double>(n) * static_cast<double>(n - 1) / 2;
     if (called > 0)
         result.pi = differing / called;
-    double a1 = 0;
-    double a2 = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        a1 += 1.0 / static_cast<double>(i);
-        a2 += 1.0 / static_cast<double>(i * i);
-    }
     const double s = static_cast<double>(result.segregatingSites);
     if (n >= 2) {
         result.meanPairwiseDifferences = differing / pairs;
         if (result.completeSites > 0) {
             result.meanPairwiseDifferencesComplete = differingComplete / pairs;
+            const auto a1 = static_cast<double>(tajimaConstants(n).a1);
             result.thetaWatterson = s / a1 / static_cast<double>(result.completeSites);
+            result.tajimasD = tajimasD(n, differingComplete / pairs,
+                                       static_cast<std::size_t>(result.segregatingSites));
         }
-    }
-    if (n >= 4 && result.segregatingSites > 0) {
-        // Tajima (1989), equations (3), (4), (38) and (39).
-        const double nn = static_cast<double>(n);
-        const double b1 = (nn + 1) / (3 * (nn - 1));
-        const double b2 = 2 * (nn * nn + nn + 3) / (9 * nn * (nn - 1));
-        const double c1 = b1 - 1 / a1;
-        const double c2 = b2 - (nn + 2) / (a1 * nn) + a2 / (a1 * a1);
-        const double e1 = c1 / a1;
-        const double e2 = c2 / (a1 * a1 + a2);
-        result.tajimasD =
-            (differingComplete / pairs - s / a1) / std::sqrt(e1 * s + e2 * s * (s - 1));
     }
 
     // No complete column tells no individual from another: no haplotypes.
