@@ -210,14 +210,15 @@ private:
 // invariant record or the end of the file tells.
 class TRowGate {
 public:
-    TRowGate(TUnlistedPositions unlisted, bool pairs,
+    TRowGate(TUnlistedPositions unlisted, bool pairs, bool refuseVariantOnly,
              const std::function<void(const TVcfListing&)>& begin,
              const std::function<void(const TVcfWindowRow&)>& row)
-        : unlisted_(unlisted), pairs_(pairs), begin_(begin), row_(row) {}
+        : unlisted_(unlisted), pairs_(pairs), refuseVariantOnly_(refuseVariantOnly), begin_(begin),
+          row_(row) {}
 
     void add(const TVcfWindowRow& row, bool invariantSeen) {
-        if (invariantSeen)
-            open(true);
+        if (invariantSeen || !refuseVariantOnly_)
+            open(invariantSeen);
         if (opened_)
             row_(row);
         else
@@ -225,11 +226,8 @@ public:
     }
 
     void finish(bool invariantSeen) {
-        if (!invariantSeen && unlisted_ == TUnlistedPositions::NotCalled)
-            throw readers::TInputError(
-                "the file lists variant sites only, so the positions between them are unknown: "
-                "give --sites BED with the callable positions, or --assume-invariant to count "
-                "every position not listed as invariant and called");
+        if (!invariantSeen && unlisted_ == TUnlistedPositions::NotCalled && refuseVariantOnly_)
+            throw variantOnlyError();
         open(invariantSeen);
     }
 
@@ -246,6 +244,7 @@ private:
 
     TUnlistedPositions unlisted_;
     bool pairs_;
+    bool refuseVariantOnly_;
     const std::function<void(const TVcfListing&)>& begin_;
     const std::function<void(const TVcfWindowRow&)>& row_;
     std::vector<TVcfWindowRow> held_;
@@ -359,7 +358,8 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     readers::TVcfReader reader(path, options.reading);
     TVcfSummary summary;
     const TPopulations populations = populationsOf(reader.samples(), options, summary);
-    TRowGate gate(options.unlisted, populations.names.size() > 1, begin, row);
+    TRowGate gate(options.unlisted, populations.names.size() > 1, options.refuseVariantOnly, begin,
+                  row);
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);
@@ -368,8 +368,16 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     for (const std::string& region : options.regions)
         TVcfPass(reader, options, populations, callable, gate, summary).run(reader.seek(region));
     summary.skipped = reader.skipped();
+    summary.allSites = reader.invariantRecordSeen();
     gate.finish(reader.invariantRecordSeen());
     return summary;
+}
+
+readers::TInputError variantOnlyError() {
+    return readers::TInputError(
+        "the file lists variant sites only, so the positions between them are unknown: give "
+        "--sites BED with the callable positions, or --assume-invariant to count every position "
+        "not listed as invariant and called");
 }
 
 std::string skippedLine(const TVcfSummary& summary) {

@@ -9,6 +9,7 @@
 #include "diversity/windows.h"
 #include "readers/BedReader.h"
 #include "readers/PopulationAssignment.h"
+#include "readers/PopulationReader.h"
 #include "readers/VcfReader.h"
 
 #include <functional>
@@ -43,6 +44,11 @@ struct TVcfMeasureOptions {
     // The population of each sample by its name (--populations); samples not listed belong to
     // none. Nothing: every sample in one population, "all".
     std::optional<readers::TPopulationAssignment> populations;
+    // Whether a file that lists variant sites only is refused when `unlisted` is NotCalled.
+    // False for one part of a file measured in parts (regions on several machines): a part may
+    // lie between the invariant records of an all-sites file, so the caller decides over all
+    // of them, from each part's TVcfSummary::allSites. Rows are then handed out at once.
+    bool refuseVariantOnly = true;
 };
 
 // What the file turned out to be, known before its first row.
@@ -78,6 +84,8 @@ struct TVcfSummary {
     std::int64_t notCallable = 0;
     // Samples that --populations does not list.
     std::size_t samplesLeftOut = 0;
+    // An invariant record (no ALT) was read: the file lists invariant sites.
+    bool allSites = false;
 };
 
 // Measures the file window by window, for each population: `begin` is called once before the
@@ -92,6 +100,9 @@ struct TVcfSummary {
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
                               const std::function<void(const TVcfWindowRow&)>& row);
+
+// The error of a file that lists variant sites only, when `unlisted` is NotCalled.
+[[nodiscard]] readers::TInputError variantOnlyError();
 
 // The one line that tells what was skipped, or an empty text when nothing was.
 [[nodiscard]] std::string skippedLine(const TVcfSummary& summary);

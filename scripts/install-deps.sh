@@ -12,7 +12,7 @@ packages=(
     pybind11-dev python3-dev python3-pytest python3-numpy python3-scipy
     python3-venv python3-pip python3-setuptools python3-wheel
     python3-biopython python-biopython-doc python3-dendropy seaview clustalo probcons
-    python3-deap python3-pandas help2man lintian mrbayes paml hyphy-common
+    python3-deap python3-pandas python3-dask python3-distributed help2man lintian mrbayes paml hyphy-common
 )
 
 missing=()
