@@ -11,9 +11,16 @@
 # never between windows that all end at the contig's end, which clipped would look alike.
 
 
-def _measure_part(path, region, options):
-    """vcf_measure() of one part, on a worker."""
-    return vcf_measure(path, region=region, part=True, **options)
+def _measure_part(path, region, overlap, options):
+    """vcf_measure() of one part, on a worker. The records of `overlap`, where the next part's
+    region starts within this one's, are read by both parts: they are counted in the next."""
+    report = vcf_measure(path, region=region, part=True, **options)
+    if overlap is not None:
+        twice = vcf_measure(path, region=overlap, part=True, **options)["skipped"]
+        for key, count in twice.items():
+            if key != "samples_left_out":
+                report["skipped"][key] -= count
+    return report
 
 
 def _contigs_of(path):
@@ -53,6 +60,8 @@ class _Part:
         self.contig = contig
         self.region = region
         self.span = span
+        # Where the next part of the stretch starts within this one's region, if it does.
+        self.overlap = None
         self.first_start, self.first_end = first
         self.last_start = last_start
         # The first part of its stretch, whose first windows may start before it, clipped.
@@ -72,8 +81,10 @@ class _Part:
     def joined(self, later):
         """One part over this one and the later one next to it."""
         span = (self.span[0], later.span[1])
-        return _Part(self.contig, f"{self.contig}:{span[0]}-{span[1]}", span,
+        part = _Part(self.contig, f"{self.contig}:{span[0]}-{span[1]}", span,
                      (self.first_start, self.first_end), later.last_start, self.opens)
+        part.overlap = later.overlap
+        return part
 
 
 def _parts_of_stretch(text, stretch, window, step, part_size):
@@ -87,7 +98,7 @@ def _parts_of_stretch(text, stretch, window, step, part_size):
     if first > last:  # no window reaches the stretch: its part owns no row
         return [_Part(contig, text, (start, end), (0, 0), -1)]
     per_part = max(1, part_size // step)
-    parts = []
+    groups = []  # the first and last window of each part
     k0 = first
     while k0 <= last:
         k1 = min(last, k0 + per_part - 1)
@@ -95,11 +106,21 @@ def _parts_of_stretch(text, stretch, window, step, part_size):
         # ends before the stretch does.
         while k1 < last and (1 + (k1 + 1) * step <= start or k1 * step + window >= end):
             k1 = last if k1 * step + window >= end else k1 + 1
-        span = (max(start, 1 + k0 * step), min(end, k1 * step + window))
-        parts.append(_Part(contig, f"{contig}:{span[0]}-{span[1]}", span,
-                           (span[0], min(end, k0 * step + window)),
-                           max(start, 1 + k1 * step), opens=k0 == first))
+        groups.append((k0, k1))
         k0 = k1 + 1
+    parts = []
+    for i, (k0, k1) in enumerate(groups):
+        # The regions cover the stretch without a gap, so that every record is read once at
+        # least, as one call reads it (and counts it if it is skipped), between windows too.
+        span = (start if i == 0 else 1 + k0 * step,
+                end if i + 1 == len(groups) else max(min(end, k1 * step + window),
+                                                     groups[i + 1][0] * step))
+        parts.append(_Part(contig, f"{contig}:{span[0]}-{span[1]}", span,
+                           (max(start, 1 + k0 * step), min(end, k0 * step + window)),
+                           max(start, 1 + k1 * step), opens=i == 0))
+    for part, following in zip(parts, parts[1:]):
+        if following.span[0] <= part.span[1]:
+            part.overlap = f"{contig}:{following.span[0]}-{part.span[1]}"
     return parts
 
 
@@ -205,7 +226,7 @@ has had in the part rather than on the contig so far.
 
     def measure(todo):
         futures = client.map(_measure_part, [path] * len(todo), [p.region for p in todo],
-                             [options] * len(todo), pure=False)
+                             [p.overlap for p in todo], [options] * len(todo), pure=False)
         for part, report in zip(todo, client.gather(futures)):
             part.report = report
 
