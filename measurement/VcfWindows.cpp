@@ -73,10 +73,13 @@ public:
     TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
              const TPopulations& populations, std::size_t samples, TGenomeWindow stretch,
              const std::string& contig, const std::vector<TGenomeWindow>* callable,
-             const std::function<void(const TVcfWindowRow&)>& row)
+             const std::function<void(const TVcfWindowRow&)>& row,
+             std::vector<TVcfPloidyChange>& ploidyChanges)
         : options_(options), populations_(populations), callable_(callable),
           pairs_(pairsOf(populations.names.size())), cursor_(stretch.start - 1),
-          ploidy_(samples, 0),
+          ploidy_(options.enteringPloidy.size() == samples ? options.enteringPloidy
+                                                           : std::vector<int>(samples, 0)),
+          contig_(contig), ploidyChanges_(ploidyChanges),
           reducer_(layout, stretch,
                    TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
                                std::vector<TBetweenSums>(pairs_.size())},
@@ -103,6 +106,17 @@ public:
         cursor_ = std::max(cursor_, site.position);
     }
 
+    // The ploidies as a site read after the stretch's last one raises them.
+    void raisePloidy(const readers::TVcfSite& site) {
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
+            const std::int32_t* copies = site.copies.data() + sample * site.width;
+            int present = 0;
+            while (present < site.width && copies[present] != readers::NO_COPY)
+                ++present;
+            ploidy_[sample] = std::max(ploidy_[sample], present);
+        }
+    }
+
     // The stretch ends at `end`: the unlisted positions up to it are added, and the windows
     // left are handed out.
     void finish(std::int64_t end) {
@@ -121,6 +135,7 @@ private:
         for (std::vector<std::uint32_t>& counts : alleleCounts_)
             counts.assign(static_cast<std::size_t>(site.alleles), 0);
         missing_.assign(populations, 0);
+        bool grew = false;
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
             const std::int32_t* copies = site.copies.data() + sample * site.width;
             int present = 0;
@@ -129,6 +144,7 @@ private:
                 ++present;
                 missing += copies[c] == readers::MISSING_ALLELE ? 1 : 0;
             }
+            grew = grew || present > ploidy_[sample];
             ploidy_[sample] = std::max(ploidy_[sample], present);
             const int p = populations_.ofSample[sample];
             if (p < 0)
@@ -139,6 +155,9 @@ private:
             const bool lone = present == 1 && missing == 1;
             missing_[p] += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
         }
+        if (grew || !ploidySeen_)
+            ploidyChanges_.push_back({contig_, site.position, ploidy_});
+        ploidySeen_ = true;
     }
 
     // The sums of a site where every sample is called with its ploidy and holds one allele.
@@ -201,6 +220,9 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> pairs_;
     std::int64_t cursor_;
     std::vector<int> ploidy_;
+    std::string contig_;
+    std::vector<TVcfPloidyChange>& ploidyChanges_;
+    bool ploidySeen_ = false;
     std::vector<std::vector<std::uint32_t>> alleleCounts_;
     std::vector<std::uint32_t> missing_;
     diversity::TWindowReducer<TWindowSums> reducer_;
@@ -265,8 +287,10 @@ public:
               gate_.add(row, reader_.invariantRecordSeen());
           }) {}
 
-    // Reads to the end of the file, or of `region` when given.
-    void run(const std::optional<readers::TVcfRegion>& region) {
+    // Reads to the end of the file, or of `region` when given; `ahead`, when given, reads past
+    // the region for options.lookAheadTo.
+    void run(const std::optional<readers::TVcfRegion>& region,
+             readers::TVcfReader* ahead = nullptr) {
         readers::TVcfSite site;
         while (reader_.next(site)) {
             if (!isCallable(site)) {
@@ -283,10 +307,27 @@ public:
             stretch_->add(site);
             lastPosition_ = site.position;
         }
+        if (ahead != nullptr && region && stretch_)
+            raisePloidyAhead(*ahead, *region);
         finishContig();
     }
 
 private:
+    // The ploidies as the first callable record after the region, up to lookAheadTo, raises
+    // them. Another reader reads it, so that it counts nothing of this run.
+    void raisePloidyAhead(readers::TVcfReader& ahead, const readers::TVcfRegion& region) {
+        if (region.end <= 0 || options_.lookAheadTo <= region.end)
+            return;
+        ahead.seek(reader_.contigName(region.contig) + ":" + std::to_string(region.end + 1) + "-" +
+                   std::to_string(options_.lookAheadTo));
+        readers::TVcfSite site;
+        while (ahead.next(site))
+            if (isCallable(site)) {
+                stretch_->raisePloidy(site);
+                return;
+            }
+    }
+
     void startContig(int contig, const std::optional<readers::TVcfRegion>& region) {
         finishContig();
         if (!region && !seen_.insert(contig).second)
@@ -308,7 +349,7 @@ private:
         }
         stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_,
                          reader_.samples().size(), stretch, reader_.contigName(contig), callable,
-                         row_);
+                         row_, summary_.ploidyChanges);
         stretchEnd_ = stretch.end;
     }
 
@@ -365,8 +406,12 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
         callable[contig] = readers::mergedIntervals(intervals);
     if (options.regions.empty())
         TVcfPass(reader, options, populations, callable, gate, summary).run(std::nullopt);
+    std::optional<readers::TVcfReader> ahead;
+    if (options.lookAheadTo > 0 && !options.regions.empty())
+        ahead.emplace(path, options.reading);
     for (const std::string& region : options.regions)
-        TVcfPass(reader, options, populations, callable, gate, summary).run(reader.seek(region));
+        TVcfPass(reader, options, populations, callable, gate, summary)
+            .run(reader.seek(region), ahead ? &*ahead : nullptr);
     summary.skipped = reader.skipped();
     summary.allSites = reader.invariantRecordSeen();
     gate.finish(reader.invariantRecordSeen());

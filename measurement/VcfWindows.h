@@ -49,6 +49,24 @@ struct TVcfMeasureOptions {
     // lie between the invariant records of an all-sites file, so the caller decides over all
     // of them, from each part's TVcfSummary::allSites. Rows are then handed out at once.
     bool refuseVariantOnly = true;
+    // For a part of a file measured in parts: the ploidy of each sample, in the order of the
+    // file's samples, at the start of each region, as the records of the contig before it give
+    // it (a sample's ploidy is the most copies it has had on the contig so far, and a lone '.'
+    // misses that many). Empty (or of another length than the samples): no copy before, as at
+    // a contig's start.
+    std::vector<int> enteringPloidy;
+    // For a part of a file measured in parts, past the end of each region up to this position:
+    // one reading of the whole contig counts the positions after a region's last record with
+    // the ploidies that the contig's next record raises, so the first record after the region
+    // raises them here too. 0: nothing past the region is read.
+    std::int64_t lookAheadTo = 0;
+};
+
+// The ploidy of a sample grew at a record: the ploidies of all samples after it.
+struct TVcfPloidyChange {
+    std::string contig;
+    std::int64_t position = 0;
+    std::vector<int> ploidy;
 };
 
 // What the file turned out to be, known before its first row.
@@ -86,6 +104,10 @@ struct TVcfSummary {
     std::size_t samplesLeftOut = 0;
     // An invariant record (no ALT) was read: the file lists invariant sites.
     bool allSites = false;
+    // Where a sample's ploidy grew, in the order of the records: at the first measured record
+    // of each contig (or region) and at any later one that has more copies of a sample, so that
+    // a file measured in parts knows each part's entering ploidy.
+    std::vector<TVcfPloidyChange> ploidyChanges;
 };
 
 // Measures the file window by window, for each population: `begin` is called once before the

@@ -11,12 +11,14 @@
 # never between windows that all end at the contig's end, which clipped would look alike.
 
 
-def _measure_part(path, region, overlap, options):
-    """vcf_measure() of one part, on a worker. The records of `overlap`, where the next part's
+def _measure_part(path, part, options):
+    """The report of one part, on a worker. The records of its overlap, where the next part's
     region starts within this one's, are read by both parts: they are counted in the next."""
-    report = vcf_measure(path, region=region, part=True, **options)
+    region, overlap, entering, look_ahead_to = part
+    report = _vcf_measure_part(path, region=region, entering_ploidy=entering or [],
+                               look_ahead_to=look_ahead_to, **options)
     if overlap is not None:
-        twice = vcf_measure(path, region=overlap, part=True, **options)["skipped"]
+        twice = _vcf_measure_part(path, region=overlap, **options)["skipped"]
         for key, count in twice.items():
             if key != "samples_left_out":
                 report["skipped"][key] -= count
@@ -67,6 +69,15 @@ class _Part:
         # The first part of its stretch, whose first windows may start before it, clipped.
         self.opens = opens
         self.report = None
+        # The samples' ploidies as the records of the stretch before the part give them.
+        self.entering = None
+        # Where the stretch ends, when it goes on after the part: the next record after the
+        # part raises the ploidies the positions after its last record count with.
+        self.look_ahead_to = 0
+
+    def task(self):
+        """What _measure_part measures the part from."""
+        return self.region, self.overlap, self.entering, self.look_ahead_to
 
     def owns(self, start, end):
         if self.span is None:
@@ -84,6 +95,8 @@ class _Part:
         part = _Part(self.contig, f"{self.contig}:{span[0]}-{span[1]}", span,
                      (self.first_start, self.first_end), later.last_start, self.opens)
         part.overlap = later.overlap
+        part.entering = self.entering
+        part.look_ahead_to = later.look_ahead_to
         return part
 
 
@@ -119,6 +132,7 @@ def _parts_of_stretch(text, stretch, window, step, part_size):
                            (max(start, 1 + k0 * step), min(end, k0 * step + window)),
                            max(start, 1 + k1 * step), opens=i == 0))
     for part, following in zip(parts, parts[1:]):
+        part.look_ahead_to = end
         if following.span[0] <= part.span[1]:
             part.overlap = f"{contig}:{following.span[0]}-{part.span[1]}"
     return parts
@@ -149,6 +163,29 @@ def _joined_where_empty(parts):
             if len(group) > 1:
                 remeasure.append(part)
     return result, remeasure
+
+
+def _set_entering_ploidies(parts):
+    """Each part's entering ploidies, from the ploidy changes the parts before it reported: a
+    sample's ploidy is the most copies it has had in the stretch so far, which a part read alone
+    knows only from its own records."""
+    for stretch in _stretches_of(parts):
+        entering = None
+        for part, following in zip(stretch, stretch[1:]):
+            before = [ploidy for _, position, ploidy in part.report["ploidy_changes"]
+                      if position < following.span[0]]
+            if before:  # the ploidies only grow: the last change holds the most copies
+                entering = before[-1] if entering is None else [
+                    max(a, b) for a, b in zip(entering, before[-1])]
+            following.entering = entering
+
+
+def _reads_ploidy_alone(part):
+    """Whether the part, read without its entering ploidies, counted as if it had them: each
+    sample's copies at the part's first record reach them."""
+    changes = part.report["ploidy_changes"]
+    return part.entering is None or not changes or all(
+        a >= b for a, b in zip(changes[0][2], part.entering))
 
 
 def _stretches_of(parts):
@@ -182,11 +219,10 @@ The workers need the module parvex and the file, and every file the keywords
 name, at the same path as the client names them; the client needs only the
 module and Dask. Errors are raised as vcf_windows() raises them.
 
-The rows equal one call's wherever a sample's ploidy is the same at every
-record of a contig that calls it, as in a file of one ploidy per sample and
-contig; where it changes along the contig, a lone '.' and the positions that
-sites or assume_invariant count as invariant take the most copies the sample
-has had in the part rather than on the contig so far.
+A part without a measured record is measured again joined to a neighbour,
+and a part whose records call a sample with fewer copies than the records
+before it (a lone '.' at its start, a ploidy that grows along the contig) is
+measured again knowing those: the rows are those of one call either way.
 
     >>> from dask.distributed import Client  # doctest: +SKIP
     >>> client = Client("tcp://scheduler:8786")  # doctest: +SKIP
@@ -225,14 +261,18 @@ has had in the part rather than on the contig so far.
         parts = [_Part(None, region)]
 
     def measure(todo):
-        futures = client.map(_measure_part, [path] * len(todo), [p.region for p in todo],
-                             [p.overlap for p in todo], [options] * len(todo), pure=False)
+        futures = client.map(_measure_part, [path] * len(todo), [p.task() for p in todo],
+                             [options] * len(todo), pure=False)
         for part, report in zip(todo, client.gather(futures)):
             part.report = report
 
     measure(parts)
     if size is not None:
+        # Rarely needed: a part without a record, or whose samples' ploidies the records
+        # before it raise, is measured again, joined or told its entering ploidies.
+        _set_entering_ploidies(parts)
         parts, todo = _joined_where_empty(parts)
+        todo += [p for p in parts if p.report is not None and not _reads_ploidy_alone(p)]
         if todo:
             measure(todo)
 

@@ -231,20 +231,44 @@ measure::TVcfSummary summaryOf(const py::dict& skipped, bool allSites) {
     return summary;
 }
 
-py::dict vcfMeasure(const py::object& path, const py::object& window, const py::object& step,
-                    const py::object& region, const py::object& populations,
-                    const py::object& sites, const py::object& windows, bool assumeInvariant,
-                    bool allFilters, const py::object& threads, bool part) {
-    const TPath file = pathOf(path);
-    TVcfArguments arguments = argumentsOf(window, step, region, populations, sites, windows,
-                                          assumeInvariant, allFilters, threads);
-    arguments.options.refuseVariantOnly = !part;
-    const TVcfResult result = measured(file, std::move(arguments));
+py::dict reportOf(const TVcfResult& result) {
     py::dict report;
     report["rows"] = columnsOf(result);
     report["all_sites"] = result.summary.allSites;
     report["unlisted_positions"] = unlistedText(result.listing.unlisted);
     report["skipped"] = skippedOf(result.summary);
+    return report;
+}
+
+py::dict vcfMeasure(const py::object& path, const py::object& window, const py::object& step,
+                    const py::object& region, const py::object& populations,
+                    const py::object& sites, const py::object& windows, bool assumeInvariant,
+                    bool allFilters, const py::object& threads) {
+    const TPath file = pathOf(path);
+    return reportOf(measured(file, argumentsOf(window, step, region, populations, sites, windows,
+                                               assumeInvariant, allFilters, threads)));
+}
+
+// vcf_measure of one part of a file measured in parts (dask_windows): no error for a part
+// without an invariant record, each sample's ploidy on entering the part as given, the
+// ploidies of the next record up to look_ahead_to, and where the ploidies grew.
+py::dict vcfMeasurePart(const py::object& path, const py::object& window, const py::object& step,
+                        const py::object& region, const py::object& populations,
+                        const py::object& sites, const py::object& windows, bool assumeInvariant,
+                        bool allFilters, const py::object& threads,
+                        const std::vector<int>& enteringPloidy, std::int64_t lookAheadTo) {
+    const TPath file = pathOf(path);
+    TVcfArguments arguments = argumentsOf(window, step, region, populations, sites, windows,
+                                          assumeInvariant, allFilters, threads);
+    arguments.options.refuseVariantOnly = false;
+    arguments.options.enteringPloidy = enteringPloidy;
+    arguments.options.lookAheadTo = lookAheadTo;
+    const TVcfResult result = measured(file, std::move(arguments));
+    py::dict report = reportOf(result);
+    py::list changes;
+    for (const measure::TVcfPloidyChange& change : result.summary.ploidyChanges)
+        changes.append(py::make_tuple(change.contig, change.position, change.ploidy));
+    report["ploidy_changes"] = changes;
     return report;
 }
 
@@ -345,7 +369,7 @@ gives the counts and what the file lists instead.
 )";
 
 constexpr const char* VCF_MEASURE_DOC =
-    R"(vcf_measure(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_filters=False, threads=None, part=False) -> dict
+    R"(vcf_measure(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_filters=False, threads=None) -> dict
 
 vcf_windows() with what the tool's header line and standard error tell, and
 no warning. A dict:
@@ -360,11 +384,6 @@ skipped: the counts of what was passed over: "indels", "symbolic"
     (symbolic, breakend and '*' alleles), "filtered" (FILTER neither PASS
     nor '.'), "without_genotypes", "not_callable" (records outside sites)
     and "samples_left_out" (samples populations does not list).
-
-part: the regions are one part of a file measured in parts (as dask_windows()
-    does): a part without an invariant record is no error then, even without
-    sites or assume_invariant, since other parts may hold one; the caller
-    decides over all parts from their all_sites.
 )";
 
 constexpr const char* VCF_CONTIGS_DOC = R"(vcf_contigs(path) -> list of (name, length)
@@ -405,7 +424,15 @@ void bindVcf(py::module_& module) {
                py::arg("region") = py::none(), py::arg("populations") = py::none(),
                py::arg("sites") = py::none(), py::arg("windows") = py::none(),
                py::arg("assume_invariant") = false, py::arg("all_filters") = false,
-               py::arg("threads") = py::none(), py::arg("part") = false, measureDoc.c_str());
+               py::arg("threads") = py::none(), measureDoc.c_str());
+    module.def("_vcf_measure_part", &vcfMeasurePart, py::arg("path"), py::kw_only(),
+               py::arg("window") = py::none(), py::arg("step") = py::none(),
+               py::arg("region") = py::none(), py::arg("populations") = py::none(),
+               py::arg("sites") = py::none(), py::arg("windows") = py::none(),
+               py::arg("assume_invariant") = false, py::arg("all_filters") = false,
+               py::arg("threads") = py::none(), py::arg("entering_ploidy") = std::vector<int>(),
+               py::arg("look_ahead_to") = 0,
+               "vcf_measure() of one part of a file that dask_windows() measures in parts.");
     module.def("vcf_contigs", &vcfContigs, py::arg("path"), VCF_CONTIGS_DOC);
     module.def("_vcf_conclude_parts", &concludeParts, py::arg("path"), py::arg("all_sites"),
                py::arg("unlisted_positions"), py::arg("skipped"),

@@ -34,8 +34,8 @@ def client():
 
 
 def calls(seed, all_sites, ploidy_of):
-    """Random calls with missing copies, indels to skip and a gap on chr2; every sample has one
-    ploidy per contig, `ploidy_of(sample, contig)`."""
+    """Random calls with missing copies, indels to skip and a gap on chr2, each sample with the
+    ploidy `ploidy_of(sample, contig, position)`; a lone '.' where that returns None."""
     r = random.Random(seed)
     lines = ["##fileformat=VCFv4.2"]
     lines += [f"##contig=<ID={c},length={n}>" if c != "chrX" else f"##contig=<ID={c}>"
@@ -52,9 +52,10 @@ def calls(seed, all_sites, ploidy_of):
             ref = "AG" if r.random() < 0.03 else "A"
             cells = []
             for sample in SAMPLES:
+                ploidy = ploidy_of(sample, contig, position) or 0
                 copies = [str(r.randint(0, len(alts))) if r.random() < 0.9 else "."
-                          for _ in range(ploidy_of(sample, contig))]
-                cells.append(r.choice("/|").join(copies))
+                          for _ in range(ploidy)]
+                cells.append(r.choice("/|").join(copies) if ploidy else ".")
             lines.append("\t".join([contig, str(position), ".", ref, ",".join(alts) or ".",
                                     ".", "PASS", ".", "GT", *cells]))
     return "\n".join(lines) + "\n"
@@ -70,15 +71,26 @@ def indexed(directory, text):
     return pathlib.Path(f"{path}.gz")
 
 
-def diploid(sample, contig):
+def diploid(sample, contig, position):
     return 2
 
 
-def mixed(sample, contig):
+def mixed(sample, contig, position):
     """Haploid males on chrX, a triploid sample elsewhere."""
     if contig == "chrX":
         return 1 if sample in ("s0", "s2") else 2
     return 3 if sample == "s4" else 2
+
+
+def changing(sample, contig, position):
+    """A lone '.' now and then, which misses as many copies as the sample has had on the contig
+    so far; on chr1, s0 haploid up to 40 and diploid after it, as in a pseudo-autosomal
+    stretch."""
+    if position > 3 and (position * 7 + int(sample[1])) % 11 == 0:
+        return None
+    if contig == "chr1" and sample == "s0":
+        return 1 if position <= 40 else 2
+    return mixed(sample, contig, position)
 
 
 CASES = {
@@ -90,6 +102,10 @@ CASES = {
                                                           populations=POPULATIONS)),
     "regions": (True, diploid, dict(window=8, step=3, region=["chr2:5-110", "chr1", "chrX:7"])),
     "one row per contig": (True, mixed, dict(populations=POPULATIONS)),
+    "lone '.' and a growing ploidy": (True, changing, dict(window=6, step=4,
+                                                           populations=POPULATIONS)),
+    "the same, assume invariant": (False, changing, dict(window=10, step=3,
+                                                       assume_invariant=True)),
 }
 
 

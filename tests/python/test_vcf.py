@@ -237,19 +237,6 @@ def test_bad_regions_are_type_errors(tmp_path):
             parvex.vcf_windows(path, region=region)
 
 
-def test_a_part_without_an_invariant_record_is_no_error(tmp_path):
-    """An all-sites file whose region has variant records only: a part of the file measured in
-    parts is no error, and its report says no invariant record was seen."""
-    text = vcf_text(3, True).replace("\t.\t.\tPASS", "\tC\t.\tPASS")  # no invariant records
-    path = indexed(tmp_path, text)
-    with pytest.raises(ValueError, match="variant sites only"):
-        parvex.vcf_measure(path, window=10, region="chr1")
-    part = parvex.vcf_measure(path, window=10, region="chr1", part=True)
-    assert part["all_sites"] is False and part["rows"]["contig"]
-    assert part["rows"] == parvex.vcf_measure(path, window=10, region="chr1",
-                                              assume_invariant=False, part=True)["rows"]
-
-
 def test_contigs_come_from_the_index_with_their_lengths(tmp_path):
     text = vcf_text(4, True, contigs=(("chr1", 30), ("chrM", 20), ("chr2", 25)))
     # chrM has no length, and chr3 of the header has no record.
