@@ -37,8 +37,21 @@ TPath pathOf(const py::handle& path) {
             os.attr("fsdecode")(path).cast<std::string>()};
 }
 
+// A whole number as operator.index() takes it (TypeError for a float or a str); beyond any
+// genome's length, 2^62, which keeps the windows' ends from overflowing.
+long long wholeNumber(const py::handle& value) {
+    const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!index)
+        throw py::error_already_set();
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (overflow != 0)
+        return overflow > 0 ? 1LL << 62 : -(1LL << 62);
+    return std::clamp(number, -(1LL << 62), 1LL << 62);
+}
+
 std::int64_t basePairs(const py::handle& value, const char* name) {
-    const long long count = value.cast<long long>();
+    const long long count = wholeNumber(value);
     if (count < 1)
         throw py::value_error(std::string(name) + " must be a positive number of base pairs; got " +
                               std::to_string(count));
@@ -124,7 +137,7 @@ TVcfArguments argumentsOf(const py::object& window, const py::object& step,
     else if (!populations.is_none())
         arguments.populations = pathOf(populations).file;
     options.reading.allFilters = allFilters;
-    const unsigned count = threads.is_none() ? 0 : toThreadCount(threads.cast<long long>());
+    const unsigned count = threads.is_none() ? 0 : toThreadCount(wholeNumber(threads));
     const unsigned used = count == 0 ? std::max(1u, std::thread::hardware_concurrency()) : count;
     options.reading.decompressionThreads = used > 1 ? static_cast<int>(used) : 0;
     return arguments;

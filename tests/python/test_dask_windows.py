@@ -177,3 +177,16 @@ def test_errors_are_those_of_one_call(client, tmp_path):
         with pytest.raises(ValueError) as in_parts:
             parvex.dask_windows(client, path, **keywords)
         assert str(in_parts.value) == str(one_call.value), keywords
+
+
+@pytest.mark.filterwarnings("ignore::UserWarning")
+def test_a_bcf_file(client, tmp_path):
+    if shutil.which("bcftools") is None:
+        pytest.skip("bcftools is missing: apt-get install bcftools")
+    bcf = tmp_path / "calls.bcf"
+    subprocess.run(["bcftools", "view", "-Ob", "-o", bcf, indexed(tmp_path, calls(
+        7, True, changing))], check=True)
+    subprocess.run(["bcftools", "index", bcf], check=True)
+    keywords = dict(window=8, step=3, populations=POPULATIONS)
+    assert parvex.dask_windows(client, bcf, part_size=12, **keywords) == parvex.vcf_windows(
+        bcf, **keywords)

@@ -230,11 +230,14 @@ def test_bad_keywords_are_value_errors(tmp_path, keywords, message):
         parvex.vcf_windows(path, **keywords)
 
 
-def test_bad_regions_are_type_errors(tmp_path):
+def test_bad_types_are_type_errors(tmp_path):
     path = write_text(tmp_path, vcf_text(2, True))
     for region in [b"chr1", ["chr1", 3], 7]:
         with pytest.raises(TypeError, match="region must be a str"):
             parvex.vcf_windows(path, region=region)
+    for keywords in [{"window": 10.0}, {"window": "10"}, {"threads": 1.5}]:
+        with pytest.raises(TypeError):
+            parvex.vcf_windows(path, **keywords)
 
 
 def test_contigs_come_from_the_index_with_their_lengths(tmp_path):
@@ -252,11 +255,13 @@ def test_contigs_come_from_the_index_with_their_lengths(tmp_path):
         parvex.vcf_contigs(tmp_path / "absent.vcf.gz")
 
 
+@pytest.mark.filterwarnings("ignore::UserWarning")
 def test_bcf_contigs_and_rows(tmp_path):
     if shutil.which("bcftools") is None:
         pytest.skip("bcftools is missing")
     source = indexed(tmp_path, vcf_text(5, True))
     bcf = tmp_path / "calls.bcf"
-    subprocess.run(["bcftools", "view", "-Ob", "--write-index", "-o", bcf, source], check=True)
+    subprocess.run(["bcftools", "view", "-Ob", "-o", bcf, source], check=True)
+    subprocess.run(["bcftools", "index", bcf], check=True)
     assert parvex.vcf_contigs(bcf) == [("chr1", 60), ("chr2", 45)]
     assert parvex.vcf_windows(bcf, window=10) == parvex.vcf_windows(source, window=10)
