@@ -77,8 +77,9 @@ public:
              std::vector<TVcfPloidyChange>& ploidyChanges)
         : options_(options), populations_(populations), callable_(callable),
           pairs_(pairsOf(populations.names.size())), cursor_(stretch.start - 1),
-          ploidy_(options.enteringPloidy.size() == samples ? options.enteringPloidy
-                                                           : std::vector<int>(samples, 0)),
+          ploidy_(options.part && options.part->enteringPloidy.size() == samples
+                      ? options.part->enteringPloidy
+                      : std::vector<int>(samples, 0)),
           contig_(contig), ploidyChanges_(ploidyChanges),
           reducer_(layout, stretch,
                    TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
@@ -155,7 +156,7 @@ private:
             const bool lone = present == 1 && missing == 1;
             missing_[p] += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
         }
-        if (grew || !ploidySeen_)
+        if (options_.part && (grew || !ploidySeen_))
             ploidyChanges_.push_back({contig_, site.position, ploidy_});
         ploidySeen_ = true;
     }
@@ -288,7 +289,7 @@ public:
           }) {}
 
     // Reads to the end of the file, or of `region` when given; `ahead`, when given, reads past
-    // the region for options.lookAheadTo.
+    // the region for the part's lookAheadTo.
     void run(const std::optional<readers::TVcfRegion>& region,
              readers::TVcfReader* ahead = nullptr) {
         readers::TVcfSite site;
@@ -313,13 +314,14 @@ public:
     }
 
 private:
-    // The ploidies as the first callable record after the region, up to lookAheadTo, raises
-    // them. Another reader reads it, so that it counts nothing of this run.
+    // The ploidies as the first callable record after the region, up to the part's lookAheadTo,
+    // raises them. Another reader reads it, so that it counts nothing of this run.
     void raisePloidyAhead(readers::TVcfReader& ahead, const readers::TVcfRegion& region) {
-        if (region.end <= 0 || options_.lookAheadTo <= region.end)
+        const std::int64_t to = options_.part->lookAheadTo;
+        if (region.end <= 0 || to <= region.end)
             return;
         ahead.seek(reader_.contigName(region.contig) + ":" + std::to_string(region.end + 1) + "-" +
-                   std::to_string(options_.lookAheadTo));
+                   std::to_string(to));
         readers::TVcfSite site;
         while (ahead.next(site))
             if (isCallable(site)) {
@@ -399,15 +401,14 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     readers::TVcfReader reader(path, options.reading);
     TVcfSummary summary;
     const TPopulations populations = populationsOf(reader.samples(), options, summary);
-    TRowGate gate(options.unlisted, populations.names.size() > 1, options.refuseVariantOnly, begin,
-                  row);
+    TRowGate gate(options.unlisted, populations.names.size() > 1, !options.part, begin, row);
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);
     if (options.regions.empty())
         TVcfPass(reader, options, populations, callable, gate, summary).run(std::nullopt);
     std::optional<readers::TVcfReader> ahead;
-    if (options.lookAheadTo > 0 && !options.regions.empty())
+    if (options.part && options.part->lookAheadTo > 0 && !options.regions.empty())
         ahead.emplace(path, options.reading);
     for (const std::string& region : options.regions)
         TVcfPass(reader, options, populations, callable, gate, summary)

@@ -29,6 +29,24 @@ enum class TUnlistedPositions {
     Invariant,
 };
 
+// How one part of a file measured in parts is read, for its rows to be those of one reading of
+// the whole file. A part without an invariant record is no error then, even when `unlisted` is
+// NotCalled, since a part may lie between the invariant records of an all-sites file: the caller
+// decides over all parts, from each part's TVcfSummary::allSites. Rows are handed out at once,
+// and TVcfSummary::ploidyChanges is filled.
+struct TVcfPart {
+    // The ploidy of each sample, in the order of the file's samples, at the start of each region,
+    // as the records of the contig before it give it (a sample's ploidy is the most copies it has
+    // had on the contig so far, and a lone '.' misses that many). Empty (or of another length
+    // than the samples): no copy before, as at a contig's start.
+    std::vector<int> enteringPloidy;
+    // Past the end of each region up to this position: one reading of the whole contig counts the
+    // positions after a region's last record with the ploidies that the contig's next record
+    // raises, so the first record after the region raises them here too. 0: nothing past the
+    // region is read.
+    std::int64_t lookAheadTo = 0;
+};
+
 struct TVcfMeasureOptions {
     // The windows of every contig, unless they are listed.
     diversity::TWindowLayout layout = diversity::TWindowLayout::whole();
@@ -44,22 +62,8 @@ struct TVcfMeasureOptions {
     // The population of each sample by its name (--populations); samples not listed belong to
     // none. Nothing: every sample in one population, "all".
     std::optional<readers::TPopulationAssignment> populations;
-    // Whether a file that lists variant sites only is refused when `unlisted` is NotCalled.
-    // False for one part of a file measured in parts (regions on several machines): a part may
-    // lie between the invariant records of an all-sites file, so the caller decides over all
-    // of them, from each part's TVcfSummary::allSites. Rows are then handed out at once.
-    bool refuseVariantOnly = true;
-    // For a part of a file measured in parts: the ploidy of each sample, in the order of the
-    // file's samples, at the start of each region, as the records of the contig before it give
-    // it (a sample's ploidy is the most copies it has had on the contig so far, and a lone '.'
-    // misses that many). Empty (or of another length than the samples): no copy before, as at
-    // a contig's start.
-    std::vector<int> enteringPloidy;
-    // For a part of a file measured in parts, past the end of each region up to this position:
-    // one reading of the whole contig counts the positions after a region's last record with
-    // the ploidies that the contig's next record raises, so the first record after the region
-    // raises them here too. 0: nothing past the region is read.
-    std::int64_t lookAheadTo = 0;
+    // Set for one part of a file measured in parts (regions on several machines).
+    std::optional<TVcfPart> part;
 };
 
 // The ploidy of a sample grew at a record: the ploidies of all samples after it.
@@ -104,9 +108,9 @@ struct TVcfSummary {
     std::size_t samplesLeftOut = 0;
     // An invariant record (no ALT) was read: the file lists invariant sites.
     bool allSites = false;
-    // Where a sample's ploidy grew, in the order of the records: at the first measured record
-    // of each contig (or region) and at any later one that has more copies of a sample, so that
-    // a file measured in parts knows each part's entering ploidy.
+    // For a part (TVcfMeasureOptions::part): where a sample's ploidy grew, in the order of the
+    // records: at the first measured record of each region and at any later one that has more
+    // copies of a sample, from which the caller knows the next part's entering ploidy.
     std::vector<TVcfPloidyChange> ploidyChanges;
 };
 
@@ -118,7 +122,8 @@ struct TVcfSummary {
 // reaches have rows with empty sums. A contig without a measured record has no rows.
 // Throws TInputError for a file the reader refuses, for records out of order, for a sample that
 // --populations lists and the file does not hold, and for a file that lists variant sites only
-// when `options.unlisted` is NotCalled (no row is handed out then).
+// when `options.unlisted` is NotCalled and `options.part` is not set (no row is handed out
+// then).
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
                               const std::function<void(const TVcfWindowRow&)>& row);

@@ -273,9 +273,7 @@ py::dict vcfMeasurePart(const py::object& path, const py::object& window, const 
     const TPath file = pathOf(path);
     TVcfArguments arguments = argumentsOf(window, step, region, populations, sites, windows,
                                           assumeInvariant, allFilters, threads);
-    arguments.options.refuseVariantOnly = false;
-    arguments.options.enteringPloidy = enteringPloidy;
-    arguments.options.lookAheadTo = lookAheadTo;
+    arguments.options.part = measure::TVcfPart{enteringPloidy, lookAheadTo};
     const TVcfResult result = measured(file, std::move(arguments));
     py::dict report = reportOf(result);
     py::list changes;
