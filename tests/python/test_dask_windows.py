@@ -28,7 +28,7 @@ CONTIGS = [("chr1", 80), ("chrX", 50), ("chr2", 120)]
 def client():
     # The workers import the module from PYTHONPATH, as the test does.
     with distributed.LocalCluster(n_workers=2, processes=True, threads_per_worker=1,
-                                  dashboard_address=None) as cluster, \
+                                  dashboard_address=":0") as cluster, \
             distributed.Client(cluster) as connected:
         yield connected
 
