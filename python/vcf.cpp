@@ -6,8 +6,8 @@
 #include "convert.h"
 #include "dask_windows_source.h"
 #include "measurement/VcfColumns.h"
+#include "measurement/VcfOptions.h"
 #include "measurement/VcfWindows.h"
-#include "readers/BedReader.h"
 #include "readers/PopulationReader.h"
 #include "readers/TextUtilities.h"
 #include "readers/VcfContigs.h"
@@ -17,7 +17,6 @@
 #include <optional>
 #include <pybind11/stl.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace py = pybind11;
@@ -48,14 +47,6 @@ long long wholeNumber(const py::handle& value) {
     if (overflow != 0)
         return overflow > 0 ? 1LL << 62 : -(1LL << 62);
     return std::clamp(number, -(1LL << 62), 1LL << 62);
-}
-
-std::int64_t basePairs(const py::handle& value, const char* name) {
-    const long long count = wholeNumber(value);
-    if (count < 1)
-        throw py::value_error(std::string(name) + " must be a positive number of base pairs; got " +
-                              std::to_string(count));
-    return count;
 }
 
 std::vector<std::string> regionsOf(const py::handle& region) {
@@ -99,63 +90,46 @@ readers::TPopulationAssignment assignmentOf(const py::dict& populations) {
     return assignment;
 }
 
-// The keyword arguments shared by the functions, as the measurement takes them. The files
-// they name are read later, without the GIL.
-struct TVcfArguments {
-    measure::TVcfMeasureOptions options;
-    std::optional<std::string> sites;
-    std::optional<std::string> windows;
-    std::optional<std::string> populations;
-};
+// A count of base pairs or threads from Python, up to the counts the request holds.
+std::size_t positive(const py::handle& value, const char* name, const char* what) {
+    const long long count = wholeNumber(value);
+    if (count < 1)
+        throw py::value_error(std::string(name) + " must be a positive number of " + what +
+                              "; got " + std::to_string(count));
+    return static_cast<std::size_t>(count);
+}
 
-TVcfArguments argumentsOf(const py::object& window, const py::object& step,
-                          const py::object& region, const py::object& populations,
-                          const py::object& sites, const py::object& windows, bool assumeInvariant,
-                          bool allFilters, const py::object& threads) {
-    TVcfArguments arguments;
-    measure::TVcfMeasureOptions& options = arguments.options;
+// The keyword arguments shared by the functions, as parvex-measure's options: the files they
+// name are read later, without the GIL.
+measure::TVcfRequest requestOf(const py::object& window, const py::object& step,
+                               const py::object& region, const py::object& populations,
+                               const py::object& sites, const py::object& windows,
+                               bool assumeInvariant, bool allFilters, const py::object& threads) {
+    measure::TVcfRequest request;
     if (!windows.is_none() && !window.is_none())
         throw py::value_error("give window (and step) or windows (a BED file), not both");
     if (!step.is_none() && window.is_none())
         throw py::value_error("step needs window: the windows' size in base pairs");
-    if (!window.is_none()) {
-        const std::int64_t size = basePairs(window, "window");
-        options.layout = diversity::TWindowLayout::sliding(
-            size, step.is_none() ? size : basePairs(step, "step"));
-    }
+    if (!window.is_none())
+        request.window = positive(window, "window", "base pairs");
+    if (!step.is_none())
+        request.step = positive(step, "step", "base pairs");
     if (!windows.is_none())
-        arguments.windows = pathOf(windows).file;
-    options.regions = regionsOf(region);
+        request.windows = pathOf(windows).file;
+    request.regions = regionsOf(region);
     if (!sites.is_none() && assumeInvariant)
         throw py::value_error("give sites (the callable positions) or assume_invariant, not both");
     if (!sites.is_none())
-        arguments.sites = pathOf(sites).file;
-    else if (assumeInvariant)
-        options.unlisted = measure::TUnlistedPositions::Invariant;
+        request.sites = pathOf(sites).file;
+    request.assumeInvariant = assumeInvariant;
     if (py::isinstance<py::dict>(populations))
-        options.populations = assignmentOf(populations.cast<py::dict>());
+        request.assignment = assignmentOf(populations.cast<py::dict>());
     else if (!populations.is_none())
-        arguments.populations = pathOf(populations).file;
-    options.reading.allFilters = allFilters;
-    const unsigned count = threads.is_none() ? 0 : toThreadCount(wholeNumber(threads));
-    const unsigned used = count == 0 ? std::max(1u, std::thread::hardware_concurrency()) : count;
-    options.reading.decompressionThreads = used > 1 ? static_cast<int>(used) : 0;
-    return arguments;
-}
-
-// Reads the files the arguments name, as parvex-measure does before it measures.
-void readNamedFiles(TVcfArguments& arguments) {
-    measure::TVcfMeasureOptions& options = arguments.options;
-    if (arguments.windows) {
-        options.windows = readers::readBed(*arguments.windows);
-        options.windowsListed = true;
-    }
-    if (arguments.sites) {
-        options.unlisted = measure::TUnlistedPositions::InvariantWhereCallable;
-        options.callable = readers::readBed(*arguments.sites);
-    }
-    if (arguments.populations)
-        options.populations = readers::readPopulationAssignment(*arguments.populations);
+        request.populations = pathOf(populations).file;
+    request.allFilters = allFilters;
+    if (!threads.is_none())
+        request.threads = toThreadCount(wholeNumber(threads));
+    return request;
 }
 
 struct TVcfResult {
@@ -164,14 +138,17 @@ struct TVcfResult {
     measure::TVcfSummary summary;
 };
 
-// Measures without the GIL; errors name the file first, as the tool's do.
-TVcfResult measured(const TPath& path, TVcfArguments arguments) {
+// Measures without the GIL; errors name the file first, as the tool's do. `part`: the
+// measurement of one part of a file measured in parts.
+TVcfResult measured(const TPath& path, const measure::TVcfRequest& request,
+                    const std::optional<measure::TVcfPart>& part = std::nullopt) {
     TVcfResult result;
     py::gil_scoped_release unlocked;
     try {
-        readNamedFiles(arguments);
+        measure::TVcfMeasureOptions options = measure::vcfMeasureOptions(request);
+        options.part = part;
         result.summary = measure::measureVcfWindows(
-            path.file, arguments.options,
+            path.file, options,
             [&](const measure::TVcfListing& listing) { result.listing = listing; },
             [&](const measure::TVcfWindowRow& row) { result.rows.push_back(row); });
     } catch (const readers::TInputError& error) {
@@ -258,8 +235,8 @@ py::dict vcfMeasure(const py::object& path, const py::object& window, const py::
                     const py::object& sites, const py::object& windows, bool assumeInvariant,
                     bool allFilters, const py::object& threads) {
     const TPath file = pathOf(path);
-    return reportOf(measured(file, argumentsOf(window, step, region, populations, sites, windows,
-                                               assumeInvariant, allFilters, threads)));
+    return reportOf(measured(file, requestOf(window, step, region, populations, sites, windows,
+                                             assumeInvariant, allFilters, threads)));
 }
 
 // vcf_measure of one part of a file measured in parts (dask_windows): no error for a part
@@ -271,10 +248,10 @@ py::dict vcfMeasurePart(const py::object& path, const py::object& window, const 
                         bool allFilters, const py::object& threads,
                         const std::vector<int>& enteringPloidy, std::int64_t lookAheadTo) {
     const TPath file = pathOf(path);
-    TVcfArguments arguments = argumentsOf(window, step, region, populations, sites, windows,
-                                          assumeInvariant, allFilters, threads);
-    arguments.options.part = measure::TVcfPart{enteringPloidy, lookAheadTo};
-    const TVcfResult result = measured(file, std::move(arguments));
+    const TVcfResult result = measured(file,
+                                       requestOf(window, step, region, populations, sites, windows,
+                                                 assumeInvariant, allFilters, threads),
+                                       measure::TVcfPart{enteringPloidy, lookAheadTo});
     py::dict report = reportOf(result);
     py::list changes;
     for (const measure::TVcfPloidyChange& change : result.summary.ploidyChanges)
@@ -296,8 +273,8 @@ py::dict vcfWindows(const py::object& path, const py::object& window, const py::
                     bool allFilters, const py::object& threads) {
     const TPath file = pathOf(path);
     const TVcfResult result =
-        measured(file, argumentsOf(window, step, region, populations, sites, windows,
-                                   assumeInvariant, allFilters, threads));
+        measured(file, requestOf(window, step, region, populations, sites, windows, assumeInvariant,
+                                 allFilters, threads));
     warnSkipped(file.shown, result.summary);
     return columnsOf(result);
 }
