@@ -3,10 +3,8 @@
 #include "VcfRows.h"
 #include "readers/PopulationReader.h"
 
-#include <algorithm>
 #include <iostream>
 #include <new>
-#include <thread>
 
 namespace measure {
 
@@ -26,38 +24,6 @@ std::unique_ptr<TVcfRowWriter> writerFor(TVcfCommand::TFormat format) {
     return makeVcfTableWriter(std::cout);
 }
 
-// A count of base pairs as positions count them; beyond any genome's length, a count is as
-// good as 2^62, which keeps the windows' ends from overflowing.
-std::int64_t basePairs(std::size_t count) {
-    return static_cast<std::int64_t>(std::min<std::size_t>(count, std::size_t{1} << 62));
-}
-
-TVcfMeasureOptions measureOptions(const TVcfCommand& command) {
-    TVcfMeasureOptions options;
-    if (!command.windows.empty()) {
-        options.windows = readers::readBed(command.windows);
-        options.windowsListed = true;
-    } else if (command.window > 0) {
-        const std::int64_t size = basePairs(command.window);
-        options.layout = diversity::TWindowLayout::sliding(
-            size, command.step > 0 ? basePairs(command.step) : size);
-    }
-    options.regions = command.regions;
-    if (!command.sites.empty()) {
-        options.unlisted = TUnlistedPositions::InvariantWhereCallable;
-        options.callable = readers::readBed(command.sites);
-    } else if (command.assumeInvariant) {
-        options.unlisted = TUnlistedPositions::Invariant;
-    }
-    if (!command.populations.empty())
-        options.populations = readers::readPopulationAssignment(command.populations);
-    options.reading.allFilters = command.allFilters;
-    const unsigned threads =
-        command.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : command.threads;
-    options.reading.decompressionThreads = threads > 1 ? static_cast<int>(threads) : 0;
-    return options;
-}
-
 } // namespace
 
 int runVcfCommand(const std::string& file, const TVcfCommand& command, TVcfRowWriter* alsoTo) {
@@ -69,7 +35,7 @@ int runVcfCommand(const std::string& file, const TVcfCommand& command, TVcfRowWr
     const std::unique_ptr<TVcfRowWriter> writer = writerFor(command.format);
     try {
         const TVcfSummary summary = measureVcfWindows(
-            file, measureOptions(command),
+            file, vcfMeasureOptions(command),
             [&](const TVcfListing& listing) {
                 writer->begin(file, listing);
                 if (alsoTo != nullptr)

@@ -1,27 +1,15 @@
 #pragma once
 
-// parvex-measure on a VCF or BCF file: the options that only variant calls have, and the run.
+// parvex-measure on a VCF or BCF file: what it is asked for with the format of its rows, and the
+// run.
 
-#include <cstddef>
+#include "measurement/VcfOptions.h"
+
 #include <string>
-#include <vector>
 
 namespace measure {
 
-struct TVcfCommand {
-    std::vector<std::string> regions;
-    // BED files: the callable positions, and the windows; empty when not given.
-    std::string sites;
-    std::string windows;
-    // The populations file; empty: all samples are one population.
-    std::string populations;
-    bool assumeInvariant = false;
-    bool allFilters = false;
-    // Positions per window and between window starts; 0: one row per contig.
-    std::size_t window = 0;
-    std::size_t step = 0;
-    // 0: one per hardware thread.
-    unsigned threads = 0;
+struct TVcfCommand : TVcfRequest {
     enum class TFormat { Table, Tsv, Json } format = TFormat::Table;
 };
 

@@ -175,10 +175,14 @@ public:
     TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
              const TPopulations& populations, std::size_t samples, TGenomeWindow stretch,
              const std::string& contig, const std::vector<TGenomeWindow>* callable,
-             const std::function<void(const TVcfWindowRow&)>& row)
+             const std::function<void(const TVcfWindowRow&)>& row,
+             std::vector<TVcfPloidyChange>& ploidyChanges)
         : options_(options), populations_(populations), callable_(callable),
           pairs_(pairsOf(populations.names.size())), cursor_(stretch.start - 1),
-          ploidy_(samples, 0), copiesOfSample_(samples, 0),
+          ploidy_(options.part && options.part->enteringPloidy.size() == samples
+                      ? options.part->enteringPloidy
+                      : std::vector<int>(samples, 0)),
+          contig_(contig), ploidyChanges_(ploidyChanges), copiesOfSample_(samples, 0),
           haplotypeColumns_(populations.names.size()),
           reducer_(layout, stretch,
                    TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
@@ -214,6 +218,17 @@ public:
         cursor_ = std::max(cursor_, site.position);
     }
 
+    // The ploidies as a site read after the stretch's last one raises them.
+    void raisePloidy(const readers::TVcfSite& site) {
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
+            const std::int32_t* copies = site.copies.data() + sample * site.width;
+            int present = 0;
+            while (present < site.width && copies[present] != readers::NO_COPY)
+                ++present;
+            ploidy_[sample] = std::max(ploidy_[sample], present);
+        }
+    }
+
     // The stretch ends at `end`: the unlisted positions up to it are added, and the windows
     // left are handed out.
     void finish(std::int64_t end) {
@@ -237,6 +252,7 @@ private:
         startHaplotypeColumns();
         startDiploidCounts(site.alleles);
         const bool countDiploids = !pairs_.empty();
+        bool grew = false;
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
             const std::int32_t* copies = site.copies.data() + sample * site.width;
             int present = 0;
@@ -245,6 +261,7 @@ private:
                 ++present;
                 missing += copies[c] == readers::MISSING_ALLELE ? 1 : 0;
             }
+            grew = grew || present > ploidy_[sample];
             ploidy_[sample] = std::max(ploidy_[sample], present);
             const int p = populations_.ofSample[sample];
             if (p < 0)
@@ -261,6 +278,9 @@ private:
             if (countDiploids && !lone)
                 addDiploidGenotype(static_cast<std::size_t>(p), copies, present, missing);
         }
+        if (options_.part && (grew || !ploidySeen_))
+            ploidyChanges_.push_back({contig_, site.position, ploidy_});
+        ploidySeen_ = true;
     }
 
     // The column of each population at this site, filled sample by sample.
@@ -458,6 +478,9 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> pairs_;
     std::int64_t cursor_;
     std::vector<int> ploidy_;
+    std::string contig_;
+    std::vector<TVcfPloidyChange>& ploidyChanges_;
+    bool ploidySeen_ = false;
     std::vector<std::vector<std::uint32_t>> alleleCounts_;
     std::vector<std::uint32_t> missing_;
     // The site's column of each population, as it is read.
@@ -484,14 +507,15 @@ private:
 // invariant record or the end of the file tells.
 class TRowGate {
 public:
-    TRowGate(TUnlistedPositions unlisted, bool pairs,
+    TRowGate(TUnlistedPositions unlisted, bool pairs, bool refuseVariantOnly,
              const std::function<void(const TVcfListing&)>& begin,
              const std::function<void(const TVcfWindowRow&)>& row)
-        : unlisted_(unlisted), pairs_(pairs), begin_(begin), row_(row) {}
+        : unlisted_(unlisted), pairs_(pairs), refuseVariantOnly_(refuseVariantOnly), begin_(begin),
+          row_(row) {}
 
     void add(const TVcfWindowRow& row, bool invariantSeen) {
-        if (invariantSeen)
-            open(true);
+        if (invariantSeen || !refuseVariantOnly_)
+            open(invariantSeen);
         if (opened_)
             row_(row);
         else
@@ -499,11 +523,8 @@ public:
     }
 
     void finish(bool invariantSeen) {
-        if (!invariantSeen && unlisted_ == TUnlistedPositions::NotCalled)
-            throw readers::TInputError(
-                "the file lists variant sites only, so the positions between them are unknown: "
-                "give --sites BED with the callable positions, or --assume-invariant to count "
-                "every position not listed as invariant and called");
+        if (!invariantSeen && unlisted_ == TUnlistedPositions::NotCalled && refuseVariantOnly_)
+            throw variantOnlyError();
         open(invariantSeen);
     }
 
@@ -520,6 +541,7 @@ private:
 
     TUnlistedPositions unlisted_;
     bool pairs_;
+    bool refuseVariantOnly_;
     const std::function<void(const TVcfListing&)>& begin_;
     const std::function<void(const TVcfWindowRow&)>& row_;
     std::vector<TVcfWindowRow> held_;
@@ -540,8 +562,10 @@ public:
               gate_.add(row, reader_.invariantRecordSeen());
           }) {}
 
-    // Reads to the end of the file, or of `region` when given.
-    void run(const std::optional<readers::TVcfRegion>& region) {
+    // Reads to the end of the file, or of `region` when given; `ahead`, when given, reads past
+    // the region for the part's lookAheadTo.
+    void run(const std::optional<readers::TVcfRegion>& region,
+             readers::TVcfReader* ahead = nullptr) {
         readers::TVcfSite site;
         while (reader_.next(site)) {
             if (!isCallable(site)) {
@@ -558,10 +582,28 @@ public:
             stretch_->add(site);
             lastPosition_ = site.position;
         }
+        if (ahead != nullptr && region && stretch_)
+            raisePloidyAhead(*ahead, *region);
         finishContig();
     }
 
 private:
+    // The ploidies as the first callable record after the region, up to the part's lookAheadTo,
+    // raises them. Another reader reads it, so that it counts nothing of this run.
+    void raisePloidyAhead(readers::TVcfReader& ahead, const readers::TVcfRegion& region) {
+        const std::int64_t to = options_.part->lookAheadTo;
+        if (region.end <= 0 || to <= region.end)
+            return;
+        ahead.seek(reader_.contigName(region.contig) + ":" + std::to_string(region.end + 1) + "-" +
+                   std::to_string(to));
+        readers::TVcfSite site;
+        while (ahead.next(site))
+            if (isCallable(site)) {
+                stretch_->raisePloidy(site);
+                return;
+            }
+    }
+
     void startContig(int contig, const std::optional<readers::TVcfRegion>& region) {
         finishContig();
         if (!region && !seen_.insert(contig).second)
@@ -583,7 +625,7 @@ private:
         }
         stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_,
                          reader_.samples().size(), stretch, reader_.contigName(contig), callable,
-                         row_);
+                         row_, summary_.ploidyChanges);
         stretchEnd_ = stretch.end;
     }
 
@@ -633,17 +675,29 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     readers::TVcfReader reader(path, options.reading);
     TVcfSummary summary;
     const TPopulations populations = populationsOf(reader.samples(), options, summary);
-    TRowGate gate(options.unlisted, populations.names.size() > 1, begin, row);
+    TRowGate gate(options.unlisted, populations.names.size() > 1, !options.part, begin, row);
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);
     if (options.regions.empty())
         TVcfPass(reader, options, populations, callable, gate, summary).run(std::nullopt);
+    std::optional<readers::TVcfReader> ahead;
+    if (options.part && options.part->lookAheadTo > 0 && !options.regions.empty())
+        ahead.emplace(path, options.reading);
     for (const std::string& region : options.regions)
-        TVcfPass(reader, options, populations, callable, gate, summary).run(reader.seek(region));
+        TVcfPass(reader, options, populations, callable, gate, summary)
+            .run(reader.seek(region), ahead ? &*ahead : nullptr);
     summary.skipped = reader.skipped();
+    summary.allSites = reader.invariantRecordSeen();
     gate.finish(reader.invariantRecordSeen());
     return summary;
+}
+
+readers::TInputError variantOnlyError() {
+    return readers::TInputError(
+        "the file lists variant sites only, so the positions between them are unknown: give "
+        "--sites BED with the callable positions, or --assume-invariant to count every position "
+        "not listed as invariant and called");
 }
 
 std::string skippedLine(const TVcfSummary& summary) {

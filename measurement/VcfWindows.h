@@ -11,6 +11,7 @@
 #include "diversity/windows.h"
 #include "readers/BedReader.h"
 #include "readers/PopulationAssignment.h"
+#include "readers/PopulationReader.h"
 #include "readers/VcfReader.h"
 
 #include <functional>
@@ -30,6 +31,24 @@ enum class TUnlistedPositions {
     Invariant,
 };
 
+// How one part of a file measured in parts is read, for its rows to be those of one reading of
+// the whole file. A part without an invariant record is no error then, even when `unlisted` is
+// NotCalled, since a part may lie between the invariant records of an all-sites file: the caller
+// decides over all parts, from each part's TVcfSummary::allSites. Rows are handed out at once,
+// and TVcfSummary::ploidyChanges is filled.
+struct TVcfPart {
+    // The ploidy of each sample, in the order of the file's samples, at the start of each region,
+    // as the records of the contig before it give it (a sample's ploidy is the most copies it has
+    // had on the contig so far, and a lone '.' misses that many). Empty (or of another length
+    // than the samples): no copy before, as at a contig's start.
+    std::vector<int> enteringPloidy;
+    // Past the end of each region up to this position: one reading of the whole contig counts the
+    // positions after a region's last record with the ploidies that the contig's next record
+    // raises, so the first record after the region raises them here too. 0: nothing past the
+    // region is read.
+    std::int64_t lookAheadTo = 0;
+};
+
 struct TVcfMeasureOptions {
     // The windows of every contig, unless they are listed.
     diversity::TWindowLayout layout = diversity::TWindowLayout::whole();
@@ -45,6 +64,15 @@ struct TVcfMeasureOptions {
     // The population of each sample by its name (--populations); samples not listed belong to
     // none. Nothing: every sample in one population, "all".
     std::optional<readers::TPopulationAssignment> populations;
+    // Set for one part of a file measured in parts (regions on several machines).
+    std::optional<TVcfPart> part;
+};
+
+// The ploidy of a sample grew at a record: the ploidies of all samples after it.
+struct TVcfPloidyChange {
+    std::string contig;
+    std::int64_t position = 0;
+    std::vector<int> ploidy;
 };
 
 // What the file turned out to be, known before its first row.
@@ -86,6 +114,12 @@ struct TVcfSummary {
     std::int64_t notCallable = 0;
     // Samples that --populations does not list.
     std::size_t samplesLeftOut = 0;
+    // An invariant record (no ALT) was read: the file lists invariant sites.
+    bool allSites = false;
+    // For a part (TVcfMeasureOptions::part): where a sample's ploidy grew, in the order of the
+    // records: at the first measured record of each region and at any later one that has more
+    // copies of a sample, from which the caller knows the next part's entering ploidy.
+    std::vector<TVcfPloidyChange> ploidyChanges;
 };
 
 // Measures the file window by window, for each population: `begin` is called once before the
@@ -96,10 +130,14 @@ struct TVcfSummary {
 // reaches have rows with empty sums. A contig without a measured record has no rows.
 // Throws TInputError for a file the reader refuses, for records out of order, for a sample that
 // --populations lists and the file does not hold, and for a file that lists variant sites only
-// when `options.unlisted` is NotCalled (no row is handed out then).
+// when `options.unlisted` is NotCalled and `options.part` is not set (no row is handed out
+// then).
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
                               const std::function<void(const TVcfWindowRow&)>& row);
+
+// The error of a file that lists variant sites only, when `unlisted` is NotCalled.
+[[nodiscard]] readers::TInputError variantOnlyError();
 
 // The one line that tells what was skipped, or an empty text when nothing was.
 [[nodiscard]] std::string skippedLine(const TVcfSummary& summary);

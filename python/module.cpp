@@ -322,5 +322,6 @@ PYBIND11_MODULE(parvex, module) {
     parvex::bindLoci(module);
     parvex::bindDivergence(module);
     parvex::bindReaders(module);
+    parvex::bindVcf(module);
     parvex::bindErrors(module);
 }

@@ -78,7 +78,8 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
     hts_set_log_level(HTS_LOG_OFF);
     handles_->file = hts_open(path.c_str(), "r");
     if (handles_->file == nullptr)
-        throw TInputError(std::string("cannot open: ") + std::strerror(errno));
+        throw TInputError(TInputErrorKind::CannotOpen,
+                          std::string("cannot open: ") + std::strerror(errno));
     const htsExactFormat format = hts_get_format(handles_->file)->format;
     if (format != vcf && format != bcf)
         throw TInputError("not VCF or BCF");

@@ -8,11 +8,11 @@ packages=(
     libgtest-dev libbenchmark-dev libdivsufsort-dev
     qt6-base-dev qt6-svg-dev libx11-dev xvfb xauth desktop-file-utils dpkg-dev
     zlib1g-dev libbz2-dev liblzma-dev libzstd-dev pkg-config libcli11-dev nlohmann-json3-dev
-    gzip bzip2 xz-utils zstd tar libhts-dev tabix vcftools snp-sites python-pyvcf-examples
+    gzip bzip2 xz-utils zstd tar libhts-dev tabix bcftools vcftools snp-sites python-pyvcf-examples
     pybind11-dev python3-dev python3-pytest python3-numpy python3-scipy
     python3-venv python3-pip python3-setuptools python3-wheel
     python3-biopython python-biopython-doc python3-dendropy seaview clustalo probcons
-    python3-deap python3-pandas help2man lintian mrbayes paml hyphy-common
+    python3-deap python3-pandas python3-dask python3-distributed help2man lintian mrbayes paml hyphy-common
 )
 
 missing=()

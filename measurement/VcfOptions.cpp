@@ -1,0 +1,49 @@
+#include "VcfOptions.h"
+
+#include "readers/BedReader.h"
+#include "readers/PopulationAssignment.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace measure {
+
+namespace {
+
+// A count of base pairs as positions count them; beyond any genome's length, a count is as
+// good as 2^62, which keeps the windows' ends from overflowing.
+std::int64_t basePairs(std::size_t count) {
+    return static_cast<std::int64_t>(std::min<std::size_t>(count, std::size_t{1} << 62));
+}
+
+} // namespace
+
+TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request) {
+    TVcfMeasureOptions options;
+    if (!request.windows.empty()) {
+        options.windows = readers::readBed(request.windows);
+        options.windowsListed = true;
+    } else if (request.window > 0) {
+        const std::int64_t size = basePairs(request.window);
+        options.layout = diversity::TWindowLayout::sliding(
+            size, request.step > 0 ? basePairs(request.step) : size);
+    }
+    options.regions = request.regions;
+    if (!request.sites.empty()) {
+        options.unlisted = TUnlistedPositions::InvariantWhereCallable;
+        options.callable = readers::readBed(request.sites);
+    } else if (request.assumeInvariant) {
+        options.unlisted = TUnlistedPositions::Invariant;
+    }
+    if (!request.populations.empty())
+        options.populations = readers::readPopulationAssignment(request.populations);
+    else
+        options.populations = request.assignment;
+    options.reading.allFilters = request.allFilters;
+    const unsigned threads =
+        request.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : request.threads;
+    options.reading.decompressionThreads = threads > 1 ? static_cast<int>(threads) : 0;
+    return options;
+}
+
+} // namespace measure
