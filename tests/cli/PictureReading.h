@@ -3,14 +3,19 @@
 // Reading a picture back as a viewer does: the PNG's pixels, the SVG's elements.
 
 #include <QByteArray>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+#include <QTransform>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <ostream>
 #include <string>
@@ -93,13 +98,27 @@ struct TCircle {
     double cy = 0;
 };
 
+// "matrix(a,b,c,d,e,f)", as the generator writes a group's transform; the identity for none.
+inline QTransform transformOf(const QString& matrix) {
+    if (matrix.isEmpty())
+        return {};
+    const QStringList numbers = matrix.section('(', 1).chopped(1).split(',');
+    EXPECT_EQ(numbers.size(), 6) << matrix.toStdString();
+    if (numbers.size() != 6)
+        return {};
+    return {numbers[0].toDouble(), numbers[1].toDouble(), numbers[2].toDouble(),
+            numbers[3].toDouble(), numbers[4].toDouble(), numbers[5].toDouble()};
+}
+
 struct TText {
     QString text;
     // Where its baseline starts, in the coordinates of its transform.
     double x = 0;
     double y = 0;
-    // In the SVG's user units.
+    // In the SVG's user units, its transform's scale applied; and as written, in the units of
+    // its transform.
     double fontSize = 0;
+    double writtenFontSize = 0;
     // The transform of its group; empty for none or the identity, so that turned text (the
     // y axis titles) is told apart, and the lines of one wrapped title share one.
     QString transform;
@@ -141,6 +160,36 @@ struct TSvg {
                 text.y > frames.front().top() && text.y < frames.back().bottom())
                 among.push_back(text.text);
         return among;
+    }
+
+    // The texts drawn turned (the y titles), each with its lines joined by a blank and the
+    // rectangle its lines cover in the picture, as a viewer lays them out with the font it
+    // finds for sans-serif at their size, in the order drawn. Needs a QGuiApplication.
+    struct TTurned {
+        QString text;
+        QRectF extent;
+    };
+    std::vector<TTurned> turnedTextExtents() const {
+        std::vector<TTurned> turned;
+        QString transform;
+        for (const TText& text : texts) {
+            if (text.transform.isEmpty())
+                continue;
+            QFont font(QStringLiteral("sans-serif"));
+            font.setPixelSize(static_cast<int>(std::lround(text.writtenFontSize)));
+            const QFontMetricsF metrics(font);
+            const QRectF line(text.x, text.y - metrics.ascent(),
+                              metrics.horizontalAdvance(text.text), metrics.height());
+            const QRectF extent = transformOf(text.transform).mapRect(line);
+            if (turned.empty() || text.transform != transform) {
+                turned.push_back({text.text, extent});
+            } else {
+                turned.back().text += " " + text.text;
+                turned.back().extent |= extent;
+            }
+            transform = text.transform;
+        }
+        return turned;
     }
 
     // The texts drawn turned, the lines of each one joined by a blank, in the order drawn.
@@ -201,7 +250,13 @@ inline TSvg parseSvg(const std::string& svg) {
                 parsed.lines.push_back(own.stroke);
             // Leaves the reader at the text's end element, which the test below sees.
             if (reader.name() == QStringLiteral("text")) {
-                TText text{QString(), number("x"), number("y"), own.fontSize.toDouble(),
+                const QTransform transform = transformOf(own.transform);
+                const double scale = std::sqrt(std::abs(transform.determinant()));
+                TText text{QString(),
+                           number("x"),
+                           number("y"),
+                           own.fontSize.toDouble() * scale,
+                           own.fontSize.toDouble(),
                            own.transform};
                 text.text = reader.readElementText();
                 parsed.texts.push_back(text);
