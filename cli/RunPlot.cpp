@@ -35,6 +35,8 @@ constexpr double POINTS_PER_MM = 72 / 25.4;
 constexpr double TEXT_PT = PLOT_SMALLEST_TEXT_PT;
 constexpr double AXIS_TITLE_PT = 9;
 constexpr double TITLE_PT = 10;
+// A title longer than this many lines is shortened.
+constexpr qsizetype MOST_TITLE_LINES = 5;
 // A line of text's height, in sizes of its font.
 constexpr double LINE = 1.3;
 constexpr double EDGE_PT = 6;
@@ -125,18 +127,46 @@ double yTitleLineHeight(double points) {
     return metrics.lineSpacing() / MEASURING_SCALE;
 }
 
-// `title` broken between words into the fewest lines no longer than `length` points in a font
-// of `points`, each line as many words as fit. A word longer than `length` is a line of its
-// own, which the panels are made tall enough to avoid.
-QStringList yTitleLines(const QString& title, double points, double length) {
+// `text` broken between words into the fewest lines no longer than `length` points in a font
+// of `points`, each line as many words as fit, its measured width times `slack`. A word longer
+// than `length` is a line of its own.
+QStringList linesOf(const QString& text, double points, double length, double slack = 1,
+                    bool bold = false) {
     QStringList lines;
-    for (const QString& word : title.split(u' ', Qt::SkipEmptyParts)) {
-        if (!lines.isEmpty() && yTitleLineLength(lines.back() + u' ' + word, points) <= length)
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() &&
+            slack * textWidth(lines.back() + u' ' + word, points, bold) <= length)
             lines.back() += u' ' + word;
         else
             lines.append(word);
     }
     return lines;
+}
+
+// As linesOf, but of lengths as even as that many lines allow, so that no short last line
+// hangs under long ones: the shortest length that still breaks `text` into no more lines.
+QStringList evenLinesOf(const QString& text, double points, double length, double slack = 1,
+                        bool bold = false) {
+    QStringList lines = linesOf(text, points, length, slack, bold);
+    double low = 0;
+    double high = length;
+    while (lines.size() > 1 && high - low > 0.25) {
+        const double middle = (low + high) / 2;
+        QStringList shorter = linesOf(text, points, middle, slack, bold);
+        if (shorter.size() <= lines.size()) {
+            high = middle;
+            lines = std::move(shorter);
+        } else {
+            low = middle;
+        }
+    }
+    return lines;
+}
+
+// The lines of a y title no longer than `length` points in a font of `points`; a word longer
+// than that, which the panels are made tall enough to avoid, is a line of its own.
+QStringList yTitleLines(const QString& title, double points, double length) {
+    return evenLinesOf(title, points, length, Y_TITLE_SLACK);
 }
 
 // `text` shortened in its middle to at most `width` points.
@@ -265,6 +295,7 @@ struct TLayout {
     double width = 0;
     double height = 0;
     QRectF title;
+    QStringList titleLines;
     // The legend: rows of entries of one width, when there are several series.
     QRectF legend;
     int legendPerRow = 1;
@@ -320,7 +351,11 @@ private:
     double placeTitleAndLegend() {
         double top = EDGE_PT;
         if (!plot_.title.empty()) {
-            layout_.title = QRectF(EDGE_PT, top, layout_.width - 2 * EDGE_PT, TITLE_PT * LINE);
+            const double room = layout_.width - 2 * EDGE_PT;
+            layout_.titleLines = titleLinesOf(QString::fromStdString(plot_.title), room);
+            layout_.title =
+                QRectF(EDGE_PT, top, room,
+                       static_cast<double>(layout_.titleLines.size()) * TITLE_PT * LINE);
             top = layout_.title.bottom() + TEXT_PT / 2;
         }
         layout_.seriesNames = seriesNamesOf(plot_);
@@ -337,6 +372,19 @@ private:
                                               static_cast<std::size_t>(layout_.legendPerRow));
         layout_.legend = QRectF(EDGE_PT, top, room, rows * TEXT_PT * LINE);
         return layout_.legend.bottom() + TEXT_PT / 2;
+    }
+
+    // The title broken between words where it is wider than `room` points, on as many as
+    // MOST_TITLE_LINES lines, the last shortened in its middle where still more is left.
+    static QStringList titleLinesOf(const QString& title, double room) {
+        QStringList lines = evenLinesOf(title, TITLE_PT, room, 1, true);
+        if (lines.size() > MOST_TITLE_LINES) {
+            lines[MOST_TITLE_LINES - 1] = lines.mid(MOST_TITLE_LINES - 1).join(u' ');
+            lines.resize(MOST_TITLE_LINES);
+        }
+        for (QString& line : lines)
+            line = elided(line, TITLE_PT, room, true);
+        return lines;
     }
 
     void placePanelsVertically(double top) {
@@ -401,8 +449,11 @@ private:
             frame.setLeft(left);
             frame.setRight(std::max(left + 1, right));
         }
-        layout_.xTitle.setLeft(left);
-        layout_.xTitle.setRight(std::max(left + 1, right));
+        // Under the frames; where it is wider than they are, under the whole picture.
+        const bool xTitleFits = textWidth(QString::fromStdString(plot_.xTitle), AXIS_TITLE_PT) <=
+                                std::max(1.0, right - left);
+        layout_.xTitle.setLeft(xTitleFits ? left : EDGE_PT);
+        layout_.xTitle.setRight(xTitleFits ? std::max(left + 1, right) : layout_.width - EDGE_PT);
         placeXAxis();
         const double spacing = (right - left) / static_cast<double>(pointsPerSeries(plot_));
         layout_.markers = spacing >= LEAST_MARKER_SPACING_PT;
@@ -586,12 +637,18 @@ private:
             elided(QString::fromStdString(plot_.xTitle), AXIS_TITLE_PT, layout_.xTitle.width()));
     }
 
+    // In the measuring font scaled to the device, so that each line is as wide as laid out.
     void drawTitle() {
+        if (layout_.titleLines.isEmpty())
+            return;
+        painter_.save();
+        painter_.translate(device(layout_.title.topLeft()));
+        painter_.scale(scale_ / MEASURING_SCALE, scale_ / MEASURING_SCALE);
         painter_.setPen(Qt::black);
-        setFont(TITLE_PT, true);
-        const QString title =
-            elided(QString::fromStdString(plot_.title), TITLE_PT, layout_.title.width(), true);
-        painter_.drawText(device(layout_.title), Qt::AlignCenter, title);
+        painter_.setFont(fontOf(static_cast<int>(TITLE_PT * MEASURING_SCALE), true));
+        const QRectF room(QPointF(0, 0), layout_.title.size() * MEASURING_SCALE);
+        painter_.drawText(room, Qt::AlignCenter | Qt::TextDontClip, layout_.titleLines.join(u'\n'));
+        painter_.restore();
     }
 
     void drawLegend() {

@@ -119,9 +119,13 @@ struct TText {
     // its transform.
     double fontSize = 0;
     double writtenFontSize = 0;
-    // The transform of its group; empty for none or the identity, so that turned text (the
-    // y axis titles) is told apart, and the lines of one wrapped title share one.
+    bool bold = false;
+    // The transform of its group; empty for none or the identity, so that text in the
+    // picture's own coordinates is told apart, and the lines of one wrapped title share one.
     QString transform;
+
+    // Whether it is drawn turned, as the y axis titles are, rather than only moved or scaled.
+    bool turned() const { return transformOf(transform).m12() != 0; }
 };
 
 struct TSvg {
@@ -162,34 +166,36 @@ struct TSvg {
         return among;
     }
 
-    // The texts drawn turned (the y titles), each with its lines joined by a blank and the
-    // rectangle its lines cover in the picture, as a viewer lays them out with the font it
-    // finds for sans-serif at their size, in the order drawn. Needs a QGuiApplication.
-    struct TTurned {
+    // The texts drawn turned (the y titles), or else the others, each with its lines (those
+    // of one transform, one after the other) joined by a blank and the rectangle they cover in
+    // the picture, as a viewer lays them out with the font it finds for sans-serif at their
+    // size, in the order drawn. Needs a QGuiApplication.
+    struct TBlock {
         QString text;
         QRectF extent;
     };
-    std::vector<TTurned> turnedTextExtents() const {
-        std::vector<TTurned> turned;
+    std::vector<TBlock> textBlocks(bool turned) const {
+        std::vector<TBlock> blocks;
         QString transform;
         for (const TText& text : texts) {
-            if (text.transform.isEmpty())
+            if (text.turned() != turned)
                 continue;
             QFont font(QStringLiteral("sans-serif"));
             font.setPixelSize(static_cast<int>(std::lround(text.writtenFontSize)));
+            font.setBold(text.bold);
             const QFontMetricsF metrics(font);
             const QRectF line(text.x, text.y - metrics.ascent(),
                               metrics.horizontalAdvance(text.text), metrics.height());
             const QRectF extent = transformOf(text.transform).mapRect(line);
-            if (turned.empty() || text.transform != transform) {
-                turned.push_back({text.text, extent});
+            if (blocks.empty() || text.transform.isEmpty() || text.transform != transform) {
+                blocks.push_back({text.text, extent});
             } else {
-                turned.back().text += " " + text.text;
-                turned.back().extent |= extent;
+                blocks.back().text += " " + text.text;
+                blocks.back().extent |= extent;
             }
             transform = text.transform;
         }
-        return turned;
+        return blocks;
     }
 
     // The texts drawn turned, the lines of each one joined by a blank, in the order drawn.
@@ -197,7 +203,7 @@ struct TSvg {
         std::vector<QString> joined;
         QString transform;
         for (const TText& text : texts) {
-            if (text.transform.isEmpty())
+            if (!text.turned())
                 continue;
             if (joined.empty() || text.transform != transform)
                 joined.push_back(text.text);
@@ -257,6 +263,7 @@ inline TSvg parseSvg(const std::string& svg) {
                            number("y"),
                            own.fontSize.toDouble() * scale,
                            own.fontSize.toDouble(),
+                           attributes.value("font-weight").toInt() >= 600,
                            own.transform};
                 text.text = reader.readElementText();
                 parsed.texts.push_back(text);

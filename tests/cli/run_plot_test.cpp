@@ -595,7 +595,10 @@ TEST_P(RunPlotYTitles, AreWholeWithinTheirPanelAndThePicture) {
                                                "Tajima's D",          "Hd",
                                                "Fst (Hudson)",        "Fst (W&C)",
                                                "k complete",          "substrings of population"};
-    TRunPlot plot{.title = "Titles", .xTitle = "position", .xLabels = {}, .panels = {}};
+    TRunPlot plot{.title = "Diversity of 2 populations along chr1, windows of 10 kbp",
+                  .xTitle = "position",
+                  .xLabels = {},
+                  .panels = {}};
     for (std::size_t i = 0; i < paper.panels; ++i)
         plot.panels.push_back(
             {measures[i % measures.size()], {series({0.001, 0.004, 0.002}, {1, 2, 3})}});
@@ -603,7 +606,7 @@ TEST_P(RunPlotYTitles, AreWholeWithinTheirPanelAndThePicture) {
     const QStringList viewBox = svg.viewBox.split(' ');
     ASSERT_EQ(viewBox.size(), 4);
     const QRectF picture(0, 0, viewBox[2].toDouble(), viewBox[3].toDouble());
-    const auto titles = svg.turnedTextExtents();
+    const auto titles = svg.textBlocks(true);
     ASSERT_EQ(titles.size(), paper.panels);
     ASSERT_EQ(svg.frames.size(), paper.panels);
     for (std::size_t i = 0; i < paper.panels; ++i) {
@@ -615,6 +618,12 @@ TEST_P(RunPlotYTitles, AreWholeWithinTheirPanelAndThePicture) {
         EXPECT_LE(extent.right(), frame.left()) << plot.panels[i].title;
         EXPECT_TRUE(picture.contains(extent)) << plot.panels[i].title;
     }
+    // The picture's title, broken over lines where it is wider than the picture.
+    const auto blocks = svg.textBlocks(false);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.front().text, QString::fromStdString(plot.title));
+    EXPECT_TRUE(picture.contains(blocks.front().extent));
+    EXPECT_LE(blocks.front().extent.bottom(), svg.frames.front().top());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RunPlotYTitles,
