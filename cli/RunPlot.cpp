@@ -295,6 +295,7 @@ struct TLayout {
     double width = 0;
     double height = 0;
     QRectF title;
+    // The title's lines: more than one where the picture is too narrow for it.
     QStringList titleLines;
     // The legend: rows of entries of one width, when there are several series.
     QRectF legend;
