@@ -289,6 +289,13 @@ TPlotSeries TVcfPlotWriter::seriesOf(const TSeriesPoints& points,
     return series;
 }
 
+bool TVcfPlotWriter::anyDefined(const std::vector<TSeriesPoints>& panel) {
+    return std::any_of(panel.begin(), panel.end(), [](const TSeriesPoints& series) {
+        return std::any_of(series.points.begin(), series.points.end(),
+                           [](const TPoint& point) { return !std::isnan(point.value); });
+    });
+}
+
 TRunPlot TVcfPlotWriter::plot() const {
     TRunPlot plot;
     if (empty())
@@ -312,7 +319,9 @@ TRunPlot TVcfPlotWriter::plot() const {
         plot.xTitle = "contigs laid end to end";
     }
     for (std::size_t measure = 0; measure < panels_.size(); ++measure) {
-        if (panels_[measure].empty())
+        // A measure that no window defines, such as the haplotypes of unphased genotypes, has
+        // nothing to show; the rows still say so.
+        if (!anyDefined(panels_[measure]))
             continue;
         TPlotPanel& panel = plot.panels.emplace_back();
         panel.title = vcfColumnLabel(panelKeys_[measure]);

@@ -48,12 +48,12 @@ public:
     void begin(const std::string& file, const TVcfListing& listing) override;
     void add(const TVcfWindowRow& row) override;
     [[nodiscard]] bool empty() const { return windows_.empty(); }
-    // One panel per measure among the columns (isVcfMeasure), one series per population in
-    // the panels of a population's measures and one per pair ("A vs B") in those of a pair's,
-    // each value at its window's middle position. One contig: the positions along it, in bp,
-    // kbp or Mbp as its length asks. Several: the contigs laid end to end in the order they
-    // came, each a stretch of its length (its last window's end) named by the contig, no line
-    // joining two contigs.
+    // One panel per measure among the columns (isVcfMeasure) that some window defines, one
+    // series per population in the panels of a population's measures and one per pair
+    // ("A vs B") in those of a pair's, each value at its window's middle position. One contig:
+    // the positions along it, in bp, kbp or Mbp as its length asks. Several: the contigs laid
+    // end to end in the order they came, each a stretch of its length (its last window's end)
+    // named by the contig, no line joining two contigs.
     [[nodiscard]] TRunPlot plot() const;
 
 private:
@@ -76,6 +76,8 @@ private:
     [[nodiscard]] std::size_t contigIndex(const std::string& contig);
     [[nodiscard]] std::vector<std::int64_t> contigLengths() const;
     [[nodiscard]] std::string title() const;
+    // Whether a value of the panel's series is defined, in any window.
+    [[nodiscard]] static bool anyDefined(const std::vector<TSeriesPoints>& panel);
     [[nodiscard]] TPlotSeries seriesOf(const TSeriesPoints& points,
                                        const std::vector<double>& offsets, double unit) const;
 

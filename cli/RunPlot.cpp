@@ -13,6 +13,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -34,6 +35,8 @@ constexpr double POINTS_PER_MM = 72 / 25.4;
 constexpr double TEXT_PT = PLOT_SMALLEST_TEXT_PT;
 constexpr double AXIS_TITLE_PT = 9;
 constexpr double TITLE_PT = 10;
+// A title longer than this many lines is shortened.
+constexpr qsizetype MOST_TITLE_LINES = 5;
 // A line of text's height, in sizes of its font.
 constexpr double LINE = 1.3;
 constexpr double EDGE_PT = 6;
@@ -88,11 +91,82 @@ double textWidth(const QString& text, double points, bool bold = false) {
     return metrics.horizontalAdvance(text) / MEASURING_SCALE;
 }
 
-// The height in points of `text` broken into lines no longer than `width` points.
-double wrappedHeight(const QString& text, double points, double width) {
+// A y title is drawn at exactly the size it is laid out at, in a font of MEASURING_SCALE times
+// its points scaled back, so that its lines are the same on every device; this little more is
+// left for a viewer that rounds the size of an SVG's text.
+constexpr double Y_TITLE_SLACK = 1.01;
+
+// The length in points a y title's `line` takes along its panel in a font of `points`.
+double yTitleLineLength(const QString& line, double points) {
+    return Y_TITLE_SLACK * textWidth(line, points);
+}
+
+// The length in points of the longest word of the y titles of `panels`, in a font of `points`.
+double longestYTitleWord(const std::vector<TPlotPanel>& panels, double points) {
+    double longest = 0;
+    for (const TPlotPanel& panel : panels)
+        for (const QString& word : QString::fromStdString(panel.title).split(u' '))
+            longest = std::max(longest, yTitleLineLength(word, points));
+    return longest;
+}
+
+// The size in points of the y titles beside panels `length` points high: the axis titles'
+// size, or less, down to the smallest text's, where a word would be longer than the panel;
+// in sixteenths of a point, which the measuring font has.
+double yTitleSize(const std::vector<TPlotPanel>& panels, double length) {
+    const double longest = longestYTitleWord(panels, AXIS_TITLE_PT);
+    if (longest <= length)
+        return AXIS_TITLE_PT;
+    const double fitting = std::floor(AXIS_TITLE_PT * length / longest * MEASURING_SCALE);
+    return std::max(TEXT_PT, fitting / MEASURING_SCALE);
+}
+
+// The height in points of one line of y title across its panel in a font of `points`.
+double yTitleLineHeight(double points) {
     const QFontMetricsF metrics(fontOf(static_cast<int>(points * MEASURING_SCALE)));
-    const QRectF room(0, 0, width * MEASURING_SCALE, 1e9);
-    return metrics.boundingRect(room, Qt::TextWordWrap, text).height() / MEASURING_SCALE;
+    return metrics.lineSpacing() / MEASURING_SCALE;
+}
+
+// `text` broken between words into the fewest lines no longer than `length` points in a font
+// of `points`, each line as many words as fit, its measured width times `slack`. A word longer
+// than `length` is a line of its own.
+QStringList linesOf(const QString& text, double points, double length, double slack = 1,
+                    bool bold = false) {
+    QStringList lines;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() &&
+            slack * textWidth(lines.back() + u' ' + word, points, bold) <= length)
+            lines.back() += u' ' + word;
+        else
+            lines.append(word);
+    }
+    return lines;
+}
+
+// As linesOf, but of lengths as even as that many lines allow, so that no short last line
+// hangs under long ones: the shortest length that still breaks `text` into no more lines.
+QStringList evenLinesOf(const QString& text, double points, double length, double slack = 1,
+                        bool bold = false) {
+    QStringList lines = linesOf(text, points, length, slack, bold);
+    double low = 0;
+    double high = length;
+    while (lines.size() > 1 && high - low > 0.25) {
+        const double middle = (low + high) / 2;
+        QStringList shorter = linesOf(text, points, middle, slack, bold);
+        if (shorter.size() <= lines.size()) {
+            high = middle;
+            lines = std::move(shorter);
+        } else {
+            low = middle;
+        }
+    }
+    return lines;
+}
+
+// The lines of a y title no longer than `length` points in a font of `points`; a word longer
+// than that, which the panels are made tall enough to avoid, is a line of its own.
+QStringList yTitleLines(const QString& title, double points, double length) {
+    return evenLinesOf(title, points, length, Y_TITLE_SLACK);
 }
 
 // `text` shortened in its middle to at most `width` points.
@@ -221,14 +295,18 @@ struct TLayout {
     double width = 0;
     double height = 0;
     QRectF title;
+    // The title's lines: more than one where the picture is too narrow for it.
+    QStringList titleLines;
     // The legend: rows of entries of one width, when there are several series.
     QRectF legend;
     int legendPerRow = 1;
     double legendEntryWidth = 0;
-    // The centre line of the column of y axis titles, and the length each may take along its
-    // panel before it is broken into lines.
+    // The centre line of the column of y axis titles, the column's width, their size in
+    // points, and the lines of each panel's title, none longer than its panel is high.
     double yTitleMiddle = 0;
-    double yTitleLength = 0;
+    double yTitlePt = AXIS_TITLE_PT;
+    double yTitleColumn = 0;
+    std::vector<QStringList> yTitles;
     std::vector<QRectF> frames;
     std::vector<TAxis> yAxes;
     TAxis xAxis;
@@ -274,7 +352,11 @@ private:
     double placeTitleAndLegend() {
         double top = EDGE_PT;
         if (!plot_.title.empty()) {
-            layout_.title = QRectF(EDGE_PT, top, layout_.width - 2 * EDGE_PT, TITLE_PT * LINE);
+            const double room = layout_.width - 2 * EDGE_PT;
+            layout_.titleLines = titleLinesOf(QString::fromStdString(plot_.title), room);
+            layout_.title =
+                QRectF(EDGE_PT, top, room,
+                       static_cast<double>(layout_.titleLines.size()) * TITLE_PT * LINE);
             top = layout_.title.bottom() + TEXT_PT / 2;
         }
         layout_.seriesNames = seriesNamesOf(plot_);
@@ -291,6 +373,19 @@ private:
                                               static_cast<std::size_t>(layout_.legendPerRow));
         layout_.legend = QRectF(EDGE_PT, top, room, rows * TEXT_PT * LINE);
         return layout_.legend.bottom() + TEXT_PT / 2;
+    }
+
+    // The title broken between words where it is wider than `room` points, on as many as
+    // MOST_TITLE_LINES lines, the last shortened in its middle where still more is left.
+    static QStringList titleLinesOf(const QString& title, double room) {
+        QStringList lines = evenLinesOf(title, TITLE_PT, room, 1, true);
+        if (lines.size() > MOST_TITLE_LINES) {
+            lines[MOST_TITLE_LINES - 1] = lines.mid(MOST_TITLE_LINES - 1).join(u' ');
+            lines.resize(MOST_TITLE_LINES);
+        }
+        for (QString& line : lines)
+            line = elided(line, TITLE_PT, room, true);
+        return lines;
     }
 
     void placePanelsVertically(double top) {
@@ -319,14 +414,13 @@ private:
                 QRectF(0, layout_.height - EDGE_PT - AXIS_TITLE_PT * LINE, 0, AXIS_TITLE_PT * LINE);
     }
 
-    // Room for the plot and for the longest word of any y title along the panel, which may
-    // reach into the gaps beside it.
+    // Room for the plot and for the longest word of any y title along the panel, so that
+    // every title is shown whole beside its panel: at the axis titles' size where the picture
+    // may grow, and in a height the user fixed, at the smallest size rather than refused.
     double leastFrameHeight() const {
-        double longestWord = 0;
-        for (const TPlotPanel& panel : plot_.panels)
-            for (const QString& word : QString::fromStdString(panel.title).split(u' '))
-                longestWord = std::max(longestWord, textWidth(word, AXIS_TITLE_PT));
-        return std::max(LEAST_AREA_HEIGHT_PT + 2 * VALUE_INSET_PT, longestWord - PANEL_GAP_PT);
+        const double titlePt = size_.heightFixed ? TEXT_PT : AXIS_TITLE_PT;
+        return std::max(LEAST_AREA_HEIGHT_PT + 2 * VALUE_INSET_PT,
+                        std::ceil(longestYTitleWord(plot_.panels, titlePt)));
     }
 
     // The y titles' column, the y tick labels, the frames' width and the x axis, which
@@ -335,16 +429,19 @@ private:
         if (layout_.frames.empty())
             return;
         const double frameHeight = layout_.frames.empty() ? 0 : layout_.frames.front().height();
-        double titleColumn = 0;
+        qsizetype titleLines = 0;
         double tickLabels = 0;
+        layout_.yTitlePt = yTitleSize(plot_.panels, frameHeight);
         for (std::size_t i = 0; i < plot_.panels.size(); ++i) {
-            titleColumn =
-                std::max(titleColumn, wrappedHeight(QString::fromStdString(plot_.panels[i].title),
-                                                    AXIS_TITLE_PT, frameHeight));
+            layout_.yTitles.push_back(yTitleLines(QString::fromStdString(plot_.panels[i].title),
+                                                  layout_.yTitlePt, frameHeight));
+            titleLines = std::max(titleLines, layout_.yTitles.back().size());
             if (hasValues(plot_.panels[i]))
                 tickLabels = std::max(tickLabels, widestTickText(layout_.yAxes[i]));
         }
-        layout_.yTitleLength = frameHeight;
+        const double titleColumn =
+            static_cast<double>(titleLines) * yTitleLineHeight(layout_.yTitlePt);
+        layout_.yTitleColumn = titleColumn;
         layout_.yTitleMiddle = EDGE_PT + titleColumn / 2;
         const double left = EDGE_PT + titleColumn + TEXT_PT / 2 + tickLabels + TICK_PT + 2;
         // Room for half the last x label, which is centred on the right end.
@@ -353,8 +450,11 @@ private:
             frame.setLeft(left);
             frame.setRight(std::max(left + 1, right));
         }
-        layout_.xTitle.setLeft(left);
-        layout_.xTitle.setRight(std::max(left + 1, right));
+        // Under the frames; where it is wider than they are, under the whole picture.
+        const bool xTitleFits = textWidth(QString::fromStdString(plot_.xTitle), AXIS_TITLE_PT) <=
+                                std::max(1.0, right - left);
+        layout_.xTitle.setLeft(xTitleFits ? left : EDGE_PT);
+        layout_.xTitle.setRight(xTitleFits ? std::max(left + 1, right) : layout_.width - EDGE_PT);
         placeXAxis();
         const double spacing = (right - left) / static_cast<double>(pointsPerSeries(plot_));
         layout_.markers = spacing >= LEAST_MARKER_SPACING_PT;
@@ -538,12 +638,18 @@ private:
             elided(QString::fromStdString(plot_.xTitle), AXIS_TITLE_PT, layout_.xTitle.width()));
     }
 
+    // In the measuring font scaled to the device, so that each line is as wide as laid out.
     void drawTitle() {
+        if (layout_.titleLines.isEmpty())
+            return;
+        painter_.save();
+        painter_.translate(device(layout_.title.topLeft()));
+        painter_.scale(scale_ / MEASURING_SCALE, scale_ / MEASURING_SCALE);
         painter_.setPen(Qt::black);
-        setFont(TITLE_PT, true);
-        const QString title =
-            elided(QString::fromStdString(plot_.title), TITLE_PT, layout_.title.width(), true);
-        painter_.drawText(device(layout_.title), Qt::AlignCenter, title);
+        painter_.setFont(fontOf(static_cast<int>(TITLE_PT * MEASURING_SCALE), true));
+        const QRectF room(QPointF(0, 0), layout_.title.size() * MEASURING_SCALE);
+        painter_.drawText(room, Qt::AlignCenter | Qt::TextDontClip, layout_.titleLines.join(u'\n'));
+        painter_.restore();
     }
 
     void drawLegend() {
@@ -574,7 +680,7 @@ private:
     void drawPanel(std::size_t index) {
         const TPlotPanel& panel = plot_.panels[index];
         const QRectF& frame = layout_.frames[index];
-        drawYTitle(panel.title, frame);
+        drawYTitle(index, frame);
         drawXTicks(frame);
         drawStretchSeparators(frame);
         if (hasValues(panel)) {
@@ -592,17 +698,21 @@ private:
         painter_.drawRect(device(frame));
     }
 
-    // Turned a quarter to the left, read from bottom to top, broken into lines where it is
-    // longer than the panel is high.
-    void drawYTitle(const std::string& title, const QRectF& frame) {
+    // Turned a quarter to the left, read from bottom to top, in the lines laid out for it,
+    // each centred on the panel's middle. In the measuring font scaled to the device, so that
+    // each line is as long as laid out, which a font of whole device units is not; not clipped,
+    // so that a viewer's font a little wider loses no letter at either end.
+    void drawYTitle(std::size_t index, const QRectF& frame) {
         painter_.save();
         painter_.translate(device(QPointF(layout_.yTitleMiddle, frame.center().y())));
         painter_.rotate(-90);
+        painter_.scale(scale_ / MEASURING_SCALE, scale_ / MEASURING_SCALE);
         painter_.setPen(Qt::black);
-        setFont(AXIS_TITLE_PT);
-        const double along = layout_.yTitleLength;
-        painter_.drawText(device(QRectF(-along / 2, -along, along, 2 * along)),
-                          Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(title));
+        painter_.setFont(fontOf(static_cast<int>(layout_.yTitlePt * MEASURING_SCALE)));
+        const double along = frame.height() * MEASURING_SCALE;
+        const double across = layout_.yTitleColumn * MEASURING_SCALE;
+        painter_.drawText(QRectF(-along / 2, -across / 2, along, across),
+                          Qt::AlignCenter | Qt::TextDontClip, layout_.yTitles[index].join(u'\n'));
         painter_.restore();
     }
 

@@ -80,7 +80,8 @@ inline constexpr int PLOT_MOST_MM = 2000;
 // numbers from PLOT_LEAST_MM to PLOT_MOST_MM.
 [[nodiscard]] std::optional<std::pair<double, double>> plotSizeOf(const std::string& text);
 
-// The smallest text of the picture (tick labels, legend), in points at the picture's size.
+// The smallest text of the picture (tick labels, legend, and y titles where a word of one
+// would be longer than its panel in a height the user fixed), in points at the picture's size.
 inline constexpr double PLOT_SMALLEST_TEXT_PT = 8;
 
 // The colour of the markers and lines of the series at `index` in every panel, as 0xRRGGBB.
@@ -91,10 +92,12 @@ inline constexpr double PLOT_SMALLEST_TEXT_PT = 8;
 
 // The picture of `plot` as the bytes of an SVG or PNG file of `size`. The SVG's width and
 // height are in millimetres and its user unit is a tenth of one; the PNG has size.dpi pixels
-// per inch and says so. Throws std::invalid_argument, with a sentence for the user, when the
-// panels do not fit a fixed height or the PNG would be too large to hold in memory. Creates
-// an offscreen QGuiApplication for the time of the call when the program has none, so it
-// needs no display.
+// per inch and says so. Each panel's y title is shown whole beside it, broken between words
+// where it is longer than the panel is high; the title likewise where it is wider than the
+// picture. Throws std::invalid_argument, with a sentence for the user, when the panels, each
+// as high as the longest word of a y title at the smallest text's size, do not fit a fixed
+// height or the PNG would be too large to hold in memory. Creates an offscreen
+// QGuiApplication for the time of the call when the program has none, so it needs no display.
 [[nodiscard]] std::string drawPlot(const TRunPlot& plot, TPlotFormat format,
                                    const TPlotSize& size = {});
 

@@ -3,14 +3,19 @@
 // Reading a picture back as a viewer does: the PNG's pixels, the SVG's elements.
 
 #include <QByteArray>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+#include <QTransform>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <ostream>
 #include <string>
@@ -93,16 +98,34 @@ struct TCircle {
     double cy = 0;
 };
 
+// "matrix(a,b,c,d,e,f)", as the generator writes a group's transform; the identity for none.
+inline QTransform transformOf(const QString& matrix) {
+    if (matrix.isEmpty())
+        return {};
+    const QStringList numbers = matrix.section('(', 1).chopped(1).split(',');
+    EXPECT_EQ(numbers.size(), 6) << matrix.toStdString();
+    if (numbers.size() != 6)
+        return {};
+    return {numbers[0].toDouble(), numbers[1].toDouble(), numbers[2].toDouble(),
+            numbers[3].toDouble(), numbers[4].toDouble(), numbers[5].toDouble()};
+}
+
 struct TText {
     QString text;
     // Where its baseline starts, in the coordinates of its transform.
     double x = 0;
     double y = 0;
-    // In the SVG's user units.
+    // In the SVG's user units, its transform's scale applied; and as written, in the units of
+    // its transform.
     double fontSize = 0;
-    // The transform of its group; empty for none or the identity, so that turned text (the
-    // y axis titles) is told apart, and the lines of one wrapped title share one.
+    double writtenFontSize = 0;
+    bool bold = false;
+    // The transform of its group; empty for none or the identity, so that text in the
+    // picture's own coordinates is told apart, and the lines of one wrapped title share one.
     QString transform;
+
+    // Whether it is drawn turned, as the y axis titles are, rather than only moved or scaled.
+    bool turned() const { return transformOf(transform).m12() != 0; }
 };
 
 struct TSvg {
@@ -143,12 +166,44 @@ struct TSvg {
         return among;
     }
 
+    // The texts drawn turned (the y titles), or else the others, each with its lines (those
+    // of one transform, one after the other) joined by a blank and the rectangle they cover in
+    // the picture, as a viewer lays them out with the font it finds for sans-serif at their
+    // size, in the order drawn. Needs a QGuiApplication.
+    struct TBlock {
+        QString text;
+        QRectF extent;
+    };
+    std::vector<TBlock> textBlocks(bool turned) const {
+        std::vector<TBlock> blocks;
+        QString transform;
+        for (const TText& text : texts) {
+            if (text.turned() != turned)
+                continue;
+            QFont font(QStringLiteral("sans-serif"));
+            font.setPixelSize(static_cast<int>(std::lround(text.writtenFontSize)));
+            font.setBold(text.bold);
+            const QFontMetricsF metrics(font);
+            const QRectF line(text.x, text.y - metrics.ascent(),
+                              metrics.horizontalAdvance(text.text), metrics.height());
+            const QRectF extent = transformOf(text.transform).mapRect(line);
+            if (blocks.empty() || text.transform.isEmpty() || text.transform != transform) {
+                blocks.push_back({text.text, extent});
+            } else {
+                blocks.back().text += " " + text.text;
+                blocks.back().extent |= extent;
+            }
+            transform = text.transform;
+        }
+        return blocks;
+    }
+
     // The texts drawn turned, the lines of each one joined by a blank, in the order drawn.
     std::vector<QString> turnedTexts() const {
         std::vector<QString> joined;
         QString transform;
         for (const TText& text : texts) {
-            if (text.transform.isEmpty())
+            if (!text.turned())
                 continue;
             if (joined.empty() || text.transform != transform)
                 joined.push_back(text.text);
@@ -201,7 +256,14 @@ inline TSvg parseSvg(const std::string& svg) {
                 parsed.lines.push_back(own.stroke);
             // Leaves the reader at the text's end element, which the test below sees.
             if (reader.name() == QStringLiteral("text")) {
-                TText text{QString(), number("x"), number("y"), own.fontSize.toDouble(),
+                const QTransform transform = transformOf(own.transform);
+                const double scale = std::sqrt(std::abs(transform.determinant()));
+                TText text{QString(),
+                           number("x"),
+                           number("y"),
+                           own.fontSize.toDouble() * scale,
+                           own.fontSize.toDouble(),
+                           attributes.value("font-weight").toInt() >= 600,
                            own.transform};
                 text.text = reader.readElementText();
                 parsed.texts.push_back(text);

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <gmock/gmock.h>
@@ -571,6 +572,90 @@ TEST_P(RunPlotResolution, TickLabelsAreEightPointsTall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, RunPlotResolution, testing::Values(150, 300, 600));
+
+struct TTitledPaper {
+    measure::TPlotSize size;
+    std::size_t panels;
+};
+
+void PrintTo(const TTitledPaper& paper, std::ostream* out) {
+    *out << paper.panels << " panels in " << paper.size.widthMm << "x" << paper.size.heightMm
+         << (paper.size.heightFixed ? " mm" : " mm or taller");
+}
+
+class RunPlotYTitles : public RunPlotAxis, public testing::WithParamInterface<TTitledPaper> {};
+
+// Every y title is shown whole beside its panel, broken between words where it is longer than
+// the panel is high, at any width and with as many panels as the height takes: its lines lie
+// within its panel's height and left of the frame, inside the picture.
+TEST_P(RunPlotYTitles, AreWholeWithinTheirPanelAndThePicture) {
+    const TTitledPaper paper = GetParam();
+    const std::vector<std::string> measures = {"substring diversity", "nucleotide diversity",
+                                               "pi (per pair)",       "theta W",
+                                               "Tajima's D",          "Hd",
+                                               "Fst (Hudson)",        "Fst (W&C)",
+                                               "k complete",          "substrings of population"};
+    TRunPlot plot{.title = "Diversity of 2 populations along chr1, windows of 10 kbp",
+                  .xTitle = "position",
+                  .xLabels = {},
+                  .panels = {}};
+    for (std::size_t i = 0; i < paper.panels; ++i)
+        plot.panels.push_back(
+            {measures[i % measures.size()], {series({0.001, 0.004, 0.002}, {1, 2, 3})}});
+    const TSvg svg = parseSvg(measure::drawPlot(plot, TPlotFormat::Svg, paper.size));
+    const QStringList viewBox = svg.viewBox.split(' ');
+    ASSERT_EQ(viewBox.size(), 4);
+    const QRectF picture(0, 0, viewBox[2].toDouble(), viewBox[3].toDouble());
+    const auto titles = svg.textBlocks(true);
+    ASSERT_EQ(titles.size(), paper.panels);
+    ASSERT_EQ(svg.frames.size(), paper.panels);
+    for (std::size_t i = 0; i < paper.panels; ++i) {
+        const QRectF& extent = titles[i].extent;
+        const QRectF& frame = svg.frames[i];
+        EXPECT_EQ(titles[i].text, QString::fromStdString(plot.panels[i].title));
+        EXPECT_GE(extent.top(), frame.top()) << plot.panels[i].title;
+        EXPECT_LE(extent.bottom(), frame.bottom()) << plot.panels[i].title;
+        EXPECT_LE(extent.right(), frame.left()) << plot.panels[i].title;
+        EXPECT_TRUE(picture.contains(extent)) << plot.panels[i].title;
+    }
+    // The picture's title, broken over lines where it is wider than the picture.
+    const auto blocks = svg.textBlocks(false);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.front().text, QString::fromStdString(plot.title));
+    EXPECT_TRUE(picture.contains(blocks.front().extent));
+    EXPECT_LE(blocks.front().extent.bottom(), svg.frames.front().top());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RunPlotYTitles,
+                         testing::Values(TTitledPaper{{170, 110, false, 300}, 10},
+                                         TTitledPaper{{60, 110, false, 300}, 9},
+                                         TTitledPaper{{60, 200, true, 300}, 9},
+                                         TTitledPaper{{40, 40, false, 300}, 2},
+                                         TTitledPaper{{300, 200, true, 300}, 4}));
+
+// A title's word longer than the panels of a fixed height would be is refused with the height
+// that holds it, as too many panels are; without a fixed height the picture grows to it.
+TEST_F(RunPlotAxis, YTitlesThatDoNotFitAreRefusedOrMadeRoomFor) {
+    TRunPlot plot = cases().front().plot;
+    plot.panels.resize(5, plot.panels.front());
+    plot.panels.front().title = "expected heterozygosity";
+    const TRunPlot shortTitles = [&] {
+        TRunPlot copy = plot;
+        for (TPlotPanel& panel : copy.panels)
+            panel.title = "pi";
+        return copy;
+    }();
+    const measure::TPlotSize fixed{170, 100, true, 300};
+    EXPECT_NO_THROW((void)measure::drawPlot(shortTitles, TPlotFormat::Svg, fixed));
+    try {
+        (void)measure::drawPlot(plot, TPlotFormat::Svg, fixed);
+        ADD_FAILURE() << "drew a word longer than its panel into 100 mm";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_THAT(error.what(), testing::StartsWith("5 panels need a picture at least "));
+    }
+    const TSvg grown = parseSvg(measure::drawPlot(plot, TPlotFormat::Svg, {170, 100, false, 300}));
+    EXPECT_GT(grown.height.chopped(2).toDouble(), 100);
+}
 
 // Many panels: a height the user fixed is refused with the least height that would do, while
 // the default height grows to it.

@@ -146,6 +146,18 @@ std::vector<std::string> measureColumns(const std::string& tsv) {
     return measures;
 }
 
+// The titles of the panels the picture has: those of the measures that some row defines.
+std::vector<QString> panelTitles(const std::string& tsv) {
+    const auto rows = vcfRows(tsv);
+    std::vector<QString> titles;
+    for (const std::string& measure : measureColumns(tsv))
+        if (std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
+                return !row.at(measure).empty() && row.at(measure) != "NA";
+            }))
+            titles.push_back(PANEL_TITLES.at(measure));
+    return titles;
+}
+
 std::string seriesOf(const std::map<std::string, std::string>& row) {
     return row.count("population_1") == 1 && !row.at("population_1").empty()
                ? row.at("population_1") + " vs " + row.at("population_2")
@@ -213,9 +225,7 @@ TEST_F(VcfPlot, PanelsAndLinesShowTheMeasuresOfTheRows) {
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     EXPECT_EQ(drawn.err, "");
     const TSvg svg = parseSvg(readFile(path("v.svg")));
-    std::vector<QString> titles;
-    for (const std::string& measure : measureColumns(drawn.out))
-        titles.push_back(PANEL_TITLES.at(measure));
+    const std::vector<QString> titles = panelTitles(drawn.out);
     EXPECT_THAT(titles, testing::IsSupersetOf({"pi", "Tajima's D", "dxy", "Fst (Hudson)"}));
     EXPECT_EQ(svg.turnedTexts(), titles) << "one panel per measure, titled by it";
     EXPECT_EQ(svg.frames.size(), titles.size());
@@ -267,14 +277,39 @@ TEST_F(VcfPlot, OnePopulationHasNoPairPanelsAndNoLegend) {
     const TRun drawn = run("--tsv --window 100 --plot v.svg one.vcf");
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     const TSvg svg = parseSvg(readFile(path("v.svg")));
-    std::vector<QString> titles;
-    for (const std::string& measure : measureColumns(drawn.out))
-        titles.push_back(PANEL_TITLES.at(measure));
+    const std::vector<QString> titles = panelTitles(drawn.out);
     EXPECT_EQ(svg.turnedTexts(), titles);
     EXPECT_THAT(titles, testing::Not(testing::Contains(QString("dxy"))));
     EXPECT_FALSE(svg.hasText("all")) << "no legend for one series";
     EXPECT_TRUE(svg.hasText("Diversity along chr1, windows of 100 bp"));
     EXPECT_EQ(circlesOf(svg, NORTH), expectedSeries(drawn.out).at("all").markers);
+}
+
+// The haplotypes' measures exist for phased genotypes alone: an unphased file's picture leaves
+// out their panels, which no window defines, while its rows still say "not defined"; the same
+// genotypes phased have them.
+TEST_F(VcfPlot, PanelsOfHaplotypesOnlyForPhasedGenotypes) {
+    std::string phased = readFile(path("one.vcf"));
+    for (const std::string unphased : {"0/1", "1/0", "1/1", "0/0"})
+        for (std::size_t at = phased.find(unphased); at != std::string::npos;
+             at = phased.find(unphased, at))
+            phased[at + 1] = '|';
+    write("phased.vcf", phased);
+    for (const auto& [file, withHaplotypes] :
+         std::vector<std::pair<std::string, bool>>{{"one.vcf", false}, {"phased.vcf", true}}) {
+        const TRun drawn =
+            run("--tsv --populations populations.txt --window 100 --plot v.svg " + file);
+        ASSERT_EQ(drawn.status, 0) << drawn.err;
+        const std::vector<QString> titles = parseSvg(readFile(path("v.svg"))).turnedTexts();
+        EXPECT_EQ(titles, panelTitles(drawn.out)) << file;
+        EXPECT_THAT(titles, testing::IsSupersetOf({"pi", "theta W", "dxy"})) << file;
+        for (const QString haplotypes : {"Hd", "substring diversity"})
+            EXPECT_EQ(std::count(titles.begin(), titles.end(), haplotypes), withHaplotypes ? 1 : 0)
+                << file << ": " << haplotypes.toStdString();
+        const auto rows = vcfRows(drawn.out);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().at("haplotype_diversity") == "NA", !withHaplotypes) << file;
+    }
 }
 
 // Contigs laid end to end, each named under its middle, parted by a line, and no line of values
