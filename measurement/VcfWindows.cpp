@@ -121,24 +121,46 @@ private:
         for (std::vector<std::uint32_t>& counts : alleleCounts_)
             counts.assign(static_cast<std::size_t>(site.alleles), 0);
         missing_.assign(populations, 0);
+        // Counted in registers over each run of samples of one population, the two commonest
+        // alleles apart: an increment in memory for every copy would wait on the one before.
+        int p = -1;
+        std::uint32_t zeros = 0;
+        std::uint32_t ones = 0;
+        std::uint32_t missingCopies = 0;
+        const auto addRun = [&] {
+            if (p >= 0) {
+                alleleCounts_[p][0] += zeros;
+                if (ones > 0)
+                    alleleCounts_[p][1] += ones;
+                missing_[p] += missingCopies;
+            }
+            zeros = ones = missingCopies = 0;
+        };
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
+            if (populations_.ofSample[sample] != p) {
+                addRun();
+                p = populations_.ofSample[sample];
+            }
             const std::int32_t* copies = site.copies.data() + sample * site.width;
             int present = 0;
             int missing = 0;
             for (int c = 0; c < site.width && copies[c] != readers::NO_COPY; ++c) {
                 ++present;
-                missing += copies[c] == readers::MISSING_ALLELE ? 1 : 0;
+                const std::int32_t allele = copies[c];
+                if (allele == readers::MISSING_ALLELE)
+                    ++missing;
+                else if (allele == 0)
+                    ++zeros;
+                else if (allele == 1)
+                    ++ones;
+                else if (p >= 0)
+                    ++alleleCounts_[p][static_cast<std::size_t>(allele)];
             }
             ploidy_[sample] = std::max(ploidy_[sample], present);
-            const int p = populations_.ofSample[sample];
-            if (p < 0)
-                continue;
-            for (int c = 0; c < present; ++c)
-                if (copies[c] >= 0)
-                    ++alleleCounts_[p][static_cast<std::size_t>(copies[c])];
             const bool lone = present == 1 && missing == 1;
-            missing_[p] += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
+            missingCopies += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
         }
+        addRun();
     }
 
     // The sums of a site where every sample is called with its ploidy and holds one allele.

@@ -3,10 +3,12 @@
 #include "DecompressedInput.h"
 #include "PopulationReader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <htslib/hts.h>
+#include <htslib/kseq.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
@@ -28,6 +30,108 @@ bool isSymbolic(const char* allele) {
 
 std::string quietly(const char* text) {
     return text == nullptr ? std::string() : std::string(text);
+}
+
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The next tab-separated column of `line` from `at` on; `at` then stands after its tab, or at
+// the end.
+std::string_view nextColumn(std::string_view line, std::size_t& at) {
+    const std::size_t tab = line.find('\t', at);
+    const std::size_t end = tab == std::string_view::npos ? line.size() : tab;
+    const std::string_view column = line.substr(at, end - at);
+    at = tab == std::string_view::npos ? line.size() : tab + 1;
+    return column;
+}
+
+// ALT of single bases, as "C" or "C,T", or "." for none: the number of alleles with REF, or 0
+// for anything else.
+int quickAlleles(std::string_view alt) {
+    if (alt == ".")
+        return 1;
+    int alleles = 1;
+    for (std::size_t i = 0; i < alt.size(); i += 2) {
+        if (!isLetter(alt[i]) || (i + 1 < alt.size() && alt[i + 1] != ','))
+            return 0;
+        ++alleles;
+    }
+    return alt.empty() || alt.back() == ',' ? 0 : alleles;
+}
+
+// An INFO that htslib reads without a doubt: "." or keys of letters, digits, '_' and '.',
+// starting with a letter or '_', each with or without a value (which htslib reads leniently,
+// whatever it holds).
+bool isQuickInfo(std::string_view info) {
+    if (info == ".")
+        return true;
+    std::size_t entries = 0;
+    std::size_t at = 0;
+    while (at <= info.size()) {
+        std::size_t end = info.find(';', at);
+        if (end == std::string_view::npos)
+            end = info.size();
+        const std::string_view entry = info.substr(at, end - at);
+        const std::string_view key = entry.substr(0, entry.find('='));
+        if (!key.empty()) {
+            if (!isLetter(key[0]) && key[0] != '_')
+                return false;
+            for (const char c : key)
+                if (!isLetter(c) && !isDigit(c) && c != '_' && c != '.')
+                    return false;
+            ++entries;
+        }
+        at = end + 1;
+    }
+    // htslib refuses records of 65535 INFO entries or more.
+    return entries < 60000;
+}
+
+// Reads one sample's GT column from `c` on, up to its tab or the end, into at most `capacity`
+// copies: their number, or 0 when it is not alleles or '.' between '/' and '|', or more than
+// `capacity` copies. `c` then stands at the tab or the end.
+std::size_t quickGenotype(const char*& c, const char* end, std::int32_t* copies,
+                          std::size_t capacity, std::uint8_t& phased) {
+    // The common case first: two copies of one-digit alleles, or missing.
+    if (end - c >= 3 && (c[1] == '/' || c[1] == '|') && (end - c == 3 || c[3] == '\t') &&
+        (isDigit(c[0]) || c[0] == '.') && (isDigit(c[2]) || c[2] == '.') && capacity >= 2) {
+        copies[0] = c[0] == '.' ? MISSING_ALLELE : c[0] - '0';
+        copies[1] = c[2] == '.' ? MISSING_ALLELE : c[2] - '0';
+        phased = c[1] == '|';
+        c += 3;
+        return 2;
+    }
+    std::size_t n = 0;
+    phased = 1;
+    for (;;) {
+        if (c == end || n == capacity)
+            return 0;
+        if (*c == '.') {
+            copies[n++] = MISSING_ALLELE;
+            ++c;
+        } else {
+            // At most six digits: no allele number htslib could not hold.
+            const char* first = c;
+            std::int32_t allele = 0;
+            while (c != end && isDigit(*c) && c - first < 6)
+                allele = allele * 10 + (*c++ - '0');
+            if (c == first || (c != end && isDigit(*c)))
+                return 0;
+            copies[n++] = allele;
+        }
+        if (c == end || *c == '\t')
+            return n;
+        if (*c != '/' && *c != '|')
+            return 0;
+        if (*c == '/')
+            phased = 0;
+        ++c;
+    }
 }
 
 } // namespace
@@ -63,6 +167,9 @@ struct TVcfReader::THandles {
     bool isBcf() const { return hts_get_format(file)->format == bcf; }
 };
 
+TVcfRecordError::TVcfRecordError(std::int64_t record)
+    : TInputError("record " + std::to_string(record) + " is not valid VCF"), record_(record) {}
+
 bool looksLikeVariantCalls(std::string_view head) {
     return head.starts_with("##fileformat=VCF") || head.starts_with("BCF\x02");
 }
@@ -93,6 +200,10 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
         samples_.emplace_back(handles_->header->samples[i]);
     if (samples_.empty())
         throw TInputError("no samples: the file has no genotype columns to measure");
+    // htslib reads GT as genotypes only where the header declares it a String, or not at all.
+    const int gt = bcf_hdr_id2int(handles_->header, BCF_DT_ID, "GT");
+    quickGt_ = !bcf_hdr_idinfo_exists(handles_->header, BCF_HL_FMT, gt) ||
+               bcf_hdr_id2type(handles_->header, BCF_HL_FMT, gt) == BCF_HT_STR;
 }
 
 TVcfReader::~TVcfReader() = default;
@@ -106,7 +217,8 @@ std::int64_t TVcfReader::contigLength(int contig) const {
     return pair.val == nullptr ? 0 : static_cast<std::int64_t>(pair.val->info[0]);
 }
 
-TVcfRegion TVcfReader::seek(const std::string& region) {
+// Loads the file's index for `asked` (what the user asked for, as the messages name it).
+void TVcfReader::loadIndex(const std::string& asked) {
     THandles& h = *handles_;
     const std::string makeIndex =
         "; regions are read through an index: compress the file with bgzip and make one with "
@@ -115,17 +227,36 @@ TVcfRegion TVcfReader::seek(const std::string& region) {
         if (h.bcfIndex == nullptr)
             h.bcfIndex = bcf_index_load(path_.c_str());
         if (h.bcfIndex == nullptr)
-            throw TInputError("--region " + region + ": the file has no .csi index" + makeIndex);
+            throw TInputError(asked + ": the file has no .csi index" + makeIndex);
     } else {
         if (hts_get_format(h.file)->compression != bgzf)
-            throw TInputError("--region " + region + ": the file is not bgzip-compressed" +
-                              makeIndex);
+            throw TInputError(asked + ": the file is not bgzip-compressed" + makeIndex);
         if (h.tabixIndex == nullptr)
             h.tabixIndex = tbx_index_load(path_.c_str());
         if (h.tabixIndex == nullptr)
-            throw TInputError("--region " + region + ": the file has no .tbi or .csi index" +
-                              makeIndex);
+            throw TInputError(asked + ": the file has no .tbi or .csi index" + makeIndex);
     }
+}
+
+// Reads positions begin to end (0-based, end exclusive) of the header's `contig` from now on.
+TVcfRegion TVcfReader::startRegion(int contig, std::int64_t begin, std::int64_t end) {
+    THandles& h = *handles_;
+    if (h.iterator != nullptr)
+        hts_itr_destroy(h.iterator);
+    if (h.isBcf()) {
+        h.iterator = bcf_itr_queryi(h.bcfIndex, contig, begin, end);
+    } else {
+        const int tid = tbx_name2id(h.tabixIndex, bcf_hdr_id2name(h.header, contig));
+        h.iterator = tid < 0 ? nullptr : tbx_itr_queryi(h.tabixIndex, tid, begin, end);
+    }
+    region_ = {contig, begin + 1, end >= HTS_POS_MAX ? 0 : end};
+    inRegion_ = true;
+    return region_;
+}
+
+TVcfRegion TVcfReader::seek(const std::string& region) {
+    THandles& h = *handles_;
+    loadIndex("--region " + region);
     hts_pos_t begin = 0;
     hts_pos_t end = 0;
     const char* nameEnd = hts_parse_reg64(region.c_str(), &begin, &end);
@@ -136,29 +267,86 @@ TVcfRegion TVcfReader::seek(const std::string& region) {
     if (contig < 0)
         throw TInputError("--region " + region + ": the file has no contig '" +
                           escapedOnOneLine(name) + "'");
-    if (h.iterator != nullptr)
-        hts_itr_destroy(h.iterator);
-    h.iterator = h.isBcf() ? bcf_itr_querys(h.bcfIndex, h.header, region.c_str())
-                           : tbx_itr_querys(h.tabixIndex, region.c_str());
-    region_ = {contig, static_cast<std::int64_t>(begin) + 1,
-               end >= HTS_POS_MAX ? 0 : static_cast<std::int64_t>(end)};
-    inRegion_ = true;
-    return region_;
+    return startRegion(contig, begin, end);
+}
+
+TVcfRegion TVcfReader::seekContig(const std::string& contig) {
+    loadIndex("contig " + contig);
+    const int id = bcf_hdr_name2id(handles_->header, contig.c_str());
+    if (id < 0)
+        throw TInputError("the file has no contig '" + escapedOnOneLine(contig) + "'");
+    return startRegion(id, 0, HTS_POS_MAX);
+}
+
+std::optional<std::vector<std::string>> TVcfReader::indexedContigs() {
+    THandles& h = *handles_;
+    try {
+        loadIndex("the index");
+    } catch (const TInputError&) {
+        return std::nullopt;
+    }
+    int count = 0;
+    const char** names = h.isBcf() ? bcf_index_seqnames(h.bcfIndex, h.header, &count)
+                                   : tbx_seqnames(h.tabixIndex, &count);
+    // The order of the file is that of the first block of each contig.
+    std::vector<std::pair<std::uint64_t, std::string>> found;
+    bool complete = names != nullptr || count == 0;
+    for (int i = 0; complete && i < count; ++i) {
+        const int contig = bcf_hdr_name2id(h.header, names[i]);
+        complete = contig >= 0;
+        if (!complete)
+            break;
+        hts_itr_t* itr = h.isBcf() ? bcf_itr_queryi(h.bcfIndex, contig, 0, HTS_POS_MAX)
+                                   : tbx_itr_queryi(h.tabixIndex, i, 0, HTS_POS_MAX);
+        if (itr != nullptr && itr->n_off > 0)
+            found.emplace_back(itr->off[0].u, names[i]);
+        if (itr != nullptr)
+            hts_itr_destroy(itr);
+    }
+    free(names);
+    if (!complete)
+        return std::nullopt;
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> contigs;
+    for (auto& [offset, name] : found)
+        contigs.push_back(std::move(name));
+    return contigs;
+}
+
+// The next line of VCF text into the handles' line; false at the end.
+bool TVcfReader::readLine() {
+    THandles& h = *handles_;
+    int status = 0;
+    if (!inRegion_)
+        status = hts_getline(h.file, KS_SEP_LINE, &h.line);
+    else if (h.iterator == nullptr)
+        status = -1; // the index knows no record of the region
+    else
+        status = tbx_itr_next(h.file, h.tabixIndex, h.iterator, &h.line);
+    if (status == -1)
+        return false;
+    if (status < -1)
+        throw TVcfRecordError(records_ + 1);
+    return true;
 }
 
 bool TVcfReader::readRecord() {
     THandles& h = *handles_;
     int status = 0;
-    if (!inRegion_) {
-        status = bcf_read(h.file, h.header, h.record);
-    } else if (h.iterator == nullptr) {
-        status = -1; // the index knows no record of the region
-    } else if (h.isBcf()) {
-        status = bcf_itr_next(h.file, h.iterator, h.record);
+    quick_ = false;
+    if (h.isBcf() || (options_.fullParse && !inRegion_)) {
+        status = !inRegion_              ? bcf_read(h.file, h.header, h.record)
+                 : h.iterator == nullptr ? -1 // the index knows no record of the region
+                                         : bcf_itr_next(h.file, h.iterator, h.record);
     } else {
-        status = tbx_itr_next(h.file, h.tabixIndex, h.iterator, &h.line);
-        if (status >= 0)
-            status = vcf_parse(&h.line, h.header, h.record);
+        if (!readLine())
+            return false;
+        if (quickGt_ && !options_.fullParse && parseQuickly(std::string_view(h.line.s, h.line.l))) {
+            quick_ = true;
+            ++records_;
+            return true;
+        }
+        status = vcf_parse(&h.line, h.header, h.record);
     }
     if (status == -1)
         return false;
@@ -167,7 +355,108 @@ bool TVcfReader::readRecord() {
     // else wrong leaves the record unusable.
     constexpr int tolerated = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
     if (status < -1 || (h.record->errcode & ~tolerated) != 0)
-        throw TInputError("record " + std::to_string(records_) + " is not valid VCF");
+        throw TVcfRecordError(records_);
+    return true;
+}
+
+// The quick parse of a line whose sites the statistics take as they are: a contig of the
+// header, a position of digits, single bases, FILTER PASS or '.', an INFO htslib surely reads
+// and FORMAT "GT" alone, each sample's genotype being alleles or '.' between '/' or '|'. Any
+// other line is left to htslib (false), which reads it, or refuses it, as it always has.
+bool TVcfReader::parseQuickly(std::string_view line) {
+    std::size_t at = 0;
+    const std::string_view chrom = nextColumn(line, at);
+    const std::string_view pos = nextColumn(line, at);
+    nextColumn(line, at); // ID: htslib takes any
+    const std::string_view ref = nextColumn(line, at);
+    const std::string_view alt = nextColumn(line, at);
+    const std::string_view qual = nextColumn(line, at);
+    const std::string_view filter = nextColumn(line, at);
+    const std::string_view info = nextColumn(line, at);
+    const std::string_view format = nextColumn(line, at);
+    if (at >= line.size() || format != "GT" || qual.empty() ||
+        (filter != "PASS" && filter != ".") || ref.size() != 1 || !isLetter(ref[0]) ||
+        pos.empty() || pos.size() > 15 || !isQuickInfo(info))
+        return false;
+    std::int64_t position = 0;
+    for (const char digit : pos) {
+        if (!isDigit(digit))
+            return false;
+        position = position * 10 + (digit - '0');
+    }
+    const int alleles = quickAlleles(alt);
+    if (alleles == 0 || !quickContig(chrom) || !quickGenotypes(line.substr(at), alleles))
+        return false;
+    quickRecord_.contig = quickContigId_;
+    quickRecord_.position = position;
+    quickRecord_.alleles = alleles;
+    return true;
+}
+
+// Whether the header knows the contig; its id then in quickContigId_.
+bool TVcfReader::quickContig(std::string_view name) {
+    if (quickContigId_ >= 0 && name == quickContigName_)
+        return true;
+    quickContigName_ = name;
+    quickContigId_ = bcf_hdr_name2id(handles_->header, quickContigName_.c_str());
+    return quickContigId_ >= 0;
+}
+
+// Lays the samples' columns (one per sample, GT alone) out in copies_, `width` copies a
+// sample padded with NO_COPY, and their phases in phased_: the most copies of a sample, or 0
+// when a column is not a plain GT or a sample has more copies than `width`.
+std::size_t TVcfReader::layGenotypes(std::string_view columns, std::size_t width) {
+    const std::size_t samples = samples_.size();
+    copies_.resize(samples * width);
+    phased_.resize(samples);
+    std::size_t widest = 0;
+    const char* c = columns.data();
+    const char* const end = c + columns.size();
+    for (std::size_t sample = 0; sample < samples; ++sample) {
+        std::int32_t* copies = copies_.data() + sample * width;
+        const std::size_t n = quickGenotype(c, end, copies, width, phased_[sample]);
+        if (n == 0)
+            return 0;
+        std::fill(copies + n, copies + width, NO_COPY);
+        widest = std::max(widest, n);
+        if (sample + 1 < samples) {
+            if (c == end)
+                return 0; // fewer columns than samples
+            ++c;
+        }
+    }
+    return c == end ? widest : 0; // else more columns than samples
+}
+
+// Reads the samples' genotypes, as wide as the widest sample; false when a column is not a
+// plain GT.
+bool TVcfReader::quickGenotypes(std::string_view columns, int alleles) {
+    // Most sites are diploid: laid out two copies a sample at once, else again as wide as any
+    // genotype the quick parse reads.
+    constexpr std::size_t widestQuick = 16;
+    std::size_t width = 2;
+    std::size_t widest = layGenotypes(columns, width);
+    if (widest == 0) {
+        width = widestQuick;
+        widest = layGenotypes(columns, width);
+        if (widest == 0)
+            return false;
+    }
+    if (widest < width) {
+        const std::size_t samples = samples_.size();
+        for (std::size_t sample = 0; sample < samples; ++sample)
+            std::copy_n(copies_.data() + sample * width, widest, copies_.data() + sample * widest);
+        copies_.resize(samples * widest);
+    }
+    quickWidth_ = static_cast<int>(widest);
+    // htslib reads any allele number; the first one the site lacks is refused once the record
+    // is known to be measured.
+    quickRecord_.foreignAllele = -1;
+    for (const std::int32_t allele : copies_)
+        if (allele >= alleles) {
+            quickRecord_.foreignAllele = allele;
+            break;
+        }
     return true;
 }
 
@@ -216,10 +505,7 @@ void TVcfReader::readGenotypes(TVcfSite& site) {
         } else {
             const int allele = bcf_gt_allele(value);
             if (allele >= h.record->n_allele)
-                throw TInputError(contigName(h.record->rid) + ":" +
-                                  std::to_string(h.record->pos + 1) + ": a genotype names allele " +
-                                  std::to_string(allele) + " of a site with " +
-                                  std::to_string(h.record->n_allele) + " alleles");
+                throwForeignAllele(h.record->rid, h.record->pos + 1, allele, h.record->n_allele);
             copies_[i] = allele;
         }
     }
@@ -227,8 +513,39 @@ void TVcfReader::readGenotypes(TVcfSite& site) {
     site.phased = phased_;
 }
 
+void TVcfReader::throwForeignAllele(int contig, std::int64_t position, std::int32_t allele,
+                                    int alleles) const {
+    throw TInputError(contigName(contig) + ":" + std::to_string(position) +
+                      ": a genotype names allele " + std::to_string(allele) + " of a site with " +
+                      std::to_string(alleles) + " alleles");
+}
+
+// The site of a quick record, as next() hands it; false when it lies outside the region.
+bool TVcfReader::quickSite(TVcfSite& site) {
+    const TQuickRecord& record = quickRecord_;
+    if (inRegion_ &&
+        (record.position < region_.start || (region_.end > 0 && record.position > region_.end)))
+        return false;
+    if (record.alleles == 1)
+        invariantSeen_ = true;
+    if (record.foreignAllele >= 0)
+        throwForeignAllele(record.contig, record.position, record.foreignAllele, record.alleles);
+    site.contig = record.contig;
+    site.position = record.position;
+    site.alleles = record.alleles;
+    site.width = quickWidth_;
+    site.copies = copies_;
+    site.phased = phased_;
+    return true;
+}
+
 bool TVcfReader::next(TVcfSite& site) {
     while (readRecord()) {
+        if (quick_) {
+            if (quickSite(site))
+                return true;
+            continue;
+        }
         const bcf1_t* record = handles_->record;
         const std::int64_t position = record->pos + 1;
         // An index hands over records that overlap the region, and longer ones start before it.

@@ -4,8 +4,11 @@
 // the file's index where regions are asked for. Only the genotypes (GT) of single-base sites
 // are handed on; everything else is counted as skipped.
 
+#include "PopulationReader.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +67,21 @@ struct TVcfReadOptions {
     bool allFilters = false;
     // Threads that decompress BGZF besides the reading one.
     int decompressionThreads = 0;
+    // Every VCF text record through htslib's own parse, none through the reader's quick one
+    // for plain GT lines: the reference the quick one is checked against.
+    bool fullParse = false;
+};
+
+// A record htslib cannot read; `record` counts the records read before it from the start of
+// the file or of the first region, so that readers of parts of a file can tell the number a
+// reader of the whole file would.
+class TVcfRecordError : public TInputError {
+public:
+    explicit TVcfRecordError(std::int64_t record);
+    [[nodiscard]] std::int64_t record() const { return record_; }
+
+private:
+    std::int64_t record_;
 };
 
 class TVcfReader {
@@ -85,6 +103,15 @@ public:
     // without an index (saying how to make one) and for a contig the file does not know.
     TVcfRegion seek(const std::string& region);
 
+    // The contigs that the file's index holds records of, in the order of the file, each in
+    // the header; nothing for a file without an index, or whose index names a contig the
+    // header lacks (only a reading of the whole file then adds it as htslib does).
+    [[nodiscard]] std::optional<std::vector<std::string>> indexedContigs();
+
+    // Reads only the records of `contig` (a name indexedContigs() gave) from now on, as seek()
+    // does for the region of the whole contig, whatever its name holds (':' included).
+    TVcfRegion seekContig(const std::string& contig);
+
     // The next site to measure, skipping and counting what is not one; false at the end of
     // the file or region. Throws TInputError for a record htslib cannot read.
     bool next(TVcfSite& site);
@@ -92,12 +119,33 @@ public:
     [[nodiscard]] const TVcfSkipped& skipped() const { return skipped_; }
     // Whether a record without ALT has been seen: the file lists invariant sites too.
     [[nodiscard]] bool invariantRecordSeen() const { return invariantSeen_; }
+    // The records read so far, measured or not.
+    [[nodiscard]] std::int64_t recordsRead() const { return records_; }
 
 private:
     struct THandles;
+    // A record read by the quick parse of a VCF text line.
+    struct TQuickRecord {
+        int contig = 0;
+        std::int64_t position = 0;
+        int alleles = 1;
+        // The first allele number a genotype names that the site does not have, or -1.
+        std::int32_t foreignAllele = -1;
+    };
+
     bool readRecord();
+    bool readLine();
+    bool parseQuickly(std::string_view line);
+    bool quickContig(std::string_view name);
+    bool quickGenotypes(std::string_view columns, int alleles);
+    std::size_t layGenotypes(std::string_view columns, std::size_t width);
+    void loadIndex(const std::string& asked);
+    TVcfRegion startRegion(int contig, std::int64_t begin, std::int64_t end);
     bool isMeasured();
     void readGenotypes(TVcfSite& site);
+    void throwForeignAllele(int contig, std::int64_t position, std::int32_t allele,
+                            int alleles) const;
+    bool quickSite(TVcfSite& site);
 
     std::string path_;
     TVcfReadOptions options_;
@@ -105,6 +153,15 @@ private:
     std::vector<std::string> samples_;
     std::vector<std::int32_t> copies_;
     std::vector<std::uint8_t> phased_;
+    int quickWidth_ = 0;
+    // The record last read was read by the quick parse (else by htslib, into its record).
+    bool quick_ = false;
+    // Whether the header lets GT be read as htslib reads genotypes.
+    bool quickGt_ = false;
+    TQuickRecord quickRecord_;
+    // The contig of the latest quick record, to look names up only when they change.
+    std::string quickContigName_;
+    int quickContigId_ = -1;
     TVcfRegion region_;
     bool inRegion_ = false;
     std::int64_t records_ = 0;
