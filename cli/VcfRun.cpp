@@ -55,6 +55,7 @@ TVcfMeasureOptions measureOptions(const TVcfCommand& command) {
     const unsigned threads =
         command.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : command.threads;
     options.reading.decompressionThreads = threads > 1 ? static_cast<int>(threads) : 0;
+    options.threads = threads;
     return options;
 }
 

@@ -3,8 +3,13 @@
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace measure {
 
@@ -277,18 +282,22 @@ private:
 // The callable positions of each contig, merged, for --sites.
 using TCallable = std::map<std::string, std::vector<TGenomeWindow>>;
 
+// Where the rows of a pass go, each with whether its reader had seen an invariant record when
+// the row was made.
+using TRowSink = std::function<void(const TVcfWindowRow&, bool invariantSeen)>;
+
 // Reads the sites of the file or of one region, stretch by stretch (one per contig).
 class TVcfPass {
 public:
     TVcfPass(readers::TVcfReader& reader, const TVcfMeasureOptions& options,
-             const TPopulations& populations, const TCallable& callable, TRowGate& gate,
+             const TPopulations& populations, const TCallable& callable, const TRowSink& sink,
              TVcfSummary& summary)
         : reader_(reader), options_(options), populations_(populations), callable_(callable),
-          gate_(gate), summary_(summary), row_([this](const TVcfWindowRow& row) {
-              gate_.add(row, reader_.invariantRecordSeen());
+          summary_(summary), row_([this, &sink](const TVcfWindowRow& row) {
+              sink(row, reader_.invariantRecordSeen());
           }) {}
 
-    // Reads to the end of the file, or of `region` when given.
+    // Reads to the end of the file, or of `region` (read through the index) when given.
     void run(const std::optional<readers::TVcfRegion>& region) {
         readers::TVcfSite site;
         while (reader_.next(site)) {
@@ -362,7 +371,6 @@ private:
     const TVcfMeasureOptions& options_;
     const TPopulations& populations_;
     const TCallable& callable_;
-    TRowGate& gate_;
     TVcfSummary& summary_;
     std::function<void(const TVcfWindowRow&)> row_;
     std::optional<TStretch> stretch_;
@@ -372,6 +380,174 @@ private:
     std::set<int> seen_;
     const std::vector<TGenomeWindow> none_;
 };
+
+// What one part of the file (a region, or a whole contig) gave, for the rows to be handed out
+// in the order of the parts.
+struct TPartResult {
+    std::vector<std::pair<TVcfWindowRow, bool>> rows;
+    TVcfSummary summary;
+    std::int64_t records = 0;
+    bool invariantSeen = false;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// Measures the parts of an indexed file on several threads, each worker with its own reader,
+// and hands their rows to the gate in the order of the parts, as one reader reading them one
+// after the other would: the same rows, counts and first error. A part's rows wait until the
+// parts before it are handed out; workers run at most a few parts ahead, so that memory holds
+// the windows of one stretch per worker and the rows of the parts waiting their turn.
+class TParallelParts {
+public:
+    TParallelParts(const std::string& path, const TVcfMeasureOptions& options,
+                   const TPopulations& populations, const TCallable& callable,
+                   std::vector<std::string> parts, bool wholeContigs, unsigned workers)
+        : path_(path), options_(options), populations_(populations), callable_(callable),
+          parts_(std::move(parts)), wholeContigs_(wholeContigs), results_(parts_.size()),
+          ahead_(2 * workers) {
+        readers::TVcfReadOptions reading = options.reading;
+        // The threads left over decompress, shared among the workers.
+        reading.decompressionThreads =
+            std::max(0, reading.decompressionThreads - static_cast<int>(workers)) /
+            static_cast<int>(workers);
+        for (unsigned w = 0; w < workers; ++w)
+            workers_.emplace_back([this, reading] { work(reading); });
+    }
+
+    ~TParallelParts() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+
+    TParallelParts(const TParallelParts&) = delete;
+    TParallelParts& operator=(const TParallelParts&) = delete;
+
+    // Hands the rows of every part to `gate` in order, and adds their counts to `summary`;
+    // rethrows the first part's error as one reader would have met it. Returns whether an
+    // invariant record was seen.
+    bool handOut(TRowGate& gate, TVcfSummary& summary) {
+        bool invariantSeen = false;
+        std::int64_t recordsBefore = 0;
+        for (std::size_t part = 0; part < parts_.size(); ++part) {
+            TPartResult result = awaitPart(part);
+            for (const auto& [row, seen] : result.rows)
+                gate.add(row, invariantSeen || seen);
+            if (result.error)
+                rethrow(result.error, recordsBefore);
+            summary.skipped.indels += result.summary.skipped.indels;
+            summary.skipped.symbolic += result.summary.skipped.symbolic;
+            summary.skipped.filtered += result.summary.skipped.filtered;
+            summary.skipped.withoutGenotypes += result.summary.skipped.withoutGenotypes;
+            summary.notCallable += result.summary.notCallable;
+            invariantSeen = invariantSeen || result.invariantSeen;
+            recordsBefore += result.records;
+        }
+        return invariantSeen;
+    }
+
+private:
+    TPartResult awaitPart(std::size_t part) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return results_[part].done; });
+        TPartResult result = std::move(results_[part]);
+        handedOut_ = part + 1;
+        lock.unlock();
+        changed_.notify_all();
+        return result;
+    }
+
+    // A record htslib refused is numbered as a reader of the parts before it would number it.
+    static void rethrow(const std::exception_ptr& error, std::int64_t recordsBefore) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const readers::TVcfRecordError& refused) {
+            throw readers::TVcfRecordError(recordsBefore + refused.record());
+        }
+    }
+
+    void work(const readers::TVcfReadOptions& reading) {
+        std::unique_ptr<readers::TVcfReader> reader;
+        for (;;) {
+            std::size_t part = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return stopped_ || next_ >= parts_.size() || next_ < handedOut_ + ahead_;
+                });
+                if (stopped_ || next_ >= parts_.size())
+                    return;
+                part = next_++;
+            }
+            TPartResult result;
+            try {
+                if (!reader)
+                    reader = std::make_unique<readers::TVcfReader>(path_, reading);
+                measurePart(*reader, parts_[part], result);
+            } catch (...) {
+                result.error = std::current_exception();
+                reader.reset(); // a reader that failed is not read again
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                result.done = true;
+                results_[part] = std::move(result);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void measurePart(readers::TVcfReader& reader, const std::string& part, TPartResult& result) {
+        reader.restartCounts();
+        const TRowSink sink = [&result](const TVcfWindowRow& row, bool seen) {
+            result.rows.emplace_back(row, seen);
+        };
+        TVcfPass pass(reader, options_, populations_, callable_, sink, result.summary);
+        try {
+            pass.run(wholeContigs_ ? reader.seekContig(part) : reader.seek(part));
+        } catch (...) {
+            result.records = reader.recordsRead();
+            throw;
+        }
+        result.summary.skipped = reader.skipped();
+        result.records = reader.recordsRead();
+        result.invariantSeen = reader.invariantRecordSeen();
+    }
+
+    const std::string& path_;
+    const TVcfMeasureOptions& options_;
+    const TPopulations& populations_;
+    const TCallable& callable_;
+    const std::vector<std::string> parts_;
+    const bool wholeContigs_;
+    std::vector<TPartResult> results_;
+    const std::size_t ahead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;
+    std::size_t handedOut_ = 0;
+    bool stopped_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// The parts to measure at once: the regions asked for, or the contigs of the file's index;
+// nothing when one reader reads the file (one thread, no index, a single part).
+std::optional<std::pair<std::vector<std::string>, bool>>
+partsOfFile(readers::TVcfReader& reader, const TVcfMeasureOptions& options) {
+    if (options.threads <= 1)
+        return std::nullopt;
+    if (!options.regions.empty())
+        return options.regions.size() > 1 ? std::optional(std::pair(options.regions, false))
+                                          : std::nullopt;
+    std::optional<std::vector<std::string>> contigs = reader.indexedContigs();
+    if (!contigs || contigs->size() <= 1)
+        return std::nullopt;
+    return std::pair(std::move(*contigs), true);
+}
 
 } // namespace
 
@@ -385,10 +561,19 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);
+    if (auto parts = partsOfFile(reader, options)) {
+        const unsigned workers =
+            static_cast<unsigned>(std::min<std::size_t>(options.threads, parts->first.size()));
+        TParallelParts parallel(path, options, populations, callable, std::move(parts->first),
+                                parts->second, workers);
+        gate.finish(parallel.handOut(gate, summary));
+        return summary;
+    }
+    const TRowSink sink = [&gate](const TVcfWindowRow& row, bool seen) { gate.add(row, seen); };
     if (options.regions.empty())
-        TVcfPass(reader, options, populations, callable, gate, summary).run(std::nullopt);
+        TVcfPass(reader, options, populations, callable, sink, summary).run(std::nullopt);
     for (const std::string& region : options.regions)
-        TVcfPass(reader, options, populations, callable, gate, summary).run(reader.seek(region));
+        TVcfPass(reader, options, populations, callable, sink, summary).run(reader.seek(region));
     summary.skipped = reader.skipped();
     gate.finish(reader.invariantRecordSeen());
     return summary;

@@ -217,6 +217,12 @@ std::int64_t TVcfReader::contigLength(int contig) const {
     return pair.val == nullptr ? 0 : static_cast<std::int64_t>(pair.val->info[0]);
 }
 
+void TVcfReader::restartCounts() {
+    records_ = 0;
+    skipped_ = {};
+    invariantSeen_ = false;
+}
+
 // Loads the file's index for `asked` (what the user asked for, as the messages name it).
 void TVcfReader::loadIndex(const std::string& asked) {
     THandles& h = *handles_;

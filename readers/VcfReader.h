@@ -121,6 +121,9 @@ public:
     [[nodiscard]] bool invariantRecordSeen() const { return invariantSeen_; }
     // The records read so far, measured or not.
     [[nodiscard]] std::int64_t recordsRead() const { return records_; }
+    // Counts the records read and skipped, and the invariant ones seen, from nought again: for
+    // one reader to read several parts of a file, each counted apart.
+    void restartCounts();
 
 private:
     struct THandles;
