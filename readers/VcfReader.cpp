@@ -174,6 +174,24 @@ bool looksLikeVariantCalls(std::string_view head) {
     return head.starts_with("##fileformat=VCF") || head.starts_with("BCF\x02");
 }
 
+namespace {
+
+// htslib allocates the length a BCF header claims before it reads it; no real header comes near
+// this, and a damaged one must not take the machine's memory.
+constexpr std::uint32_t LONGEST_BCF_HEADER = 256u << 20;
+
+// The length of the header text that the BCF file at `path` claims.
+std::uint32_t claimedBcfHeaderLength(const std::string& path) {
+    TDecompressedInput input(path, nullptr);
+    const std::string_view head = input.peek(9);
+    std::uint32_t length = 0;
+    for (std::size_t i = head.size(); i-- > 5;)
+        length = length << 8 | static_cast<unsigned char>(head[i]);
+    return length;
+}
+
+} // namespace
+
 bool isVariantCallFile(const std::string& path) {
     TDecompressedInput input(path, nullptr);
     return looksLikeVariantCalls(input.peek(16));
@@ -189,6 +207,8 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
     const htsExactFormat format = hts_get_format(handles_->file)->format;
     if (format != vcf && format != bcf)
         throw TInputError("not VCF or BCF");
+    if (format == bcf && claimedBcfHeaderLength(path) > LONGEST_BCF_HEADER)
+        throw TInputError("the BCF header claims more than 256 MiB: the file is damaged");
     if (options.decompressionThreads > 0)
         hts_set_threads(handles_->file, options.decompressionThreads);
     handles_->header = bcf_hdr_read(handles_->file);
