@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <thread>
 
 namespace measure {
@@ -151,14 +153,12 @@ private:
             int missing = 0;
             for (int c = 0; c < site.width && copies[c] != readers::NO_COPY; ++c) {
                 ++present;
+                // Without branches for the common alleles, whose order no predictor guesses.
                 const std::int32_t allele = copies[c];
-                if (allele == readers::MISSING_ALLELE)
-                    ++missing;
-                else if (allele == 0)
-                    ++zeros;
-                else if (allele == 1)
-                    ++ones;
-                else if (p >= 0)
+                missing += allele == readers::MISSING_ALLELE ? 1 : 0;
+                zeros += allele == 0 ? 1u : 0u;
+                ones += allele == 1 ? 1u : 0u;
+                if (allele > 1 && p >= 0)
                     ++alleleCounts_[p][static_cast<std::size_t>(allele)];
             }
             ploidy_[sample] = std::max(ploidy_[sample], present);
@@ -286,14 +286,183 @@ using TCallable = std::map<std::string, std::vector<TGenomeWindow>>;
 // the row was made.
 using TRowSink = std::function<void(const TVcfWindowRow&, bool invariantSeen)>;
 
+// The sites a pass reads: straight from a reader, or read ahead on a thread of their own.
+class TSiteSource {
+public:
+    virtual ~TSiteSource() = default;
+    // As TVcfReader::next().
+    virtual bool next(readers::TVcfSite& site) = 0;
+    // Whether an invariant record was among those read up to the latest site (all of them
+    // once next() has returned false).
+    [[nodiscard]] virtual bool invariantRecordSeen() const = 0;
+    // Of a contig of a site next() has handed out.
+    [[nodiscard]] virtual std::string contigName(int contig) const = 0;
+    [[nodiscard]] virtual std::int64_t contigLength(int contig) const = 0;
+};
+
+class TDirectSource : public TSiteSource {
+public:
+    explicit TDirectSource(readers::TVcfReader& reader) : reader_(reader) {}
+    bool next(readers::TVcfSite& site) override { return reader_.next(site); }
+    bool invariantRecordSeen() const override { return reader_.invariantRecordSeen(); }
+    std::string contigName(int contig) const override { return reader_.contigName(contig); }
+    std::int64_t contigLength(int contig) const override { return reader_.contigLength(contig); }
+
+private:
+    readers::TVcfReader& reader_;
+};
+
+// Reads the sites on a thread of its own, a batch of them at a time, while the pass measures
+// the batch before: parsing and counting then take a core each. What next() hands out, the
+// flags and the first error are those of the reader, in the same order; memory holds a few
+// batches of about a megabyte each.
+class TReadAhead : public TSiteSource {
+public:
+    explicit TReadAhead(readers::TVcfReader& reader)
+        : reader_(reader), samples_(reader.samples().size()),
+          sitesPerBatch_(std::max<std::size_t>(64, (std::size_t{1} << 18) / (2 * samples_))),
+          producer_([this] { produce(); }) {}
+
+    ~TReadAhead() override {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        producer_.join();
+    }
+
+    TReadAhead(const TReadAhead&) = delete;
+    TReadAhead& operator=(const TReadAhead&) = delete;
+
+    bool next(readers::TVcfSite& site) override {
+        while (at_ == current_.sites.size()) {
+            if (current_.last) {
+                invariantSeen_ = current_.invariantSeenAtEnd;
+                if (current_.error)
+                    std::rethrow_exception(current_.error);
+                return false;
+            }
+            current_ = take();
+            at_ = 0;
+            for (auto& [contig, named] : current_.contigs)
+                contigs_[contig] = std::move(named);
+        }
+        const TSiteHead& head = current_.sites[at_++];
+        site.contig = head.contig;
+        site.position = head.position;
+        site.alleles = head.alleles;
+        site.width = head.width;
+        site.copies = std::span<const std::int32_t>(current_.copies)
+                          .subspan(head.copies, samples_ * static_cast<std::size_t>(head.width));
+        site.phased = std::span<const std::uint8_t>(current_.phased)
+                          .subspan(head.phased, samples_);
+        invariantSeen_ = head.invariantSeen;
+        return true;
+    }
+
+    bool invariantRecordSeen() const override { return invariantSeen_; }
+    std::string contigName(int contig) const override { return contigs_.at(contig).first; }
+    std::int64_t contigLength(int contig) const override { return contigs_.at(contig).second; }
+
+private:
+    struct TSiteHead {
+        int contig;
+        std::int64_t position;
+        int alleles;
+        int width;
+        std::size_t copies;
+        std::size_t phased;
+        bool invariantSeen;
+    };
+
+    struct TBatch {
+        std::vector<TSiteHead> sites;
+        std::vector<std::int32_t> copies;
+        std::vector<std::uint8_t> phased;
+        // The name and length of each contig that first appears in the batch: the reader's
+        // header is read on the producer's thread only, as htslib may add contigs to it.
+        std::vector<std::pair<int, std::pair<std::string, std::int64_t>>> contigs;
+        bool last = false;
+        bool invariantSeenAtEnd = false;
+        std::exception_ptr error;
+    };
+
+    static constexpr std::size_t BATCHES_AHEAD = 3;
+
+    TBatch take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty(); });
+        TBatch batch = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        return batch;
+    }
+
+    // Hands the batch over; false when the pass has stopped.
+    bool give(TBatch&& batch) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || ready_.size() < BATCHES_AHEAD; });
+        if (stopped_)
+            return false;
+        ready_.push_back(std::move(batch));
+        lock.unlock();
+        changed_.notify_all();
+        return true;
+    }
+
+    void produce() {
+        std::set<int> known;
+        TBatch batch;
+        try {
+            readers::TVcfSite site;
+            while (reader_.next(site)) {
+                if (known.insert(site.contig).second)
+                    batch.contigs.emplace_back(site.contig,
+                                               std::pair(reader_.contigName(site.contig),
+                                                         reader_.contigLength(site.contig)));
+                batch.sites.push_back({site.contig, site.position, site.alleles, site.width,
+                                       batch.copies.size(), batch.phased.size(),
+                                       reader_.invariantRecordSeen()});
+                batch.copies.insert(batch.copies.end(), site.copies.begin(), site.copies.end());
+                batch.phased.insert(batch.phased.end(), site.phased.begin(), site.phased.end());
+                if (batch.sites.size() >= sitesPerBatch_) {
+                    if (!give(std::move(batch)))
+                        return;
+                    batch = TBatch();
+                }
+            }
+        } catch (...) {
+            batch.error = std::current_exception();
+        }
+        batch.last = true;
+        batch.invariantSeenAtEnd = reader_.invariantRecordSeen();
+        give(std::move(batch));
+    }
+
+    readers::TVcfReader& reader_;
+    const std::size_t samples_;
+    const std::size_t sitesPerBatch_;
+    TBatch current_;
+    std::size_t at_ = 0;
+    bool invariantSeen_ = false;
+    std::map<int, std::pair<std::string, std::int64_t>> contigs_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TBatch> ready_;
+    bool stopped_ = false;
+    std::thread producer_;
+};
+
 // Reads the sites of the file or of one region, stretch by stretch (one per contig).
 class TVcfPass {
 public:
-    TVcfPass(readers::TVcfReader& reader, const TVcfMeasureOptions& options,
+    TVcfPass(TSiteSource& reader, std::size_t samples, const TVcfMeasureOptions& options,
              const TPopulations& populations, const TCallable& callable, const TRowSink& sink,
              TVcfSummary& summary)
-        : reader_(reader), options_(options), populations_(populations), callable_(callable),
-          summary_(summary), row_([this, &sink](const TVcfWindowRow& row) {
+        : reader_(reader), samples_(samples), options_(options), populations_(populations),
+          callable_(callable), summary_(summary), row_([this, &sink](const TVcfWindowRow& row) {
               sink(row, reader_.invariantRecordSeen());
           }) {}
 
@@ -339,7 +508,7 @@ private:
             callable = found == callable_.end() ? &none_ : &found->second;
         }
         stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_,
-                         reader_.samples().size(), stretch, reader_.contigName(contig), callable,
+                         samples_, stretch, reader_.contigName(contig), callable,
                          row_);
         stretchEnd_ = stretch.end;
     }
@@ -367,7 +536,8 @@ private:
         stretch_.reset();
     }
 
-    readers::TVcfReader& reader_;
+    TSiteSource& reader_;
+    const std::size_t samples_;
     const TVcfMeasureOptions& options_;
     const TPopulations& populations_;
     const TCallable& callable_;
@@ -506,7 +676,9 @@ private:
         const TRowSink sink = [&result](const TVcfWindowRow& row, bool seen) {
             result.rows.emplace_back(row, seen);
         };
-        TVcfPass pass(reader, options_, populations_, callable_, sink, result.summary);
+        TDirectSource source(reader);
+        TVcfPass pass(source, reader.samples().size(), options_, populations_, callable_, sink,
+                      result.summary);
         try {
             pass.run(wholeContigs_ ? reader.seekContig(part) : reader.seek(part));
         } catch (...) {
@@ -570,10 +742,19 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
         return summary;
     }
     const TRowSink sink = [&gate](const TVcfWindowRow& row, bool seen) { gate.add(row, seen); };
+    const auto pass = [&](const std::optional<readers::TVcfRegion>& region) {
+        std::unique_ptr<TSiteSource> source;
+        if (options.threads > 1)
+            source = std::make_unique<TReadAhead>(reader);
+        else
+            source = std::make_unique<TDirectSource>(reader);
+        TVcfPass(*source, reader.samples().size(), options, populations, callable, sink, summary)
+            .run(region);
+    };
     if (options.regions.empty())
-        TVcfPass(reader, options, populations, callable, sink, summary).run(std::nullopt);
+        pass(std::nullopt);
     for (const std::string& region : options.regions)
-        TVcfPass(reader, options, populations, callable, sink, summary).run(reader.seek(region));
+        pass(reader.seek(region));
     summary.skipped = reader.skipped();
     gate.finish(reader.invariantRecordSeen());
     return summary;
