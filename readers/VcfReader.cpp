@@ -390,6 +390,9 @@ bool TVcfReader::readRecord() {
 // and FORMAT "GT" alone, each sample's genotype being alleles or '.' between '/' or '|'. Any
 // other line is left to htslib (false), which reads it, or refuses it, as it always has.
 bool TVcfReader::parseQuickly(std::string_view line) {
+    // htslib reads a line as a C string, to its first NUL.
+    if (std::memchr(line.data(), '\0', line.size()) != nullptr)
+        return false;
     std::size_t at = 0;
     const std::string_view chrom = nextColumn(line, at);
     const std::string_view pos = nextColumn(line, at);

@@ -126,7 +126,7 @@ std::string record(std::mt19937& random, std::int64_t position, std::size_t samp
         {std::to_string(position)},
         {"0", "x", "7a", "007"},
         {".", "rs7"},
-        {""},
+        {"", std::string("r\0s", 3)},
         {"A", "C", "a", "N"},
         {"AT", "", "."},
         {alt},
