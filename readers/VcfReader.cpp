@@ -97,7 +97,24 @@ bool isQuickInfo(std::string_view info) {
 // `capacity` copies. `c` then stands at the tab or the end.
 std::size_t quickGenotype(const char*& c, const char* end, std::int32_t* copies,
                           std::size_t capacity, std::uint8_t& phased) {
-    // The common case first: two copies of one-digit alleles, or missing.
+    // The commonest of all, a homozygous reference genotype followed by another column, in
+    // one comparison.
+    if (end - c >= 4 && capacity >= 2) {
+        std::uint32_t four = 0;
+        std::memcpy(&four, c, 4);
+        std::uint32_t unphased = 0;
+        std::uint32_t phasedAlike = 0;
+        std::memcpy(&unphased, "0/0\t", 4);
+        std::memcpy(&phasedAlike, "0|0\t", 4);
+        if (four == unphased || four == phasedAlike) {
+            copies[0] = 0;
+            copies[1] = 0;
+            phased = four == phasedAlike ? 1 : 0;
+            c += 3;
+            return 2;
+        }
+    }
+    // Then two copies of one-digit alleles, or missing.
     if (end - c >= 3 && (c[1] == '/' || c[1] == '|') && (end - c == 3 || c[3] == '\t') &&
         (isDigit(c[0]) || c[0] == '.') && (isDigit(c[2]) || c[2] == '.') && capacity >= 2) {
         copies[0] = c[0] == '.' ? MISSING_ALLELE : c[0] - '0';
@@ -441,9 +458,13 @@ std::size_t TVcfReader::layGenotypes(std::string_view columns, std::size_t width
     std::size_t widest = 0;
     const char* c = columns.data();
     const char* const end = c + columns.size();
+    // Held apart from the vectors: a byte written through phases could otherwise be the
+    // vectors' own pointers, to be read again after every sample.
+    std::int32_t* const allCopies = copies_.data();
+    std::uint8_t* const phases = phased_.data();
     for (std::size_t sample = 0; sample < samples; ++sample) {
-        std::int32_t* copies = copies_.data() + sample * width;
-        const std::size_t n = quickGenotype(c, end, copies, width, phased_[sample]);
+        std::int32_t* copies = allCopies + sample * width;
+        const std::size_t n = quickGenotype(c, end, copies, width, phases[sample]);
         if (n == 0)
             return 0;
         std::fill(copies + n, copies + width, NO_COPY);
