@@ -54,7 +54,10 @@ TVcfMeasureOptions measureOptions(const TVcfCommand& command) {
     options.reading.allFilters = command.allFilters;
     const unsigned threads =
         command.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : command.threads;
-    options.reading.decompressionThreads = threads > 1 ? static_cast<int>(threads) : 0;
+    // One thread parses what the others decompress: more than a few of them wait.
+    constexpr unsigned decompressing = 4;
+    options.reading.decompressionThreads =
+        threads > 1 ? static_cast<int>(std::min(threads, decompressing)) : 0;
     options.threads = threads;
     return options;
 }

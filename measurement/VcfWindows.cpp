@@ -355,8 +355,7 @@ public:
         site.width = head.width;
         site.copies = std::span<const std::int32_t>(current_.copies)
                           .subspan(head.copies, samples_ * static_cast<std::size_t>(head.width));
-        site.phased = std::span<const std::uint8_t>(current_.phased)
-                          .subspan(head.phased, samples_);
+        site.phased = std::span<const std::uint8_t>(current_.phased).subspan(head.phased, samples_);
         invariantSeen_ = head.invariantSeen;
         return true;
     }
@@ -507,9 +506,8 @@ private:
             const auto found = callable_.find(reader_.contigName(contig));
             callable = found == callable_.end() ? &none_ : &found->second;
         }
-        stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_,
-                         samples_, stretch, reader_.contigName(contig), callable,
-                         row_);
+        stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_, samples_,
+                         stretch, reader_.contigName(contig), callable, row_);
         stretchEnd_ = stretch.end;
     }
 
@@ -577,9 +575,9 @@ public:
           ahead_(2 * workers) {
         readers::TVcfReadOptions reading = options.reading;
         // The threads left over decompress, shared among the workers.
+        const unsigned spare = (options.threads - std::min(options.threads, workers)) / workers;
         reading.decompressionThreads =
-            std::max(0, reading.decompressionThreads - static_cast<int>(workers)) /
-            static_cast<int>(workers);
+            std::min(reading.decompressionThreads, static_cast<int>(spare));
         for (unsigned w = 0; w < workers; ++w)
             workers_.emplace_back([this, reading] { work(reading); });
     }
