@@ -64,34 +64,6 @@ int quickAlleles(std::string_view alt) {
     return alt.empty() || alt.back() == ',' ? 0 : alleles;
 }
 
-// An INFO that htslib reads without a doubt: "." or keys of letters, digits, '_' and '.',
-// starting with a letter or '_', each with or without a value (which htslib reads leniently,
-// whatever it holds).
-bool isQuickInfo(std::string_view info) {
-    if (info == ".")
-        return true;
-    std::size_t entries = 0;
-    std::size_t at = 0;
-    while (at <= info.size()) {
-        std::size_t end = info.find(';', at);
-        if (end == std::string_view::npos)
-            end = info.size();
-        const std::string_view entry = info.substr(at, end - at);
-        const std::string_view key = entry.substr(0, entry.find('='));
-        if (!key.empty()) {
-            if (!isLetter(key[0]) && key[0] != '_')
-                return false;
-            for (const char c : key)
-                if (!isLetter(c) && !isDigit(c) && c != '_' && c != '.')
-                    return false;
-            ++entries;
-        }
-        at = end + 1;
-    }
-    // htslib refuses records of 65535 INFO entries or more.
-    return entries < 60000;
-}
-
 // Reads one sample's GT column from `c` on, up to its tab or the end, into at most `capacity`
 // copies: their number, or 0 when it is not alleles or '.' between '/' and '|', or more than
 // `capacity` copies. `c` then stands at the tab or the end.
@@ -237,10 +209,7 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
         samples_.emplace_back(handles_->header->samples[i]);
     if (samples_.empty())
         throw TInputError("no samples: the file has no genotype columns to measure");
-    // htslib reads GT as genotypes only where the header declares it a String, or not at all.
-    const int gt = bcf_hdr_id2int(handles_->header, BCF_DT_ID, "GT");
-    quickGt_ = !bcf_hdr_idinfo_exists(handles_->header, BCF_HL_FMT, gt) ||
-               bcf_hdr_id2type(handles_->header, BCF_HL_FMT, gt) == BCF_HT_STR;
+    quickGt_ = declaresGenotypes();
 }
 
 TVcfReader::~TVcfReader() = default;
@@ -390,6 +359,8 @@ bool TVcfReader::readRecord() {
             return true;
         }
         status = vcf_parse(&h.line, h.header, h.record);
+        if (!quickGt_)
+            quickGt_ = declaresGenotypes();
     }
     if (status == -1)
         return false;
@@ -403,9 +374,11 @@ bool TVcfReader::readRecord() {
 }
 
 // The quick parse of a line whose sites the statistics take as they are: a contig of the
-// header, a position of digits, single bases, FILTER PASS or '.', an INFO htslib surely reads
-// and FORMAT "GT" alone, each sample's genotype being alleles or '.' between '/' or '|'. Any
-// other line is left to htslib (false), which reads it, or refuses it, as it always has.
+// header, a position of digits, single bases, FILTER PASS or '.', an INFO of keys the header
+// declares and FORMAT "GT" alone (declared a String), each sample's genotype being alleles or
+// '.' between '/' or '|'. Any other line is left to htslib (false), which reads it, or
+// refuses it, as it always has; nothing the quick parse takes would make htslib add to the
+// header, so that htslib reads the lines after it as it would have.
 bool TVcfReader::parseQuickly(std::string_view line) {
     // htslib reads a line as a C string, to its first NUL.
     if (std::memchr(line.data(), '\0', line.size()) != nullptr)
@@ -437,6 +410,40 @@ bool TVcfReader::parseQuickly(std::string_view line) {
     quickRecord_.position = position;
     quickRecord_.alleles = alleles;
     return true;
+}
+
+// An INFO that htslib reads without a doubt and without adding to the header: "." or keys the
+// header declares as INFO, each with or without a value (which htslib reads leniently,
+// whatever it holds).
+bool TVcfReader::isQuickInfo(std::string_view info) {
+    if (info == ".")
+        return true;
+    std::size_t entries = 0;
+    std::size_t at = 0;
+    while (at <= info.size()) {
+        std::size_t end = info.find(';', at);
+        if (end == std::string_view::npos)
+            end = info.size();
+        const std::string_view entry = info.substr(at, end - at);
+        if (const std::string_view key = entry.substr(0, entry.find('=')); !key.empty()) {
+            quickKey_ = key;
+            const int id = bcf_hdr_id2int(handles_->header, BCF_DT_ID, quickKey_.c_str());
+            if (!bcf_hdr_idinfo_exists(handles_->header, BCF_HL_INFO, id))
+                return false;
+            ++entries;
+        }
+        at = end + 1;
+    }
+    // htslib refuses records of 65535 INFO entries or more.
+    return entries < 60000;
+}
+
+// Whether the header declares GT a String, as htslib reads genotypes (htslib adds that
+// declaration to a header without one, at the first record that has GT).
+bool TVcfReader::declaresGenotypes() const {
+    const int id = bcf_hdr_id2int(handles_->header, BCF_DT_ID, "GT");
+    return bcf_hdr_idinfo_exists(handles_->header, BCF_HL_FMT, id) &&
+           bcf_hdr_id2type(handles_->header, BCF_HL_FMT, id) == BCF_HT_STR;
 }
 
 // Whether the header knows the contig; its id then in quickContigId_.

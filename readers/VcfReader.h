@@ -140,6 +140,8 @@ private:
     bool readLine();
     bool parseQuickly(std::string_view line);
     bool quickContig(std::string_view name);
+    bool isQuickInfo(std::string_view info);
+    [[nodiscard]] bool declaresGenotypes() const;
     bool quickGenotypes(std::string_view columns, int alleles);
     std::size_t layGenotypes(std::string_view columns, std::size_t width);
     void loadIndex(const std::string& asked);
@@ -159,8 +161,9 @@ private:
     int quickWidth_ = 0;
     // The record last read was read by the quick parse (else by htslib, into its record).
     bool quick_ = false;
-    // Whether the header lets GT be read as htslib reads genotypes.
+    // Whether the header declares GT as htslib reads genotypes.
     bool quickGt_ = false;
+    std::string quickKey_;
     TQuickRecord quickRecord_;
     // The contig of the latest quick record, to look names up only when they change.
     std::string quickContigName_;

@@ -160,6 +160,8 @@ std::string header(std::size_t samples, bool genotypesDeclared, const char* geno
                        "##contig=<ID=chr2>\n"
                        "##INFO=<ID=DP,Number=1,Type=Integer,Description=\"d\">\n"
                        "##INFO=<ID=AF,Number=A,Type=Float,Description=\"f\">\n"
+                       "##INFO=<ID=X,Number=0,Type=Flag,Description=\"x\">\n"
+                       "##INFO=<ID=END,Number=1,Type=Integer,Description=\"e\">\n"
                        "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"d\">\n"
                        "##FILTER=<ID=q10,Description=\"q\">\n";
     if (genotypesDeclared)
