@@ -414,6 +414,13 @@ private:
     void produce() {
         std::set<int> known;
         TBatch batch;
+        // Room for a batch of diploid sites from the start, not grown copy by copy.
+        const auto reserve = [&] {
+            batch.sites.reserve(sitesPerBatch_);
+            batch.copies.reserve(sitesPerBatch_ * samples_ * 2);
+            batch.phased.reserve(sitesPerBatch_ * samples_);
+        };
+        reserve();
         try {
             readers::TVcfSite site;
             while (reader_.next(site)) {
@@ -430,6 +437,7 @@ private:
                     if (!give(std::move(batch)))
                         return;
                     batch = TBatch();
+                    reserve();
                 }
             }
         } catch (...) {
