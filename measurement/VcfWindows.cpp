@@ -3,6 +3,7 @@
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -679,7 +680,11 @@ private:
 
     void measurePart(readers::TVcfReader& reader, const std::string& part, TPartResult& result) {
         reader.restartCounts();
-        const TRowSink sink = [&result](const TVcfWindowRow& row, bool seen) {
+        // A part after a failed one is not needed: its pass ends at its next row.
+        struct TStopped {};
+        const TRowSink sink = [this, &result](const TVcfWindowRow& row, bool seen) {
+            if (stopped_.load(std::memory_order_relaxed))
+                throw TStopped();
             result.rows.emplace_back(row, seen);
         };
         TDirectSource source(reader);
@@ -708,7 +713,7 @@ private:
     std::condition_variable changed_;
     std::size_t next_ = 0;
     std::size_t handedOut_ = 0;
-    bool stopped_ = false;
+    std::atomic<bool> stopped_ = false;
     std::vector<std::thread> workers_;
 };
 
