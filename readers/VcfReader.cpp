@@ -123,6 +123,109 @@ std::size_t quickGenotype(const char*& c, const char* end, std::int32_t* copies,
     }
 }
 
+// Lays the samples' columns (one per sample, GT alone) out from `copies` on, `width` copies a
+// sample padded with NO_COPY, and their phases from `phases` on: the most copies of a sample,
+// or 0 when a column is not a plain GT or a sample has more copies than `width`.
+std::size_t layGenotypes(std::string_view columns, std::size_t samples, std::size_t width,
+                         std::int32_t* const allCopies, std::uint8_t* const phases) {
+    std::size_t widest = 0;
+    const char* c = columns.data();
+    const char* const end = c + columns.size();
+    for (std::size_t sample = 0; sample < samples; ++sample) {
+        std::int32_t* copies = allCopies + sample * width;
+        const std::size_t n = quickGenotype(c, end, copies, width, phases[sample]);
+        if (n == 0)
+            return 0;
+        std::fill(copies + n, copies + width, NO_COPY);
+        widest = std::max(widest, n);
+        if (sample + 1 < samples) {
+            if (c == end)
+                return 0; // fewer columns than samples
+            ++c;
+        }
+    }
+    return c == end ? widest : 0; // else more columns than samples
+}
+
+// Appends the samples' genotypes to `copies` and `phased`, as wide as the widest sample, and
+// sets the line's width and first foreign allele; false, with nothing appended, when a column
+// is not a plain GT.
+bool appendGenotypes(std::string_view columns, std::size_t samples,
+                     std::vector<std::int32_t>& copies, std::vector<std::uint8_t>& phased,
+                     TQuickLine& line) {
+    const std::size_t copiesAt = copies.size();
+    const std::size_t phasedAt = phased.size();
+    phased.resize(phasedAt + samples);
+    // Most sites are diploid: laid out two copies a sample at once, else again as wide as any
+    // genotype the quick parse reads.
+    constexpr std::size_t widestQuick = 16;
+    std::size_t width = 2;
+    copies.resize(copiesAt + samples * width);
+    std::size_t widest =
+        layGenotypes(columns, samples, width, copies.data() + copiesAt, phased.data() + phasedAt);
+    if (widest == 0) {
+        width = widestQuick;
+        copies.resize(copiesAt + samples * width);
+        widest = layGenotypes(columns, samples, width, copies.data() + copiesAt,
+                              phased.data() + phasedAt);
+        if (widest == 0) {
+            copies.resize(copiesAt);
+            phased.resize(phasedAt);
+            return false;
+        }
+    }
+    std::int32_t* const laid = copies.data() + copiesAt;
+    if (widest < width) {
+        for (std::size_t sample = 0; sample < samples; ++sample)
+            std::copy_n(laid + sample * width, widest, laid + sample * widest);
+        copies.resize(copiesAt + samples * widest);
+    }
+    line.width = static_cast<int>(widest);
+    // htslib reads any allele number; the first one the site lacks is refused once the record
+    // is known to be measured.
+    line.foreignAllele = -1;
+    for (std::size_t i = 0; i < samples * widest; ++i)
+        if (laid[i] >= line.alleles) {
+            line.foreignAllele = laid[i];
+            break;
+        }
+    return true;
+}
+
+// The quick parse of a line whose sites the statistics take as they are, reading nothing but
+// the line: a position of digits, single bases, FILTER PASS or '.', FORMAT "GT" alone, each
+// sample's genotype being alleles or '.' between '/' or '|'; the contig and INFO are left for
+// the header to judge. Appends the genotypes to `copies` and `phased`; false, with nothing
+// appended, for any other line.
+bool parseQuickLine(std::string_view line, std::size_t samples, std::vector<std::int32_t>& copies,
+                    std::vector<std::uint8_t>& phased, TQuickLine& quick) {
+    // htslib reads a line as a C string, to its first NUL.
+    if (std::memchr(line.data(), '\0', line.size()) != nullptr)
+        return false;
+    std::size_t at = 0;
+    quick.chrom = nextColumn(line, at);
+    const std::string_view pos = nextColumn(line, at);
+    nextColumn(line, at); // ID: htslib takes any
+    const std::string_view ref = nextColumn(line, at);
+    const std::string_view alt = nextColumn(line, at);
+    const std::string_view qual = nextColumn(line, at);
+    const std::string_view filter = nextColumn(line, at);
+    quick.info = nextColumn(line, at);
+    const std::string_view format = nextColumn(line, at);
+    if (at >= line.size() || format != "GT" || qual.empty() ||
+        (filter != "PASS" && filter != ".") || ref.size() != 1 || !isLetter(ref[0]) ||
+        pos.empty() || pos.size() > 15)
+        return false;
+    quick.position = 0;
+    for (const char digit : pos) {
+        if (!isDigit(digit))
+            return false;
+        quick.position = quick.position * 10 + (digit - '0');
+    }
+    quick.alleles = quickAlleles(alt);
+    return quick.alleles != 0 && appendGenotypes(line.substr(at), samples, copies, phased, quick);
+}
+
 } // namespace
 
 struct TVcfReader::THandles {
@@ -353,7 +456,7 @@ bool TVcfReader::readRecord() {
     } else {
         if (!readLine())
             return false;
-        if (quickGt_ && !options_.fullParse && parseQuickly(std::string_view(h.line.s, h.line.l))) {
+        if (!options_.fullParse && parseQuickly(std::string_view(h.line.s, h.line.l))) {
             quick_ = true;
             ++records_;
             return true;
@@ -373,42 +476,32 @@ bool TVcfReader::readRecord() {
     return true;
 }
 
-// The quick parse of a line whose sites the statistics take as they are: a contig of the
-// header, a position of digits, single bases, FILTER PASS or '.', an INFO of keys the header
-// declares and FORMAT "GT" alone (declared a String), each sample's genotype being alleles or
-// '.' between '/' or '|'. Any other line is left to htslib (false), which reads it, or
-// refuses it, as it always has; nothing the quick parse takes would make htslib add to the
+// The quick parse of a line, then what it needs of the header: the contig, the INFO keys and
+// GT declared (see parseQuickLine). Any other line is left to htslib (false), which reads it,
+// or refuses it, as it always has; nothing the quick parse takes would make htslib add to the
 // header, so that htslib reads the lines after it as it would have.
 bool TVcfReader::parseQuickly(std::string_view line) {
-    // htslib reads a line as a C string, to its first NUL.
-    if (std::memchr(line.data(), '\0', line.size()) != nullptr)
+    TQuickLine quick;
+    copies_.clear();
+    phased_.clear();
+    if (!parseQuickLine(line, samples_.size(), copies_, phased_, quick))
         return false;
-    std::size_t at = 0;
-    const std::string_view chrom = nextColumn(line, at);
-    const std::string_view pos = nextColumn(line, at);
-    nextColumn(line, at); // ID: htslib takes any
-    const std::string_view ref = nextColumn(line, at);
-    const std::string_view alt = nextColumn(line, at);
-    const std::string_view qual = nextColumn(line, at);
-    const std::string_view filter = nextColumn(line, at);
-    const std::string_view info = nextColumn(line, at);
-    const std::string_view format = nextColumn(line, at);
-    if (at >= line.size() || format != "GT" || qual.empty() ||
-        (filter != "PASS" && filter != ".") || ref.size() != 1 || !isLetter(ref[0]) ||
-        pos.empty() || pos.size() > 15 || !isQuickInfo(info))
-        return false;
-    std::int64_t position = 0;
-    for (const char digit : pos) {
-        if (!isDigit(digit))
-            return false;
-        position = position * 10 + (digit - '0');
-    }
-    const int alleles = quickAlleles(alt);
-    if (alleles == 0 || !quickContig(chrom) || !quickGenotypes(line.substr(at), alleles))
+    return takeQuickLine(quick, copies_, phased_);
+}
+
+// Whether the header lets a quickly parsed line stand as htslib would read it; its record
+// then in quickRecord_, its genotypes those of `copies` and `phased`.
+bool TVcfReader::takeQuickLine(const TQuickLine& line, std::span<const std::int32_t> copies,
+                               std::span<const std::uint8_t> phased) {
+    if (!quickGt_ || !isQuickInfo(line.info) || !quickContig(line.chrom))
         return false;
     quickRecord_.contig = quickContigId_;
-    quickRecord_.position = position;
-    quickRecord_.alleles = alleles;
+    quickRecord_.position = line.position;
+    quickRecord_.alleles = line.alleles;
+    quickRecord_.width = line.width;
+    quickRecord_.foreignAllele = line.foreignAllele;
+    quickCopies_ = copies;
+    quickPhased_ = phased;
     return true;
 }
 
@@ -453,68 +546,6 @@ bool TVcfReader::quickContig(std::string_view name) {
     quickContigName_ = name;
     quickContigId_ = bcf_hdr_name2id(handles_->header, quickContigName_.c_str());
     return quickContigId_ >= 0;
-}
-
-// Lays the samples' columns (one per sample, GT alone) out in copies_, `width` copies a
-// sample padded with NO_COPY, and their phases in phased_: the most copies of a sample, or 0
-// when a column is not a plain GT or a sample has more copies than `width`.
-std::size_t TVcfReader::layGenotypes(std::string_view columns, std::size_t width) {
-    const std::size_t samples = samples_.size();
-    copies_.resize(samples * width);
-    phased_.resize(samples);
-    std::size_t widest = 0;
-    const char* c = columns.data();
-    const char* const end = c + columns.size();
-    // Held apart from the vectors: a byte written through phases could otherwise be the
-    // vectors' own pointers, to be read again after every sample.
-    std::int32_t* const allCopies = copies_.data();
-    std::uint8_t* const phases = phased_.data();
-    for (std::size_t sample = 0; sample < samples; ++sample) {
-        std::int32_t* copies = allCopies + sample * width;
-        const std::size_t n = quickGenotype(c, end, copies, width, phases[sample]);
-        if (n == 0)
-            return 0;
-        std::fill(copies + n, copies + width, NO_COPY);
-        widest = std::max(widest, n);
-        if (sample + 1 < samples) {
-            if (c == end)
-                return 0; // fewer columns than samples
-            ++c;
-        }
-    }
-    return c == end ? widest : 0; // else more columns than samples
-}
-
-// Reads the samples' genotypes, as wide as the widest sample; false when a column is not a
-// plain GT.
-bool TVcfReader::quickGenotypes(std::string_view columns, int alleles) {
-    // Most sites are diploid: laid out two copies a sample at once, else again as wide as any
-    // genotype the quick parse reads.
-    constexpr std::size_t widestQuick = 16;
-    std::size_t width = 2;
-    std::size_t widest = layGenotypes(columns, width);
-    if (widest == 0) {
-        width = widestQuick;
-        widest = layGenotypes(columns, width);
-        if (widest == 0)
-            return false;
-    }
-    if (widest < width) {
-        const std::size_t samples = samples_.size();
-        for (std::size_t sample = 0; sample < samples; ++sample)
-            std::copy_n(copies_.data() + sample * width, widest, copies_.data() + sample * widest);
-        copies_.resize(samples * widest);
-    }
-    quickWidth_ = static_cast<int>(widest);
-    // htslib reads any allele number; the first one the site lacks is refused once the record
-    // is known to be measured.
-    quickRecord_.foreignAllele = -1;
-    for (const std::int32_t allele : copies_)
-        if (allele >= alleles) {
-            quickRecord_.foreignAllele = allele;
-            break;
-        }
-    return true;
 }
 
 // Whether the record is a site to measure; counts it among the skipped ones otherwise.
@@ -590,9 +621,9 @@ bool TVcfReader::quickSite(TVcfSite& site) {
     site.contig = record.contig;
     site.position = record.position;
     site.alleles = record.alleles;
-    site.width = quickWidth_;
-    site.copies = copies_;
-    site.phased = phased_;
+    site.width = record.width;
+    site.copies = quickCopies_;
+    site.phased = quickPhased_;
     return true;
 }
 

@@ -84,6 +84,16 @@ private:
     std::int64_t record_;
 };
 
+// What the quick parse of a VCF text line reads from the line alone (VcfReader.cpp).
+struct TQuickLine {
+    std::string_view chrom;
+    std::string_view info;
+    std::int64_t position = 0;
+    int alleles = 1;
+    int width = 0;
+    std::int32_t foreignAllele = -1;
+};
+
 class TVcfReader {
 public:
     // Opens the file and reads its header. Throws TInputError when it cannot be opened, is
@@ -132,6 +142,7 @@ private:
         int contig = 0;
         std::int64_t position = 0;
         int alleles = 1;
+        int width = 0;
         // The first allele number a genotype names that the site does not have, or -1.
         std::int32_t foreignAllele = -1;
     };
@@ -139,11 +150,11 @@ private:
     bool readRecord();
     bool readLine();
     bool parseQuickly(std::string_view line);
+    bool takeQuickLine(const TQuickLine& line, std::span<const std::int32_t> copies,
+                       std::span<const std::uint8_t> phased);
     bool quickContig(std::string_view name);
     bool isQuickInfo(std::string_view info);
     [[nodiscard]] bool declaresGenotypes() const;
-    bool quickGenotypes(std::string_view columns, int alleles);
-    std::size_t layGenotypes(std::string_view columns, std::size_t width);
     void loadIndex(const std::string& asked);
     TVcfRegion startRegion(int contig, std::int64_t begin, std::int64_t end);
     bool isMeasured();
@@ -158,7 +169,9 @@ private:
     std::vector<std::string> samples_;
     std::vector<std::int32_t> copies_;
     std::vector<std::uint8_t> phased_;
-    int quickWidth_ = 0;
+    // The genotypes of the latest quick record.
+    std::span<const std::int32_t> quickCopies_;
+    std::span<const std::uint8_t> quickPhased_;
     // The record last read was read by the quick parse (else by htslib, into its record).
     bool quick_ = false;
     // Whether the header declares GT as htslib reads genotypes.
