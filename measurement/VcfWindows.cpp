@@ -344,7 +344,7 @@ public:
                     std::rethrow_exception(current_.error);
                 return false;
             }
-            current_ = take();
+            current_ = take(std::move(current_));
             at_ = 0;
             for (auto& [contig, named] : current_.contigs)
                 contigs_[contig] = std::move(named);
@@ -390,8 +390,12 @@ private:
 
     static constexpr std::size_t BATCHES_AHEAD = 3;
 
-    TBatch take() {
+    // The next batch; `done`, the one before, is filled again (its memory kept, not given back
+    // and asked for anew).
+    TBatch take(TBatch&& done) {
         std::unique_lock lock(mutex_);
+        if (free_.empty())
+            free_.push_back(std::move(done));
         changed_.wait(lock, [&] { return !ready_.empty(); });
         TBatch batch = std::move(ready_.front());
         ready_.pop_front();
@@ -415,8 +419,20 @@ private:
     void produce() {
         std::set<int> known;
         TBatch batch;
-        // Room for a batch of diploid sites from the start, not grown copy by copy.
+        // Room for a batch of diploid sites from the start, not grown copy by copy; or the room
+        // of a batch done with.
         const auto reserve = [&] {
+            {
+                const std::lock_guard lock(mutex_);
+                if (!free_.empty()) {
+                    batch = std::move(free_.back());
+                    free_.pop_back();
+                }
+            }
+            batch.sites.clear();
+            batch.copies.clear();
+            batch.phased.clear();
+            batch.contigs.clear();
             batch.sites.reserve(sitesPerBatch_);
             batch.copies.reserve(sitesPerBatch_ * samples_ * 2);
             batch.phased.reserve(sitesPerBatch_ * samples_);
@@ -437,7 +453,6 @@ private:
                 if (batch.sites.size() >= sitesPerBatch_) {
                     if (!give(std::move(batch)))
                         return;
-                    batch = TBatch();
                     reserve();
                 }
             }
@@ -459,6 +474,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<TBatch> ready_;
+    // A batch done with, to be filled again.
+    std::vector<TBatch> free_;
     bool stopped_ = false;
     std::thread producer_;
 };
@@ -753,6 +770,10 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
         return summary;
     }
     const TRowSink sink = [&gate](const TVcfWindowRow& row, bool seen) { gate.add(row, seen); };
+    // Beside the thread that reads sites ahead and the one that measures them: one reads the
+    // lines of VCF text, the others parse them (more than six wait for the measuring one).
+    if (options.threads > 3 && reader.readsText())
+        reader.readAhead(std::min(options.threads - 3, 6u));
     const auto pass = [&](const std::optional<readers::TVcfRegion>& region) {
         std::unique_ptr<TSiteSource> source;
         if (options.threads > 1)

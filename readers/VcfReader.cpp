@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <htslib/hts.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
+#include <mutex>
+#include <thread>
 
 namespace readers {
 
@@ -315,7 +319,10 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
     quickGt_ = declaresGenotypes();
 }
 
-TVcfReader::~TVcfReader() = default;
+TVcfReader::~TVcfReader() {
+    // Its threads read the handles.
+    stopReadingAhead();
+}
 
 std::string TVcfReader::contigName(int contig) const {
     return quietly(bcf_hdr_id2name(handles_->header, contig));
@@ -355,6 +362,7 @@ void TVcfReader::loadIndex(const std::string& asked) {
 
 // Reads positions begin to end (0-based, end exclusive) of the header's `contig` from now on.
 TVcfRegion TVcfReader::startRegion(int contig, std::int64_t begin, std::int64_t end) {
+    stopReadingAhead(); // its thread reads through the iterator
     THandles& h = *handles_;
     if (h.iterator != nullptr)
         hts_itr_destroy(h.iterator);
@@ -429,15 +437,226 @@ std::optional<std::vector<std::string>> TVcfReader::indexedContigs() {
 }
 
 // The next line of VCF text into the handles' line; false at the end.
-bool TVcfReader::readLine() {
+// A batch of VCF text lines, read in order and parsed quickly apart from the reader.
+struct TLineBatch {
+    std::string text;
+    // Where each line begins in the text, and its length.
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    // Each line's quick parse (alleles 0 for a line left to htslib), and where its genotypes
+    // begin in copies and phased.
+    std::vector<TQuickLine> quick;
+    std::vector<std::pair<std::size_t, std::size_t>> genotypesAt;
+    std::vector<std::int32_t> copies;
+    std::vector<std::uint8_t> phased;
+    // The last batch; readFailed: because the line after it could not be read.
+    bool last = false;
+    bool readFailed = false;
+    bool parsed = false;
+};
+
+// Reads the lines on one thread and parses batches of them quickly on others, while the
+// reader hands out the batches before; the reader takes them in order, judges the quick lines
+// against the header and leaves the others to htslib, as it does line by line. Memory holds a
+// few batches of a megabyte of text each.
+class TVcfReader::TLinePipeline {
+public:
+    TLinePipeline(TVcfReader& reader, unsigned parsers)
+        : reader_(reader), samples_(reader.samples_.size()), depth_(parsers + 2) {
+        threads_.emplace_back([this] { readLines(); });
+        for (unsigned p = 0; p < parsers; ++p)
+            threads_.emplace_back([this] { parseBatches(); });
+    }
+
+    ~TLinePipeline() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+        free(line_.s);
+    }
+
+    TLinePipeline(const TLinePipeline&) = delete;
+    TLinePipeline& operator=(const TLinePipeline&) = delete;
+
+    // The next batch in the order of the file, parsed; `done`, the one before, is filled again
+    // (its memory kept, not given back and asked for anew).
+    std::shared_ptr<TLineBatch> take(std::shared_ptr<TLineBatch> done) {
+        std::unique_lock lock(mutex_);
+        if (done)
+            free_.push_back(std::move(done));
+        changed_.wait(lock, [&] { return !ordered_.empty() && ordered_.front()->parsed; });
+        std::shared_ptr<TLineBatch> batch = std::move(ordered_.front());
+        ordered_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        return batch;
+    }
+
+private:
+    static constexpr std::size_t BATCH_BYTES = 1 << 19;
+
+    // The only thread that reads the file while the pipeline runs.
+    void readLines() {
+        for (bool last = false; !last;) {
+            std::shared_ptr<TLineBatch> batch = emptyBatch();
+            while (batch->text.size() < BATCH_BYTES) {
+                const int status = reader_.readLineInto(line_);
+                if (status < 0) {
+                    batch->last = true;
+                    batch->readFailed = status < -1;
+                    break;
+                }
+                batch->lines.emplace_back(batch->text.size(), line_.l);
+                batch->text.append(line_.s, line_.l);
+            }
+            last = batch->last;
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stopped_ || ordered_.size() < depth_; });
+            if (stopped_)
+                return;
+            ordered_.push_back(batch);
+            unparsed_.push_back(std::move(batch));
+            lock.unlock();
+            changed_.notify_all();
+        }
+    }
+
+    std::shared_ptr<TLineBatch> emptyBatch() {
+        std::shared_ptr<TLineBatch> batch;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                batch = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (!batch) {
+            batch = std::make_shared<TLineBatch>();
+            batch->text.reserve(BATCH_BYTES + (BATCH_BYTES >> 2));
+        }
+        batch->text.clear();
+        batch->lines.clear();
+        batch->quick.clear();
+        batch->genotypesAt.clear();
+        batch->copies.clear();
+        batch->phased.clear();
+        batch->last = batch->readFailed = batch->parsed = false;
+        return batch;
+    }
+
+    void parseBatches() {
+        for (;;) {
+            std::shared_ptr<TLineBatch> batch;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopped_ || !unparsed_.empty(); });
+                if (stopped_)
+                    return;
+                batch = std::move(unparsed_.front());
+                unparsed_.pop_front();
+            }
+            parse(*batch);
+            {
+                const std::lock_guard lock(mutex_);
+                batch->parsed = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void parse(TLineBatch& batch) const {
+        batch.quick.resize(batch.lines.size());
+        batch.genotypesAt.resize(batch.lines.size());
+        for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+            const auto [begin, length] = batch.lines[i];
+            batch.genotypesAt[i] = {batch.copies.size(), batch.phased.size()};
+            if (!parseQuickLine(std::string_view(batch.text).substr(begin, length), samples_,
+                                batch.copies, batch.phased, batch.quick[i]))
+                batch.quick[i].alleles = 0;
+        }
+    }
+
+    TVcfReader& reader_;
+    const std::size_t samples_;
+    const std::size_t depth_;
+    kstring_t line_ = {0, 0, nullptr};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Read and not yet taken, in order; of them, those no parser has taken yet.
+    std::deque<std::shared_ptr<TLineBatch>> ordered_;
+    std::deque<std::shared_ptr<TLineBatch>> unparsed_;
+    // Handed out and done with, to be filled again.
+    std::vector<std::shared_ptr<TLineBatch>> free_;
+    bool stopped_ = false;
+    std::vector<std::thread> threads_;
+};
+
+void TVcfReader::readAhead(unsigned parsers) {
+    stopReadingAhead();
+    parsers_ = parsers;
+}
+
+bool TVcfReader::readsText() const {
+    return !handles_->isBcf();
+}
+
+void TVcfReader::stopReadingAhead() {
+    pipeline_.reset();
+    aheadBatch_.reset();
+    aheadLine_ = 0;
+}
+
+// The next line from the pipeline: quick_ set with its quick record, or else the line in the
+// handles' line for htslib; false at the end.
+bool TVcfReader::nextAheadLine() {
+    if (!pipeline_)
+        pipeline_ = std::make_unique<TLinePipeline>(*this, parsers_);
+    while (!aheadBatch_ || aheadLine_ == aheadBatch_->lines.size()) {
+        if (aheadBatch_ && aheadBatch_->last) {
+            if (aheadBatch_->readFailed)
+                throw TVcfRecordError(records_ + 1);
+            return false;
+        }
+        aheadBatch_ = pipeline_->take(std::move(aheadBatch_));
+        aheadLine_ = 0;
+    }
+    const TLineBatch& batch = *aheadBatch_;
+    const std::size_t i = aheadLine_++;
+    const TQuickLine& quick = batch.quick[i];
+    if (quick.alleles != 0) {
+        const auto [copiesAt, phasedAt] = batch.genotypesAt[i];
+        const std::size_t samples = samples_.size();
+        quick_ =
+            takeQuickLine(quick,
+                          std::span(batch.copies)
+                              .subspan(copiesAt, samples * static_cast<std::size_t>(quick.width)),
+                          std::span(batch.phased).subspan(phasedAt, samples));
+        if (quick_)
+            return true;
+    }
+    kstring_t& line = handles_->line;
+    line.l = 0;
+    kputsn(batch.text.data() + batch.lines[i].first, batch.lines[i].second, &line);
+    return true;
+}
+
+// Reads the next line of VCF text into `line`: htslib's status, -1 at the end, below for a
+// line that cannot be read.
+int TVcfReader::readLineInto(::kstring_t& line) {
     THandles& h = *handles_;
-    int status = 0;
     if (!inRegion_)
-        status = hts_getline(h.file, KS_SEP_LINE, &h.line);
-    else if (h.iterator == nullptr)
-        status = -1; // the index knows no record of the region
-    else
-        status = tbx_itr_next(h.file, h.tabixIndex, h.iterator, &h.line);
+        return hts_getline(h.file, KS_SEP_LINE, &line);
+    if (h.iterator == nullptr)
+        return -1; // the index knows no record of the region
+    return tbx_itr_next(h.file, h.tabixIndex, h.iterator, &line);
+}
+
+// The next line of VCF text into the handles' line; false at the end.
+bool TVcfReader::readLine() {
+    const int status = readLineInto(handles_->line);
     if (status == -1)
         return false;
     if (status < -1)
@@ -454,12 +673,21 @@ bool TVcfReader::readRecord() {
                  : h.iterator == nullptr ? -1 // the index knows no record of the region
                                          : bcf_itr_next(h.file, h.iterator, h.record);
     } else {
-        if (!readLine())
-            return false;
-        if (!options_.fullParse && parseQuickly(std::string_view(h.line.s, h.line.l))) {
-            quick_ = true;
-            ++records_;
-            return true;
+        if (parsers_ > 0 && !options_.fullParse) {
+            if (!nextAheadLine())
+                return false;
+            if (quick_) {
+                ++records_;
+                return true;
+            }
+        } else {
+            if (!readLine())
+                return false;
+            if (!options_.fullParse && parseQuickly(std::string_view(h.line.s, h.line.l))) {
+                quick_ = true;
+                ++records_;
+                return true;
+            }
         }
         status = vcf_parse(&h.line, h.header, h.record);
         if (!quickGt_)

@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+// htslib's growing string (htslib/kstring.h).
+struct kstring_t;
+
 namespace readers {
 
 // Whether data starting with `head` (decompressed) is VCF text or BCF.
@@ -131,6 +134,13 @@ public:
     [[nodiscard]] bool invariantRecordSeen() const { return invariantSeen_; }
     // The records read so far, measured or not.
     [[nodiscard]] std::int64_t recordsRead() const { return records_; }
+    // From now on, reads the lines of VCF text on a thread of its own and parses them quickly
+    // on `parsers` more, a batch at a time, ahead of next(), which hands out the same sites,
+    // counts and errors as without; 0 reads line by line again. BCF is read as before.
+    void readAhead(unsigned parsers);
+    // Whether the file is VCF text (which readAhead() reads ahead), not BCF.
+    [[nodiscard]] bool readsText() const;
+
     // Counts the records read and skipped, and the invariant ones seen, from nought again: for
     // one reader to read several parts of a file, each counted apart.
     void restartCounts();
@@ -147,8 +157,12 @@ private:
         std::int32_t foreignAllele = -1;
     };
 
+    class TLinePipeline;
     bool readRecord();
     bool readLine();
+    int readLineInto(::kstring_t& line);
+    bool nextAheadLine();
+    void stopReadingAhead();
     bool parseQuickly(std::string_view line);
     bool takeQuickLine(const TQuickLine& line, std::span<const std::int32_t> copies,
                        std::span<const std::uint8_t> phased);
@@ -186,6 +200,12 @@ private:
     std::int64_t records_ = 0;
     TVcfSkipped skipped_;
     bool invariantSeen_ = false;
+    // Reading ahead: the parsing threads, the pipeline, its batch being handed out and the
+    // next line of it. Stopped before the handles go.
+    unsigned parsers_ = 0;
+    std::unique_ptr<TLinePipeline> pipeline_;
+    std::shared_ptr<struct TLineBatch> aheadBatch_;
+    std::size_t aheadLine_ = 0;
 };
 
 } // namespace readers

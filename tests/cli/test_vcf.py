@@ -533,7 +533,7 @@ def indexed_random_vcf(tmp_path, seed, mode, damage=None):
         lines[last[len(last) // 2]] = "\t".join(columns) + "\n"
     path = tmp_path / f"random{seed}.vcf"
     path.write_text("".join(lines))
-    subprocess.run(["bgzip", "-f", path], check=True)
+    subprocess.run(["bgzip", "-f", "-k", path], check=True)
     subprocess.run(["tabix", "-f", "-p", "vcf", f"{path}.gz"], check=True)
     return vcf, f"{path}.gz"
 
@@ -553,10 +553,12 @@ def test_threads_measure_contigs_at_once_and_write_what_one_thread_writes(tmp_pa
             arguments += ["--populations", populations]
         regions = [name for name, _, _, _ in reversed(vcf.contigs)] + [
             f"{vcf.contigs[0][0]}:3-{vcf.contigs[0][1] // 2}"]
-        for extra in ([], [a for r in regions for a in ("--region", r)]):
-            one, four = (run(*arguments, *extra, "--threads", threads, path)
+        # The plain text has no index: one reader, its lines parsed and its sites read ahead.
+        for extra, file in (([], path), ([a for r in regions for a in ("--region", r)], path),
+                            ([], path[:-len(".gz")])):
+            one, four = (run(*arguments, *extra, "--threads", threads, file)
                          for threads in (1, 4))
             assert (four.returncode, four.stdout, four.stderr) == (
-                one.returncode, one.stdout, one.stderr), (seed, extra)
+                one.returncode, one.stdout, one.stderr), (seed, extra, file)
             if damage is None and one.returncode == 0:
                 assert len(tsv_rows(one.stdout)) > 0

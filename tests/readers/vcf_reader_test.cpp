@@ -1,8 +1,9 @@
 // The reader's quick parse of VCF text against htslib's own parse of every record: random files
 // of plain and odd lines (every ploidy, phase and missing pattern, indels, symbolic alleles,
-// filters, INFO of every kind, damaged genotypes and columns), whole and through a region of
-// their index, and the real VCFs Debian's python3-vcf ships, must give the same sites, the same
-// counts of what was skipped and the same error.
+// filters, INFO of every kind, damaged genotypes and columns), whole and through regions of
+// their index, and the real VCFs Debian's python3-vcf ships, read line by line and read ahead
+// on parsing threads, must give the same sites, the same counts of what was skipped and the
+// same error.
 
 #include "readers/VcfReader.h"
 
@@ -50,17 +51,25 @@ std::string written(const readers::TVcfReader& reader, const readers::TVcfSite& 
     return text;
 }
 
-TReading readAll(const std::string& path, bool fullParse, const std::string& region = {}) {
+// Reads the file, or its regions one after the other, by htslib's parse alone (fullParse), or
+// by the quick one line by line (parsers 0) or read ahead on that many parsing threads.
+TReading readAll(const std::string& path, bool fullParse,
+                 const std::vector<std::string>& regions = {}, unsigned parsers = 0) {
     TReading reading;
     try {
         readers::TVcfReadOptions options;
         options.fullParse = fullParse;
         readers::TVcfReader reader(path, options);
-        if (!region.empty())
-            reader.seek(region);
+        reader.readAhead(parsers);
         readers::TVcfSite site;
-        while (reader.next(site))
-            reading.sites.push_back(written(reader, site));
+        if (regions.empty())
+            while (reader.next(site))
+                reading.sites.push_back(written(reader, site));
+        for (const std::string& region : regions) {
+            reader.seek(region);
+            while (reader.next(site))
+                reading.sites.push_back(written(reader, site));
+        }
         const readers::TVcfSkipped& skipped = reader.skipped();
         for (const std::int64_t count :
              {skipped.indels, skipped.symbolic, skipped.filtered, skipped.withoutGenotypes,
@@ -217,6 +226,7 @@ TEST_F(VcfQuickParse, RandomFilesReadAsHtslibReadsThem) {
         const std::string path = write("random.vcf", text);
         const TReading quick = readAll(path, false);
         EXPECT_EQ(quick, readAll(path, true)) << text;
+        EXPECT_EQ(readAll(path, false, {}, 1 + file % 3), quick) << text;
         quicklyRead += quick.sites.size() > 5 ? 1 : 0;
     }
     // The files are meant to be mostly read, not mostly refused at their first damaged line.
@@ -242,13 +252,17 @@ TEST_F(VcfQuickParse, RegionsOfRandomIndexedFilesReadAsHtslibReadsThem) {
         const std::string path = writeIndexed("random.vcf.gz", text);
         if (path.empty())
             continue;
-        for (const char* region : {"chr1", "chr1:20-80", "chr2"}) {
-            EXPECT_EQ(readAll(path, false, region), readAll(path, true, region)) << text;
+        for (const std::vector<std::string>& regions :
+             std::vector<std::vector<std::string>>{{"chr1"}, {"chr1:20-80", "chr2", "chr1:5-30"}}) {
+            const TReading full = readAll(path, true, regions);
+            EXPECT_EQ(readAll(path, false, regions), full) << text;
+            EXPECT_EQ(readAll(path, false, regions, 2), full) << text;
             ++compared;
         }
         EXPECT_EQ(readAll(path, false), readAll(path, true)) << text;
+        EXPECT_EQ(readAll(path, false, {}, 3), readAll(path, true)) << text;
     }
-    EXPECT_GT(compared, 60);
+    EXPECT_GT(compared, 40);
 }
 
 TEST_F(VcfQuickParse, RealFilesReadAsHtslibReadsThem) {
@@ -262,6 +276,7 @@ TEST_F(VcfQuickParse, RealFilesReadAsHtslibReadsThem) {
             continue;
         const TReading quick = readAll(entry.path().string(), false);
         EXPECT_EQ(quick, readAll(entry.path().string(), true)) << name;
+        EXPECT_EQ(readAll(entry.path().string(), false, {}, 2), quick) << name;
         ++files;
     }
     EXPECT_GT(files, 20);
