@@ -771,9 +771,9 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     }
     const TRowSink sink = [&gate](const TVcfWindowRow& row, bool seen) { gate.add(row, seen); };
     // Beside the thread that reads sites ahead and the one that measures them: one reads the
-    // lines of VCF text, the others parse them (more than six wait for the measuring one).
+    // lines of VCF text, the others parse them (more than three wait for the measuring one).
     if (options.threads > 3 && reader.readsText())
-        reader.readAhead(std::min(options.threads - 3, 6u));
+        reader.readAhead(std::min(options.threads - 3, 3u));
     const auto pass = [&](const std::optional<readers::TVcfRegion>& region) {
         std::unique_ptr<TSiteSource> source;
         if (options.threads > 1)
