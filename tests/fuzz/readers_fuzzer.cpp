@@ -103,16 +103,17 @@ void expectSame(const std::optional<readers::TPopulationFile>& plain,
 // Reads VCF text site by site as a run does: every copy must name an allele of its site, or be
 // missing, or be no copy; a refusal is one line. Returns what was read, written out: the
 // sites' copies of each sample and phases, the counts of what was skipped, the error.
-std::string readVariantCalls(const std::string& path, bool fullParse) {
+std::string readVariantCalls(const std::string& path, bool fullParse, unsigned parsers = 0) {
     std::string reading;
     try {
         readers::TVcfReadOptions options;
         options.fullParse = fullParse;
         readers::TVcfReader reader(path, options);
+        reader.readAhead(parsers);
         readers::TVcfSite site;
         while (reader.next(site)) {
-            if (site.width <= 0 ||
-                site.copies.size() != reader.samples().size() * static_cast<std::size_t>(site.width))
+            if (site.width <= 0 || site.copies.size() != reader.samples().size() *
+                                                             static_cast<std::size_t>(site.width))
                 std::abort();
             reading += reader.contigName(site.contig) + ':' + std::to_string(site.position);
             for (std::size_t sample = 0; sample < reader.samples().size(); ++sample) {
@@ -146,9 +147,11 @@ std::string readVariantCalls(const std::string& path, bool fullParse) {
     return reading;
 }
 
-// The reader's quick parse of plain GT lines must read every text as htslib's parse does.
+// The reader's quick parse of plain GT lines, line by line and read ahead on parsing threads,
+// must read every text as htslib's parse does.
 void readVariantCallsBothWays(const std::string& path) {
-    if (readVariantCalls(path, false) != readVariantCalls(path, true)) {
+    const std::string full = readVariantCalls(path, true);
+    if (readVariantCalls(path, false) != full || readVariantCalls(path, false, 2) != full) {
         std::fprintf(stderr, "the quick parse reads otherwise than htslib's\n");
         std::abort();
     }
