@@ -8,7 +8,8 @@ half of the samples A, the second B). vcftools runs three times, as its users ru
 statistics: --window-pi 10000, --TajimaD 10000, and --weir-fst-pop A --weir-fst-pop B
 --fst-window-size 10000; their times are summed. parvex-measure runs once and gives all of it:
 pi, Tajima's D and the rest per window and population, dxy, da and fst_hudson per window and
-pair. Each side's peak memory is what /usr/bin/time -v reports (the largest of vcftools' runs).
+pair, and Weir and Cockerham's Fst wherever the build measures it (the first figures, in the
+README, were taken before it did). Each side's peak memory is what /usr/bin/time -v reports (the largest of vcftools' runs).
 The goal: parvex-measure in at most 0.1 x vcftools' summed time.
 
     bench/vcf_vs_vcftools.py                     # the full size, three rounds
