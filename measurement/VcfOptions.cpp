@@ -42,7 +42,11 @@ TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request) {
     options.reading.allFilters = request.allFilters;
     const unsigned threads =
         request.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : request.threads;
-    options.reading.decompressionThreads = threads > 1 ? static_cast<int>(threads) : 0;
+    // One thread parses what the others decompress: more than a few of them wait.
+    constexpr unsigned decompressing = 4;
+    options.reading.decompressionThreads =
+        threads > 1 ? static_cast<int>(std::min(threads, decompressing)) : 0;
+    options.threads = threads;
     return options;
 }
 

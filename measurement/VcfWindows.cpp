@@ -3,9 +3,16 @@
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <span>
+#include <thread>
 
 namespace measure {
 
@@ -253,24 +260,45 @@ private:
         startDiploidCounts(site.alleles);
         const bool countDiploids = !pairs_.empty();
         bool grew = false;
+        // Counted in registers over each run of samples of one population, the two commonest
+        // alleles apart: an increment in memory for every copy would wait on the one before.
+        int p = -1;
+        std::uint32_t zeros = 0;
+        std::uint32_t ones = 0;
+        std::uint32_t missingCopies = 0;
+        const auto addRun = [&] {
+            if (p >= 0) {
+                alleleCounts_[p][0] += zeros;
+                if (ones > 0)
+                    alleleCounts_[p][1] += ones;
+                missing_[p] += missingCopies;
+            }
+            zeros = ones = missingCopies = 0;
+        };
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
+            if (populations_.ofSample[sample] != p) {
+                addRun();
+                p = populations_.ofSample[sample];
+            }
             const std::int32_t* copies = site.copies.data() + sample * site.width;
             int present = 0;
             int missing = 0;
             for (int c = 0; c < site.width && copies[c] != readers::NO_COPY; ++c) {
                 ++present;
-                missing += copies[c] == readers::MISSING_ALLELE ? 1 : 0;
+                // Without branches for the common alleles, whose order no predictor guesses.
+                const std::int32_t allele = copies[c];
+                missing += allele == readers::MISSING_ALLELE ? 1 : 0;
+                zeros += allele == 0 ? 1u : 0u;
+                ones += allele == 1 ? 1u : 0u;
+                if (allele > 1 && p >= 0)
+                    ++alleleCounts_[p][static_cast<std::size_t>(allele)];
             }
             grew = grew || present > ploidy_[sample];
             ploidy_[sample] = std::max(ploidy_[sample], present);
-            const int p = populations_.ofSample[sample];
+            const bool lone = present == 1 && missing == 1;
+            missingCopies += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
             if (p < 0)
                 continue;
-            for (int c = 0; c < present; ++c)
-                if (copies[c] >= 0)
-                    ++alleleCounts_[p][static_cast<std::size_t>(copies[c])];
-            const bool lone = present == 1 && missing == 1;
-            missing_[p] += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
             // Once a sample is unphased the column gives no strings, whatever the others hold.
             if (!lone && columnPhased_[p] != 0)
                 addToHaplotypeColumn(static_cast<std::size_t>(p), sample, copies, present,
@@ -278,6 +306,7 @@ private:
             if (countDiploids && !lone)
                 addDiploidGenotype(static_cast<std::size_t>(p), copies, present, missing);
         }
+        addRun();
         if (options_.part && (grew || !ploidySeen_))
             ploidyChanges_.push_back({contig_, site.position, ploidy_});
         ploidySeen_ = true;
@@ -551,19 +580,216 @@ private:
 // The callable positions of each contig, merged, for --sites.
 using TCallable = std::map<std::string, std::vector<TGenomeWindow>>;
 
+// Where the rows of a pass go, each with whether its reader had seen an invariant record when
+// the row was made.
+using TRowSink = std::function<void(const TVcfWindowRow&, bool invariantSeen)>;
+
+// The sites a pass reads: straight from a reader, or read ahead on a thread of their own.
+class TSiteSource {
+public:
+    virtual ~TSiteSource() = default;
+    // As TVcfReader::next().
+    virtual bool next(readers::TVcfSite& site) = 0;
+    // Whether an invariant record was among those read up to the latest site (all of them
+    // once next() has returned false).
+    [[nodiscard]] virtual bool invariantRecordSeen() const = 0;
+    // Of a contig of a site next() has handed out.
+    [[nodiscard]] virtual std::string contigName(int contig) const = 0;
+    [[nodiscard]] virtual std::int64_t contigLength(int contig) const = 0;
+};
+
+class TDirectSource : public TSiteSource {
+public:
+    explicit TDirectSource(readers::TVcfReader& reader) : reader_(reader) {}
+    bool next(readers::TVcfSite& site) override { return reader_.next(site); }
+    bool invariantRecordSeen() const override { return reader_.invariantRecordSeen(); }
+    std::string contigName(int contig) const override { return reader_.contigName(contig); }
+    std::int64_t contigLength(int contig) const override { return reader_.contigLength(contig); }
+
+private:
+    readers::TVcfReader& reader_;
+};
+
+// Reads the sites on a thread of its own, a batch of them at a time, while the pass measures
+// the batch before: parsing and counting then take a core each. What next() hands out, the
+// flags and the first error are those of the reader, in the same order; memory holds a few
+// batches of about a megabyte each.
+class TReadAhead : public TSiteSource {
+public:
+    explicit TReadAhead(readers::TVcfReader& reader)
+        : reader_(reader), samples_(reader.samples().size()),
+          sitesPerBatch_(std::max<std::size_t>(64, (std::size_t{1} << 18) / (2 * samples_))),
+          producer_([this] { produce(); }) {}
+
+    ~TReadAhead() override {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        producer_.join();
+    }
+
+    TReadAhead(const TReadAhead&) = delete;
+    TReadAhead& operator=(const TReadAhead&) = delete;
+
+    bool next(readers::TVcfSite& site) override {
+        while (at_ == current_.sites.size()) {
+            if (current_.last) {
+                invariantSeen_ = current_.invariantSeenAtEnd;
+                if (current_.error)
+                    std::rethrow_exception(current_.error);
+                return false;
+            }
+            current_ = take(std::move(current_));
+            at_ = 0;
+            for (auto& [contig, named] : current_.contigs)
+                contigs_[contig] = std::move(named);
+        }
+        const TSiteHead& head = current_.sites[at_++];
+        site.contig = head.contig;
+        site.position = head.position;
+        site.alleles = head.alleles;
+        site.width = head.width;
+        site.copies = std::span<const std::int32_t>(current_.copies)
+                          .subspan(head.copies, samples_ * static_cast<std::size_t>(head.width));
+        site.phased = std::span<const std::uint8_t>(current_.phased).subspan(head.phased, samples_);
+        invariantSeen_ = head.invariantSeen;
+        return true;
+    }
+
+    bool invariantRecordSeen() const override { return invariantSeen_; }
+    std::string contigName(int contig) const override { return contigs_.at(contig).first; }
+    std::int64_t contigLength(int contig) const override { return contigs_.at(contig).second; }
+
+private:
+    struct TSiteHead {
+        int contig;
+        std::int64_t position;
+        int alleles;
+        int width;
+        std::size_t copies;
+        std::size_t phased;
+        bool invariantSeen;
+    };
+
+    struct TBatch {
+        std::vector<TSiteHead> sites;
+        std::vector<std::int32_t> copies;
+        std::vector<std::uint8_t> phased;
+        // The name and length of each contig that first appears in the batch: the reader's
+        // header is read on the producer's thread only, as htslib may add contigs to it.
+        std::vector<std::pair<int, std::pair<std::string, std::int64_t>>> contigs;
+        bool last = false;
+        bool invariantSeenAtEnd = false;
+        std::exception_ptr error;
+    };
+
+    static constexpr std::size_t BATCHES_AHEAD = 3;
+
+    // The next batch; `done`, the one before, is filled again (its memory kept, not given back
+    // and asked for anew).
+    TBatch take(TBatch&& done) {
+        std::unique_lock lock(mutex_);
+        if (free_.empty())
+            free_.push_back(std::move(done));
+        changed_.wait(lock, [&] { return !ready_.empty(); });
+        TBatch batch = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        return batch;
+    }
+
+    // Hands the batch over; false when the pass has stopped.
+    bool give(TBatch&& batch) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || ready_.size() < BATCHES_AHEAD; });
+        if (stopped_)
+            return false;
+        ready_.push_back(std::move(batch));
+        lock.unlock();
+        changed_.notify_all();
+        return true;
+    }
+
+    void produce() {
+        std::set<int> known;
+        TBatch batch;
+        // Room for a batch of diploid sites from the start, not grown copy by copy; or the room
+        // of a batch done with.
+        const auto reserve = [&] {
+            {
+                const std::lock_guard lock(mutex_);
+                if (!free_.empty()) {
+                    batch = std::move(free_.back());
+                    free_.pop_back();
+                }
+            }
+            batch.sites.clear();
+            batch.copies.clear();
+            batch.phased.clear();
+            batch.contigs.clear();
+            batch.sites.reserve(sitesPerBatch_);
+            batch.copies.reserve(sitesPerBatch_ * samples_ * 2);
+            batch.phased.reserve(sitesPerBatch_ * samples_);
+        };
+        reserve();
+        try {
+            readers::TVcfSite site;
+            while (reader_.next(site)) {
+                if (known.insert(site.contig).second)
+                    batch.contigs.emplace_back(site.contig,
+                                               std::pair(reader_.contigName(site.contig),
+                                                         reader_.contigLength(site.contig)));
+                batch.sites.push_back({site.contig, site.position, site.alleles, site.width,
+                                       batch.copies.size(), batch.phased.size(),
+                                       reader_.invariantRecordSeen()});
+                batch.copies.insert(batch.copies.end(), site.copies.begin(), site.copies.end());
+                batch.phased.insert(batch.phased.end(), site.phased.begin(), site.phased.end());
+                if (batch.sites.size() >= sitesPerBatch_) {
+                    if (!give(std::move(batch)))
+                        return;
+                    reserve();
+                }
+            }
+        } catch (...) {
+            batch.error = std::current_exception();
+        }
+        batch.last = true;
+        batch.invariantSeenAtEnd = reader_.invariantRecordSeen();
+        give(std::move(batch));
+    }
+
+    readers::TVcfReader& reader_;
+    const std::size_t samples_;
+    const std::size_t sitesPerBatch_;
+    TBatch current_;
+    std::size_t at_ = 0;
+    bool invariantSeen_ = false;
+    std::map<int, std::pair<std::string, std::int64_t>> contigs_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TBatch> ready_;
+    // A batch done with, to be filled again.
+    std::vector<TBatch> free_;
+    bool stopped_ = false;
+    std::thread producer_;
+};
+
 // Reads the sites of the file or of one region, stretch by stretch (one per contig).
 class TVcfPass {
 public:
-    TVcfPass(readers::TVcfReader& reader, const TVcfMeasureOptions& options,
-             const TPopulations& populations, const TCallable& callable, TRowGate& gate,
+    TVcfPass(TSiteSource& reader, std::size_t samples, const TVcfMeasureOptions& options,
+             const TPopulations& populations, const TCallable& callable, const TRowSink& sink,
              TVcfSummary& summary)
-        : reader_(reader), options_(options), populations_(populations), callable_(callable),
-          gate_(gate), summary_(summary), row_([this](const TVcfWindowRow& row) {
-              gate_.add(row, reader_.invariantRecordSeen());
+        : reader_(reader), samples_(samples), options_(options), populations_(populations),
+          callable_(callable), summary_(summary), row_([this, &sink](const TVcfWindowRow& row) {
+              sink(row, reader_.invariantRecordSeen());
           }) {}
 
-    // Reads to the end of the file, or of `region` when given; `ahead`, when given, reads past
-    // the region for the part's lookAheadTo.
+    // Reads to the end of the file, or of `region` (read through the index) when given;
+    // `ahead`, when given, reads past the region for the part's lookAheadTo.
     void run(const std::optional<readers::TVcfRegion>& region,
              readers::TVcfReader* ahead = nullptr) {
         readers::TVcfSite site;
@@ -623,9 +849,9 @@ private:
             const auto found = callable_.find(reader_.contigName(contig));
             callable = found == callable_.end() ? &none_ : &found->second;
         }
-        stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_,
-                         reader_.samples().size(), stretch, reader_.contigName(contig), callable,
-                         row_, summary_.ploidyChanges);
+        stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_, samples_,
+                         stretch, reader_.contigName(contig), callable, row_,
+                         summary_.ploidyChanges);
         stretchEnd_ = stretch.end;
     }
 
@@ -652,11 +878,11 @@ private:
         stretch_.reset();
     }
 
-    readers::TVcfReader& reader_;
+    TSiteSource& reader_;
+    const std::size_t samples_;
     const TVcfMeasureOptions& options_;
     const TPopulations& populations_;
     const TCallable& callable_;
-    TRowGate& gate_;
     TVcfSummary& summary_;
     std::function<void(const TVcfWindowRow&)> row_;
     std::optional<TStretch> stretch_;
@@ -666,6 +892,181 @@ private:
     std::set<int> seen_;
     const std::vector<TGenomeWindow> none_;
 };
+
+// What one part of the file (a region, or a whole contig) gave, for the rows to be handed out
+// in the order of the parts.
+struct TPartResult {
+    std::vector<std::pair<TVcfWindowRow, bool>> rows;
+    TVcfSummary summary;
+    std::int64_t records = 0;
+    bool invariantSeen = false;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// Measures the parts of an indexed file on several threads, each worker with its own reader,
+// and hands their rows to the gate in the order of the parts, as one reader reading them one
+// after the other would: the same rows, counts and first error. A part's rows wait until the
+// parts before it are handed out; workers run at most a few parts ahead, so that memory holds
+// the windows of one stretch per worker and the rows of the parts waiting their turn.
+class TParallelParts {
+public:
+    TParallelParts(const std::string& path, const TVcfMeasureOptions& options,
+                   const TPopulations& populations, const TCallable& callable,
+                   std::vector<std::string> parts, bool wholeContigs, unsigned workers)
+        : path_(path), options_(options), populations_(populations), callable_(callable),
+          parts_(std::move(parts)), wholeContigs_(wholeContigs), results_(parts_.size()),
+          ahead_(2 * workers) {
+        readers::TVcfReadOptions reading = options.reading;
+        // The threads left over decompress, shared among the workers.
+        const unsigned spare = (options.threads - std::min(options.threads, workers)) / workers;
+        reading.decompressionThreads =
+            std::min(reading.decompressionThreads, static_cast<int>(spare));
+        for (unsigned w = 0; w < workers; ++w)
+            workers_.emplace_back([this, reading] { work(reading); });
+    }
+
+    ~TParallelParts() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+
+    TParallelParts(const TParallelParts&) = delete;
+    TParallelParts& operator=(const TParallelParts&) = delete;
+
+    // Hands the rows of every part to `gate` in order, and adds their counts to `summary`;
+    // rethrows the first part's error as one reader would have met it. Returns whether an
+    // invariant record was seen.
+    bool handOut(TRowGate& gate, TVcfSummary& summary) {
+        bool invariantSeen = false;
+        std::int64_t recordsBefore = 0;
+        for (std::size_t part = 0; part < parts_.size(); ++part) {
+            TPartResult result = awaitPart(part);
+            for (const auto& [row, seen] : result.rows)
+                gate.add(row, invariantSeen || seen);
+            if (result.error)
+                rethrow(result.error, recordsBefore);
+            summary.skipped.indels += result.summary.skipped.indels;
+            summary.skipped.symbolic += result.summary.skipped.symbolic;
+            summary.skipped.filtered += result.summary.skipped.filtered;
+            summary.skipped.withoutGenotypes += result.summary.skipped.withoutGenotypes;
+            summary.notCallable += result.summary.notCallable;
+            invariantSeen = invariantSeen || result.invariantSeen;
+            recordsBefore += result.records;
+        }
+        return invariantSeen;
+    }
+
+private:
+    TPartResult awaitPart(std::size_t part) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return results_[part].done; });
+        TPartResult result = std::move(results_[part]);
+        handedOut_ = part + 1;
+        lock.unlock();
+        changed_.notify_all();
+        return result;
+    }
+
+    // A record htslib refused is numbered as a reader of the parts before it would number it.
+    static void rethrow(const std::exception_ptr& error, std::int64_t recordsBefore) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const readers::TVcfRecordError& refused) {
+            throw readers::TVcfRecordError(recordsBefore + refused.record());
+        }
+    }
+
+    void work(const readers::TVcfReadOptions& reading) {
+        std::unique_ptr<readers::TVcfReader> reader;
+        for (;;) {
+            std::size_t part = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return stopped_ || next_ >= parts_.size() || next_ < handedOut_ + ahead_;
+                });
+                if (stopped_ || next_ >= parts_.size())
+                    return;
+                part = next_++;
+            }
+            TPartResult result;
+            try {
+                if (!reader)
+                    reader = std::make_unique<readers::TVcfReader>(path_, reading);
+                measurePart(*reader, parts_[part], result);
+            } catch (...) {
+                result.error = std::current_exception();
+                reader.reset(); // a reader that failed is not read again
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                result.done = true;
+                results_[part] = std::move(result);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void measurePart(readers::TVcfReader& reader, const std::string& part, TPartResult& result) {
+        reader.restartCounts();
+        // A part after a failed one is not needed: its pass ends at its next row.
+        struct TStopped {};
+        const TRowSink sink = [this, &result](const TVcfWindowRow& row, bool seen) {
+            if (stopped_.load(std::memory_order_relaxed))
+                throw TStopped();
+            result.rows.emplace_back(row, seen);
+        };
+        TDirectSource source(reader);
+        TVcfPass pass(source, reader.samples().size(), options_, populations_, callable_, sink,
+                      result.summary);
+        try {
+            pass.run(wholeContigs_ ? reader.seekContig(part) : reader.seek(part));
+        } catch (...) {
+            result.records = reader.recordsRead();
+            throw;
+        }
+        result.summary.skipped = reader.skipped();
+        result.records = reader.recordsRead();
+        result.invariantSeen = reader.invariantRecordSeen();
+    }
+
+    const std::string& path_;
+    const TVcfMeasureOptions& options_;
+    const TPopulations& populations_;
+    const TCallable& callable_;
+    const std::vector<std::string> parts_;
+    const bool wholeContigs_;
+    std::vector<TPartResult> results_;
+    const std::size_t ahead_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;
+    std::size_t handedOut_ = 0;
+    std::atomic<bool> stopped_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// The parts to measure at once: the regions asked for, or the contigs of the file's index;
+// nothing when one reader reads the file (one thread, no index, a single part).
+std::optional<std::pair<std::vector<std::string>, bool>>
+partsOfFile(readers::TVcfReader& reader, const TVcfMeasureOptions& options) {
+    // A part of a file measured in parts is one stretch of the parts another engine shares out.
+    if (options.threads <= 1 || options.part)
+        return std::nullopt;
+    if (!options.regions.empty())
+        return options.regions.size() > 1 ? std::optional(std::pair(options.regions, false))
+                                          : std::nullopt;
+    std::optional<std::vector<std::string>> contigs = reader.indexedContigs();
+    if (!contigs || contigs->size() <= 1)
+        return std::nullopt;
+    return std::pair(std::move(*contigs), true);
+}
 
 } // namespace
 
@@ -679,14 +1080,36 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);
-    if (options.regions.empty())
-        TVcfPass(reader, options, populations, callable, gate, summary).run(std::nullopt);
+    if (auto parts = partsOfFile(reader, options)) {
+        const unsigned workers =
+            static_cast<unsigned>(std::min<std::size_t>(options.threads, parts->first.size()));
+        TParallelParts parallel(path, options, populations, callable, std::move(parts->first),
+                                parts->second, workers);
+        summary.allSites = parallel.handOut(gate, summary);
+        gate.finish(summary.allSites);
+        return summary;
+    }
+    const TRowSink sink = [&gate](const TVcfWindowRow& row, bool seen) { gate.add(row, seen); };
+    // Beside the thread that reads sites ahead and the one that measures them: one reads the
+    // lines of VCF text, the others parse them (more than three wait for the measuring one).
+    if (options.threads > 3 && reader.readsText())
+        reader.readAhead(std::min(options.threads - 3, 3u));
     std::optional<readers::TVcfReader> ahead;
     if (options.part && options.part->lookAheadTo > 0 && !options.regions.empty())
         ahead.emplace(path, options.reading);
+    const auto pass = [&](const std::optional<readers::TVcfRegion>& region) {
+        std::unique_ptr<TSiteSource> source;
+        if (options.threads > 1)
+            source = std::make_unique<TReadAhead>(reader);
+        else
+            source = std::make_unique<TDirectSource>(reader);
+        TVcfPass(*source, reader.samples().size(), options, populations, callable, sink, summary)
+            .run(region, ahead ? &*ahead : nullptr);
+    };
+    if (options.regions.empty())
+        pass(std::nullopt);
     for (const std::string& region : options.regions)
-        TVcfPass(reader, options, populations, callable, gate, summary)
-            .run(reader.seek(region), ahead ? &*ahead : nullptr);
+        pass(reader.seek(region));
     summary.skipped = reader.skipped();
     summary.allSites = reader.invariantRecordSeen();
     gate.finish(reader.invariantRecordSeen());

@@ -61,6 +61,9 @@ struct TVcfMeasureOptions {
     // The callable positions of each contig, for InvariantWhereCallable.
     readers::TBedIntervals callable;
     readers::TVcfReadOptions reading;
+    // Contigs (or regions) measured at once, each by its own reader through the file's index;
+    // a file without an index, or of one contig and no more than one region, is read by one.
+    unsigned threads = 1;
     // The population of each sample by its name (--populations); samples not listed belong to
     // none. Nothing: every sample in one population, "all".
     std::optional<readers::TPopulationAssignment> populations;
@@ -127,7 +130,9 @@ struct TVcfSummary {
 // (or of the regions), of the windows' starts and of the populations, each window's
 // populations followed by its pairs of populations (first with second, first with third, ...,
 // second with third, ...). Windows that no site
-// reaches have rows with empty sums. A contig without a measured record has no rows.
+// reaches have rows with empty sums. A contig without a measured record has no rows. The rows,
+// the summary and any error are the same on any number of threads; `row` and `begin` are
+// called on the calling thread.
 // Throws TInputError for a file the reader refuses, for records out of order, for a sample that
 // --populations lists and the file does not hold, and for a file that lists variant sites only
 // when `options.unlisted` is NotCalled and `options.part` is not set (no row is handed out

@@ -4,12 +4,18 @@
 // the file's index where regions are asked for. Only the genotypes (GT) of single-base sites
 // are handed on; everything else is counted as skipped.
 
+#include "PopulationReader.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// htslib's growing string (htslib/kstring.h).
+struct kstring_t;
 
 namespace readers {
 
@@ -64,6 +70,31 @@ struct TVcfReadOptions {
     bool allFilters = false;
     // Threads that decompress BGZF besides the reading one.
     int decompressionThreads = 0;
+    // Every VCF text record through htslib's own parse, none through the reader's quick one
+    // for plain GT lines: the reference the quick one is checked against.
+    bool fullParse = false;
+};
+
+// A record htslib cannot read; `record` counts the records read before it from the start of
+// the file or of the first region, so that readers of parts of a file can tell the number a
+// reader of the whole file would.
+class TVcfRecordError : public TInputError {
+public:
+    explicit TVcfRecordError(std::int64_t record);
+    [[nodiscard]] std::int64_t record() const { return record_; }
+
+private:
+    std::int64_t record_;
+};
+
+// What the quick parse of a VCF text line reads from the line alone (VcfReader.cpp).
+struct TQuickLine {
+    std::string_view chrom;
+    std::string_view info;
+    std::int64_t position = 0;
+    int alleles = 1;
+    int width = 0;
+    std::int32_t foreignAllele = -1;
 };
 
 class TVcfReader {
@@ -85,6 +116,15 @@ public:
     // without an index (saying how to make one) and for a contig the file does not know.
     TVcfRegion seek(const std::string& region);
 
+    // The contigs that the file's index holds records of, in the order of the file, each in
+    // the header; nothing for a file without an index, or whose index names a contig the
+    // header lacks (only a reading of the whole file then adds it as htslib does).
+    [[nodiscard]] std::optional<std::vector<std::string>> indexedContigs();
+
+    // Reads only the records of `contig` (a name indexedContigs() gave) from now on, as seek()
+    // does for the region of the whole contig, whatever its name holds (':' included).
+    TVcfRegion seekContig(const std::string& contig);
+
     // The next site to measure, skipping and counting what is not one; false at the end of
     // the file or region. Throws TInputError for a record htslib cannot read.
     bool next(TVcfSite& site);
@@ -92,12 +132,50 @@ public:
     [[nodiscard]] const TVcfSkipped& skipped() const { return skipped_; }
     // Whether a record without ALT has been seen: the file lists invariant sites too.
     [[nodiscard]] bool invariantRecordSeen() const { return invariantSeen_; }
+    // The records read so far, measured or not.
+    [[nodiscard]] std::int64_t recordsRead() const { return records_; }
+    // From now on, reads the lines of VCF text on a thread of its own and parses them quickly
+    // on `parsers` more, a batch at a time, ahead of next(), which hands out the same sites,
+    // counts and errors as without; 0 reads line by line again. BCF is read as before.
+    void readAhead(unsigned parsers);
+    // Whether the file is VCF text (which readAhead() reads ahead), not BCF.
+    [[nodiscard]] bool readsText() const;
+
+    // Counts the records read and skipped, and the invariant ones seen, from nought again: for
+    // one reader to read several parts of a file, each counted apart.
+    void restartCounts();
 
 private:
     struct THandles;
+    // A record read by the quick parse of a VCF text line.
+    struct TQuickRecord {
+        int contig = 0;
+        std::int64_t position = 0;
+        int alleles = 1;
+        int width = 0;
+        // The first allele number a genotype names that the site does not have, or -1.
+        std::int32_t foreignAllele = -1;
+    };
+
+    class TLinePipeline;
     bool readRecord();
+    bool readLine();
+    int readLineInto(::kstring_t& line);
+    bool nextAheadLine();
+    void stopReadingAhead();
+    bool parseQuickly(std::string_view line);
+    bool takeQuickLine(const TQuickLine& line, std::span<const std::int32_t> copies,
+                       std::span<const std::uint8_t> phased);
+    bool quickContig(std::string_view name);
+    bool isQuickInfo(std::string_view info);
+    [[nodiscard]] bool declaresGenotypes() const;
+    void loadIndex(const std::string& asked);
+    TVcfRegion startRegion(int contig, std::int64_t begin, std::int64_t end);
     bool isMeasured();
     void readGenotypes(TVcfSite& site);
+    void throwForeignAllele(int contig, std::int64_t position, std::int32_t allele,
+                            int alleles) const;
+    bool quickSite(TVcfSite& site);
 
     std::string path_;
     TVcfReadOptions options_;
@@ -105,11 +183,29 @@ private:
     std::vector<std::string> samples_;
     std::vector<std::int32_t> copies_;
     std::vector<std::uint8_t> phased_;
+    // The genotypes of the latest quick record.
+    std::span<const std::int32_t> quickCopies_;
+    std::span<const std::uint8_t> quickPhased_;
+    // The record last read was read by the quick parse (else by htslib, into its record).
+    bool quick_ = false;
+    // Whether the header declares GT as htslib reads genotypes.
+    bool quickGt_ = false;
+    std::string quickKey_;
+    TQuickRecord quickRecord_;
+    // The contig of the latest quick record, to look names up only when they change.
+    std::string quickContigName_;
+    int quickContigId_ = -1;
     TVcfRegion region_;
     bool inRegion_ = false;
     std::int64_t records_ = 0;
     TVcfSkipped skipped_;
     bool invariantSeen_ = false;
+    // Reading ahead: the parsing threads, the pipeline, its batch being handed out and the
+    // next line of it. Stopped before the handles go.
+    unsigned parsers_ = 0;
+    std::unique_ptr<TLinePipeline> pipeline_;
+    std::shared_ptr<struct TLineBatch> aheadBatch_;
+    std::size_t aheadLine_ = 0;
 };
 
 } // namespace readers

@@ -784,3 +784,51 @@ def test_a_window_longer_than_any_genome_is_the_whole_contig(tmp_path):
     huge = 2 ** 64 - 1
     assert tsv_rows(run("--tsv", "--window", huge, "--step", huge, path).stdout) == whole
     assert [(r["window_start"], r["window_end"]) for r in whole] == [("1", "50")]
+
+
+def indexed_random_vcf(tmp_path, seed, mode, damage=None):
+    """A random VCF of two contigs or more, bgzip-compressed with its tabix index; `damage`
+    replaces the genotype column of the first sample of the middle record of the last contig."""
+    needs("bgzip", "tabix")
+    while True:
+        vcf = RandomVcf(seed, mode)
+        if len(vcf.contigs) >= 2 and len(vcf.contigs[-1][3]) >= 2:
+            break
+        seed += 1000
+    lines = vcf.text().splitlines(keepends=True)
+    if damage is not None:
+        last = [i for i, line in enumerate(lines) if line.startswith(vcf.contigs[-1][0] + "\t")]
+        columns = lines[last[len(last) // 2]].rstrip("\n").split("\t")
+        columns[9] = damage
+        lines[last[len(last) // 2]] = "\t".join(columns) + "\n"
+    path = tmp_path / f"random{seed}.vcf"
+    path.write_text("".join(lines))
+    subprocess.run(["bgzip", "-f", "-k", path], check=True)
+    subprocess.run(["tabix", "-f", "-p", "vcf", f"{path}.gz"], check=True)
+    return vcf, f"{path}.gz"
+
+
+@pytest.mark.parametrize("mode, damage", [("all-sites", None), ("assume-invariant", None),
+                                          ("assume-invariant", "0/9"), ("all-sites", "0/a")])
+def test_threads_measure_contigs_at_once_and_write_what_one_thread_writes(tmp_path, mode, damage):
+    for seed in range(12):
+        vcf, path = indexed_random_vcf(tmp_path, 300 + seed, mode, damage)
+        populations = tmp_path / "populations.txt"
+        populations.write_text("".join(f"{name}\t{'AB'[i % 2]}\n"
+                                       for i, name in enumerate(vcf.samples)))
+        arguments = ["--tsv", "--window", vcf.random.randint(1, 12)]
+        if mode == "assume-invariant":
+            arguments.append("--assume-invariant")
+        if len(vcf.samples) >= 2:
+            arguments += ["--populations", populations]
+        regions = [name for name, _, _, _ in reversed(vcf.contigs)] + [
+            f"{vcf.contigs[0][0]}:3-{vcf.contigs[0][1] // 2}"]
+        # The plain text has no index: one reader, its lines parsed and its sites read ahead.
+        for extra, file in (([], path), ([a for r in regions for a in ("--region", r)], path),
+                            ([], path[:-len(".gz")])):
+            one, four = (run(*arguments, *extra, "--threads", threads, file)
+                         for threads in (1, 4))
+            assert (four.returncode, four.stdout, four.stderr) == (
+                one.returncode, one.stdout, one.stderr), (seed, extra, file)
+            if damage is None and one.returncode == 0:
+                assert len(tsv_rows(one.stdout)) > 0

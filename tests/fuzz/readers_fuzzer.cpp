@@ -2,7 +2,8 @@
 // to a file, plain and gzip-compressed, and read with the format guessed and as every format.
 // Each read must give a population, one name per individual, or fail with one TInputError
 // (or std::bad_alloc); and the gzip-compressed copy must read exactly as the plain one. VCF
-// text is also read site by site, as the windows along a genome read it.
+// text is also read site by site, as the windows along a genome read it, by the reader's quick
+// parse and by htslib's alike.
 
 #include "readers/FileSignatures.h"
 #include "readers/PopulationReader.h"
@@ -100,25 +101,59 @@ void expectSame(const std::optional<readers::TPopulationFile>& plain,
 }
 
 // Reads VCF text site by site as a run does: every copy must name an allele of its site, or be
-// missing, or be no copy; a refusal is one line.
-void readVariantCalls(const std::string& path) {
+// missing, or be no copy; a refusal is one line. Returns what was read, written out: the
+// sites' copies of each sample and phases, the counts of what was skipped, the error.
+std::string readVariantCalls(const std::string& path, bool fullParse, unsigned parsers = 0) {
+    std::string reading;
     try {
-        readers::TVcfReader reader(path, {});
+        readers::TVcfReadOptions options;
+        options.fullParse = fullParse;
+        readers::TVcfReader reader(path, options);
+        reader.readAhead(parsers);
         readers::TVcfSite site;
         while (reader.next(site)) {
-            if (site.width <= 0 ||
-                site.copies.size() != reader.samples().size() * static_cast<std::size_t>(site.width))
+            if (site.width <= 0 || site.copies.size() != reader.samples().size() *
+                                                             static_cast<std::size_t>(site.width))
                 std::abort();
-            for (const std::int32_t allele : site.copies)
-                if (allele < readers::NO_COPY || allele >= site.alleles)
-                    std::abort();
+            reading += reader.contigName(site.contig) + ':' + std::to_string(site.position);
+            for (std::size_t sample = 0; sample < reader.samples().size(); ++sample) {
+                reading += site.phased[sample] != 0 ? " |" : " /";
+                for (int c = 0; c < site.width; ++c) {
+                    const std::int32_t allele = site.copies[sample * site.width + c];
+                    if (allele < readers::NO_COPY || allele >= site.alleles)
+                        std::abort();
+                    // The width is only a layout: htslib's may be wider than the widest sample.
+                    if (allele == readers::NO_COPY)
+                        break;
+                    reading += ' ' + std::to_string(allele);
+                }
+            }
+            reading += '\n';
         }
+        const readers::TVcfSkipped& skipped = reader.skipped();
+        for (const std::int64_t count :
+             {skipped.indels, skipped.symbolic, skipped.filtered, skipped.withoutGenotypes,
+              std::int64_t{reader.invariantRecordSeen()}, reader.recordsRead()})
+            reading += std::to_string(count) + ' ';
     } catch (const readers::TInputError& error) {
         if (std::string(error.what()).find('\n') != std::string::npos) {
             std::fprintf(stderr, "a message of more than one line: %s\n", error.what());
             std::abort();
         }
+        reading += error.what();
     } catch (const std::bad_alloc&) {
+        reading += "bad_alloc";
+    }
+    return reading;
+}
+
+// The reader's quick parse of plain GT lines, line by line and read ahead on parsing threads,
+// must read every text as htslib's parse does.
+void readVariantCallsBothWays(const std::string& path) {
+    const std::string full = readVariantCalls(path, true);
+    if (readVariantCalls(path, false) != full || readVariantCalls(path, false, 2) != full) {
+        std::fprintf(stderr, "the quick parse reads otherwise than htslib's\n");
+        std::abort();
     }
 }
 
@@ -134,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool comparable = readers::binaryFormatOf(content) == nullptr;
 
     if (readers::looksLikeVariantCalls(content)) {
-        readVariantCalls(plain);
-        readVariantCalls(compressed);
+        readVariantCallsBothWays(plain);
+        readVariantCallsBothWays(compressed);
     }
 
     std::vector<readers::TInputFormat> formats = {readers::TInputFormat::Guess};
