@@ -101,17 +101,6 @@ void sortSuffixes(std::span<const std::uint8_t> text, Index* suffixArray, unsign
         throw std::bad_alloc(); // the sort fails only when it cannot get its working memory
 }
 
-// Splits [0, n) into `parts` ranges of about equal length and calls work(begin, end, part) for
-// each on a thread of its own.
-template <class Index, class Work> void onRanges(Index n, unsigned parts, Work work) {
-    onThreads(parts, [&](unsigned part) {
-        const auto share = [&](unsigned k) {
-            return static_cast<Index>(static_cast<std::uint64_t>(n) * k / parts);
-        };
-        work(share(part), share(part + 1), part);
-    });
-}
-
 // Phi[i] is the position of the suffix just before suffix i in sorted order, -1 for the
 // first. The suffix array is freed before it returns, so only one of the two is ever held
 // beside the other for the length of the scatter. The scatter's writes go to distinct places,
@@ -123,7 +112,7 @@ TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned th
     auto suffixArray = makeLargeBuffer<Index>(text.size());
     sortSuffixes<Index>(text, suffixArray.get(), threads);
     phi[suffixArray[0]] = -1;
-    onRanges(n, threads, [&](Index begin, Index end, unsigned) {
+    onRanges(Index{0}, n, threads, [&](Index begin, Index end, unsigned) {
         for (Index rank = std::max<Index>(begin, 1); rank < end; ++rank) {
             if (rank + prefetchDistance < end)
                 __builtin_prefetch(&phi[suffixArray[rank + prefetchDistance]], 1);
@@ -177,7 +166,7 @@ template <class Index, class Symbol>
 std::int64_t countFromPredecessors(const Symbol* symbols, Index n, const Index* phi,
                                    Symbol separator, unsigned threads) {
     std::vector<std::int64_t> counts(threads, 0);
-    onRanges(n, threads, [&](Index begin, Index end, unsigned part) {
+    onRanges(Index{0}, n, threads, [&](Index begin, Index end, unsigned part) {
         counts[part] = countFromPredecessors(symbols, n, phi, separator, begin, end);
     });
     return std::accumulate(counts.begin(), counts.end(), std::int64_t{0});

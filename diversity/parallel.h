@@ -59,6 +59,19 @@ template <class Work> void onThreads(unsigned workers, Work work) {
             std::rethrow_exception(failure);
 }
 
+// Splits [begin, end) into `parts` ranges of about equal length, in order, and runs
+// work(rangeBegin, rangeEnd, part) for each on a thread of its own, this one among them.
+template <class Index, class Work>
+void onRanges(Index begin, Index end, unsigned parts, Work work) {
+    onThreads(parts, [&](unsigned part) {
+        const auto bound = [&](unsigned k) {
+            return static_cast<Index>(
+                begin + static_cast<Index>(static_cast<std::uint64_t>(end - begin) * k / parts));
+        };
+        work(bound(part), bound(part + 1), part);
+    });
+}
+
 // Runs work(first, last, worker, scratch) for the batches [first, last) of `batch` items that
 // cover 0 .. items - 1, on at most `workers` threads (numbered 0, 1, ...), each thread taking
 // the next batch left when it is done with one and handing its batches the scratch that

@@ -12,11 +12,15 @@
 
 #include "diversity/suffix_array.h"
 
+#include "diversity/parallel.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -75,21 +79,181 @@ template <class Index, class Symbol> struct TBuckets {
     }
 };
 
-// Calls visit(p) for every LMS position p of the text, from right to left, and returns how
-// many there are.
-template <class Index, class Symbol, class Visit>
-Index forEachLmsPositionFromTheRight(const Symbol* text, Index n, Visit visit) {
-    Index count = 0;
-    bool nextIsS = false; // the last position is L-type
-    for (Index i = n - 2; i >= 0; --i) {
-        const bool isS = text[i] < text[i + 1] || (text[i] == text[i + 1] && nextIsS);
-        if (!isS && nextIsS) {
-            visit(i + 1);
-            ++count;
-        }
-        nextIsS = isS;
+// Whether position i of the text is S-type: as the first symbol after it that differs says.
+template <class Index, class Symbol> bool isSType(const Symbol* text, Index n, Index i) {
+    for (; i + 1 < n; ++i)
+        if (text[i] != text[i + 1])
+            return text[i] < text[i + 1];
+    return false; // equal symbols up to the last, which is L-type
+}
+
+// ---- Passes that threads share by ranges of the array or of the text ----
+
+// Levels shorter than this are passed over by one thread: starting more would cost more.
+constexpr std::size_t measuredSharedPassLength = std::size_t{1} << 16;
+std::atomic<std::size_t> shortestSharedPass{measuredSharedPassLength};
+
+// How many threads, of at most `threads`, share a pass over n entries.
+template <class Index> unsigned partsFor(Index n, unsigned threads) {
+    const std::size_t shortest = std::max<std::size_t>(1, shortestSharedPass.load());
+    const std::size_t parts = static_cast<std::size_t>(n) / shortest;
+    return static_cast<unsigned>(std::clamp<std::size_t>(parts, 1, std::max(1U, threads)));
+}
+
+template <class Index> void fillWithZeros(Index* begin, Index* end, unsigned parts) {
+    onRanges(std::ptrdiff_t{0}, end - begin, parts,
+             [&](std::ptrdiff_t from, std::ptrdiff_t to, unsigned) {
+                 std::fill(begin + from, begin + to, Index{0});
+             });
+}
+
+// The LMS positions of a level, one bit each, 64 to a word: found once in a pass without
+// branches (the types of a random text follow no pattern that a branch could learn), then read
+// by every pass that visits them. The text is cut into ranges of whole words that threads
+// share.
+template <class Index> struct TLmsPositions {
+    static constexpr Index wordBits = 64;
+    std::vector<std::uint64_t> words; // bit p % 64 of word p / 64 for position p
+    std::vector<Index> bounds;        // range k is [bounds[k], bounds[k + 1])
+    std::vector<Index> counts;        // its LMS positions
+    std::vector<Index> leftmost;      // the leftmost of them, if any
+
+    unsigned parts() const { return static_cast<unsigned>(counts.size()); }
+    // How many LMS positions lie right of range k.
+    Index rightOf(unsigned k) const {
+        return std::accumulate(counts.begin() + k + 1, counts.end(), Index{0});
     }
-    return count;
+    // The first LMS position right of range k, or n where there is none.
+    Index nextAfter(unsigned k, Index n) const {
+        for (unsigned j = k + 1; j < parts(); ++j)
+            if (counts[j] > 0)
+                return leftmost[j];
+        return n;
+    }
+    // Calls visit(p) for the LMS positions p of range k from right to left.
+    template <class Visit> void forEachInRange(unsigned k, Visit visit) const {
+        if (bounds[k] == bounds[k + 1])
+            return;
+        for (Index word = (bounds[k + 1] - 1) / wordBits; word >= bounds[k] / wordBits; --word)
+            for (std::uint64_t bits = words[word]; bits != 0;) {
+                const int bit = 63 - __builtin_clzll(bits);
+                bits ^= std::uint64_t{1} << bit;
+                visit(word * wordBits + bit);
+            }
+    }
+    template <class Visit> void forEach(Visit visit) const {
+        for (unsigned k = parts(); k-- > 0;)
+            forEachInRange(k, visit);
+    }
+};
+
+// Sets the bits of the LMS positions in [begin, end), end above begin, and returns the
+// leftmost, or end where there is none.
+template <class Index, class Symbol>
+Index markLmsPositions(const Symbol* text, Index n, Index begin, Index end, std::uint64_t* words) {
+    constexpr Index wordBits = TLmsPositions<Index>::wordBits;
+    bool isS = isSType(text, n, end - 1); // of position p in the loop
+    Index leftmost = end;
+    for (Index word = (end - 1) / wordBits; word >= begin / wordBits; --word) {
+        std::uint64_t bits = 0;
+        const Index low = std::max<Index>({word * wordBits, begin, 1});
+        for (Index p = std::min<Index>(end, (word + 1) * wordBits) - 1; p >= low; --p) {
+            const Symbol before = text[p - 1];
+            const Symbol symbol = text[p];
+            const bool beforeIsS = (before < symbol) | ((before == symbol) & isS);
+            bits |= static_cast<std::uint64_t>(isS & !beforeIsS) << (p % wordBits);
+            isS = beforeIsS;
+        }
+        words[word] = bits;
+        if (bits != 0)
+            leftmost = word * wordBits + __builtin_ctzll(bits);
+    }
+    return leftmost;
+}
+
+template <class Index, class Symbol>
+TLmsPositions<Index> findLmsPositions(const Symbol* text, Index n, unsigned parts) {
+    constexpr Index wordBits = TLmsPositions<Index>::wordBits;
+    const Index wordCount = (n + wordBits - 1) / wordBits;
+    TLmsPositions<Index> lms{std::vector<std::uint64_t>(static_cast<std::size_t>(wordCount)),
+                             std::vector<Index>(parts + 1), std::vector<Index>(parts),
+                             std::vector<Index>(parts)};
+    for (unsigned k = 0; k <= parts; ++k)
+        lms.bounds[k] = std::min<Index>(
+            n, static_cast<Index>(static_cast<std::uint64_t>(wordCount) * k / parts) * wordBits);
+    onThreads(parts, [&](unsigned k) {
+        const Index begin = lms.bounds[k];
+        const Index end = lms.bounds[k + 1];
+        if (begin == end)
+            return;
+        lms.leftmost[k] = markLmsPositions(text, n, begin, end, lms.words.data());
+        Index count = 0;
+        for (Index word = begin / wordBits; word < (end + wordBits - 1) / wordBits; ++word)
+            count += static_cast<Index>(__builtin_popcountll(lms.words[word]));
+        lms.counts[k] = count;
+    });
+    return lms;
+}
+
+// Calls visit(p, r) for every LMS position p, r its number counted from the right from 0, the
+// ranges on threads of their own.
+template <class Index, class Visit>
+void forEachNumberedLmsPosition(const TLmsPositions<Index>& lms, Visit visit) {
+    onThreads(lms.parts(), [&](unsigned k) {
+        Index number = lms.rightOf(k);
+        lms.forEachInRange(k, [&](Index p) { visit(p, number++); });
+    });
+}
+
+// Moves the entries of [begin, end) that keep(entry) accepts, as changed by change(entry), to
+// the front of it in their order, and returns how many there are. Each range first moves its
+// own to its front; then the ranges' runs are joined.
+template <class Index, class Keep, class Change>
+Index gatherToTheFront(Index* begin, Index* end, unsigned parts, Keep keep, Change change) {
+    std::vector<std::ptrdiff_t> bounds(parts + 1), kept(parts);
+    onRanges(std::ptrdiff_t{0}, end - begin, parts,
+             [&](std::ptrdiff_t from, std::ptrdiff_t to, unsigned k) {
+                 bounds[k] = from;
+                 std::ptrdiff_t write = from;
+                 for (std::ptrdiff_t i = from; i < to; ++i) {
+                     const Index entry = begin[i];
+                     // Without a branch: write always, move on only past a kept entry.
+                     begin[write] = change(entry);
+                     write += keep(entry) ? 1 : 0;
+                 }
+                 kept[k] = write - from;
+             });
+    std::ptrdiff_t write = kept[0];
+    for (unsigned k = 1; k < parts; ++k) {
+        std::memmove(begin + write, begin + bounds[k],
+                     static_cast<std::size_t>(kept[k]) * sizeof(Index));
+        write += kept[k];
+    }
+    return static_cast<Index>(write);
+}
+
+// The same to the back of [begin, end).
+template <class Index, class Keep, class Change>
+Index gatherToTheBack(Index* begin, Index* end, unsigned parts, Keep keep, Change change) {
+    std::vector<std::ptrdiff_t> bounds(parts + 1), kept(parts);
+    onRanges(std::ptrdiff_t{0}, end - begin, parts,
+             [&](std::ptrdiff_t from, std::ptrdiff_t to, unsigned k) {
+                 bounds[k + 1] = to;
+                 std::ptrdiff_t write = to;
+                 for (std::ptrdiff_t i = to - 1; i >= from; --i) {
+                     const Index entry = begin[i];
+                     begin[write - 1] = change(entry);
+                     write -= keep(entry) ? 1 : 0;
+                 }
+                 kept[k] = to - write;
+             });
+    std::ptrdiff_t write = (end - begin) - kept[parts - 1];
+    for (unsigned k = parts - 1; k-- > 0;) {
+        write -= kept[k];
+        std::memmove(begin + write, begin + bounds[k + 1] - kept[k],
+                     static_cast<std::size_t>(kept[k]) * sizeof(Index));
+    }
+    return static_cast<Index>((end - begin) - write);
 }
 
 // Starts fetching the symbol before the suffix that an entry names, if it names one.
@@ -321,9 +485,6 @@ bool sameSymbols(const Symbol* a, const Symbol* b, Index length) {
     return true;
 }
 
-// Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
-// induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
-// LMS positions in that order in suffixArray[0, m) and returns m.
 // The LMS suffixes, placed at the ends of their buckets, induce the L-type suffixes, and those
 // the S-type ones: on this thread alone, or `helped` by a second one.
 template <bool markLms, class Index, class Symbol>
@@ -346,36 +507,72 @@ void induceFromLms(const Symbol* text, Index* suffixArray, Index n,
     induceSTypesHelped<markLms>(text, suffixArray, n, buckets);
 }
 
+// How a level's passes share the work: `parts` threads for the passes split by ranges, and the
+// induced scans `helped` by a second thread or not.
+struct TSharing {
+    unsigned threads;
+    bool helped;
+};
+
+// Puts the LMS positions at the ends of their buckets, in any order within a bucket. Threads
+// that share the text take, within each bucket, a run of slots of their own, which needs the
+// count of each range's positions by bucket: done only for alphabets as small as bytes.
+template <class Index, class Symbol>
+void placeLmsPositions(const Symbol* text, Index* suffixArray, TBuckets<Index, Symbol>& buckets,
+                       const TLmsPositions<Index>& lms) {
+    buckets.toEnds();
+    const unsigned parts = lms.parts();
+    const std::size_t size = buckets.size;
+    if (parts == 1 || size > 256) {
+        lms.forEach([&](Index p) { suffixArray[--buckets.pointers[bucketOf(text[p])]] = p; });
+        return;
+    }
+    std::vector<Index> slots(parts * size, 0); // range k's positions in bucket c, then its slots
+    onThreads(parts, [&](unsigned k) {
+        Index* counts = slots.data() + k * size;
+        lms.forEachInRange(k, [&](Index p) { ++counts[bucketOf(text[p])]; });
+    });
+    for (std::size_t c = 0; c < size; ++c)
+        for (unsigned k = 0; k < parts; ++k) {
+            const Index count = slots[k * size + c];
+            slots[k * size + c] = buckets.pointers[c];
+            buckets.pointers[c] -= count;
+        }
+    onThreads(parts, [&](unsigned k) {
+        Index* ends = slots.data() + k * size;
+        lms.forEachInRange(k, [&](Index p) { suffixArray[--ends[bucketOf(text[p])]] = p; });
+    });
+}
+
 // Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
 // induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
 // LMS positions in that order in suffixArray[0, m) and returns m.
 template <class Index, class Symbol>
 Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n,
-                        TBuckets<Index, Symbol>& buckets, bool helped) {
-    std::fill_n(suffixArray, n, Index{0});
-    buckets.toEnds();
-    forEachLmsPositionFromTheRight(
-        text, n, [&](Index p) { suffixArray[--buckets.pointers[bucketOf(text[p])]] = p; });
-    induceFromLms<true>(text, suffixArray, n, buckets, helped);
-    Index m = 0;
-    for (Index i = 0; i < n; ++i)
-        if (suffixArray[i] < 0)
-            suffixArray[m++] = ~suffixArray[i];
-    return m;
+                        TBuckets<Index, Symbol>& buckets, const TLmsPositions<Index>& lms,
+                        TSharing sharing) {
+    fillWithZeros(suffixArray, suffixArray + n, partsFor(n, sharing.threads));
+    placeLmsPositions(text, suffixArray, buckets, lms);
+    induceFromLms<true>(text, suffixArray, n, buckets, sharing.helped);
+    return gatherToTheFront(
+        suffixArray, suffixArray + n, partsFor(n, sharing.threads),
+        [](Index entry) { return entry < 0; }, [](Index entry) { return ~entry; });
 }
 
-// Gives each of the m sorted LMS substrings in suffixArray[0, m) its rank among the distinct
-// ones, and writes the ranks in text order into suffixArray[n - m, n): the reduced text.
-// Returns the number of distinct LMS substrings. LMS positions lie at least two apart, so
-// position p's length and then rank can stand at m + p / 2 meanwhile.
+// Whether the LMS substrings at p and q, of the lengths given, are equal. The substring that
+// ends at the sentinel equals no other. Equal symbols over equal lengths mean equal types too:
+// both end in an S-type position.
 template <class Index, class Symbol>
-Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m) {
-    std::fill(suffixArray + m, suffixArray + n, Index{0});
-    Index next = n; // the sentinel
-    forEachLmsPositionFromTheRight(text, n, [&](Index p) {
-        suffixArray[m + p / 2] = next - p + 1;
-        next = p;
-    });
+bool sameLmsSubstrings(const Symbol* text, Index n, Index p, Index pLength, Index q,
+                       Index qLength) {
+    return pLength == qLength && p + pLength <= n && q + qLength <= n &&
+           sameSymbols(text + p, text + q, pLength);
+}
+
+// Ranks the sorted LMS substrings in one pass: each rank at once over its length.
+template <class Index, class Symbol>
+Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m) {
+    Index* slot = suffixArray + m; // position p's at slot[p / 2]
     // Ranks from 1, so that 0 still marks the slots of other positions.
     Index ranks = 0;
     Index previous = 0;
@@ -383,37 +580,106 @@ Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m
     for (Index i = 0; i < m; ++i) {
         if (i + prefetchDistance < m) {
             const Index ahead = suffixArray[i + prefetchDistance];
-            __builtin_prefetch(&suffixArray[m + ahead / 2], 1);
+            __builtin_prefetch(&slot[ahead / 2], 1);
             __builtin_prefetch(&text[ahead]);
         }
         const Index p = suffixArray[i];
-        const Index length = suffixArray[m + p / 2];
-        // The substring that ends at the sentinel equals no other. Equal symbols over equal
-        // lengths mean equal types too: both end in an S-type position.
-        const bool same = i > 0 && length == previousLength && p + length <= n &&
-                          previous + length <= n && sameSymbols(text + p, text + previous, length);
-        if (!same)
+        const Index length = slot[p / 2];
+        if (i == 0 || !sameLmsSubstrings(text, n, p, length, previous, previousLength))
             ++ranks;
-        suffixArray[m + p / 2] = ranks;
+        slot[p / 2] = ranks;
         previous = p;
         previousLength = length;
     }
-    Index write = n;
-    for (Index i = n - 1; i >= m; --i)
-        if (suffixArray[i] != 0)
-            suffixArray[--write] = suffixArray[i] - 1;
+    return ranks;
+}
+
+// The same on threads that share the sorted substrings by ranges, in two passes: the first
+// marks each substring that differs from the one before as ~p and counts them, the second
+// writes the ranks over the lengths, each range counting on from the ranges before.
+template <class Index, class Symbol>
+Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m,
+                              unsigned parts) {
+    if (parts == 1)
+        return rankSortedLmsSubstrings(text, suffixArray, n, m);
+    Index* slot = suffixArray + m;
+    std::vector<Index> bounds(parts + 1), before(parts + 1), differing(parts);
+    for (unsigned k = 0; k <= parts; ++k) {
+        bounds[k] = static_cast<Index>(static_cast<std::uint64_t>(m) * k / parts);
+        before[k] = bounds[k] > 0 ? suffixArray[bounds[k] - 1] : 0; // read before any is marked
+    }
+    onThreads(parts, [&](unsigned k) {
+        Index count = 0;
+        Index previous = before[k];
+        for (Index i = bounds[k]; i < bounds[k + 1]; ++i) {
+            if (i + prefetchDistance < bounds[k + 1]) {
+                const Index ahead = suffixArray[i + prefetchDistance];
+                __builtin_prefetch(&slot[ahead / 2]);
+                __builtin_prefetch(&text[ahead]);
+            }
+            const Index p = suffixArray[i];
+            if (i == 0 ||
+                !sameLmsSubstrings(text, n, p, slot[p / 2], previous, slot[previous / 2])) {
+                suffixArray[i] = ~p;
+                ++count;
+            }
+            previous = p;
+        }
+        differing[k] = count;
+    });
+    onThreads(parts, [&](unsigned k) {
+        Index ranks = std::accumulate(differing.begin(), differing.begin() + k, Index{0});
+        for (Index i = bounds[k]; i < bounds[k + 1]; ++i) {
+            if (i + prefetchDistance < bounds[k + 1]) {
+                const Index ahead = suffixArray[i + prefetchDistance];
+                __builtin_prefetch(&slot[(ahead < 0 ? ~ahead : ahead) / 2], 1);
+            }
+            Index p = suffixArray[i];
+            if (p < 0) {
+                p = ~p;
+                suffixArray[i] = p;
+                ++ranks;
+            }
+            slot[p / 2] = ranks;
+        }
+    });
+    return std::accumulate(differing.begin(), differing.end(), Index{0});
+}
+
+// Gives each of the m sorted LMS substrings in suffixArray[0, m) its rank among the distinct
+// ones, and writes the ranks in text order into suffixArray[n - m, n): the reduced text.
+// Returns the number of distinct LMS substrings. LMS positions lie at least two apart, so
+// position p's length and then rank can stand at m + p / 2 meanwhile.
+template <class Index, class Symbol>
+Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m,
+                        const TLmsPositions<Index>& lms, unsigned threads) {
+    fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, threads));
+    // Each LMS substring's length, from the LMS position after it (or the sentinel).
+    onThreads(lms.parts(), [&](unsigned k) {
+        Index next = lms.nextAfter(k, n);
+        lms.forEachInRange(k, [&](Index p) {
+            suffixArray[m + p / 2] = next - p + 1;
+            next = p;
+        });
+    });
+    const Index ranks = rankSortedLmsSubstrings(text, suffixArray, n, m, partsFor(m, threads));
+    gatherToTheBack(
+        suffixArray + m, suffixArray + n, partsFor(n - m, threads),
+        [](Index entry) { return entry != 0; }, [](Index entry) { return entry - 1; });
     return ranks;
 }
 
 template <class Index, class Symbol>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool helped);
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing sharing);
 
 // Sorts the LMS suffixes: by the suffix array of the reduced text, sorted recursively when two
 // LMS substrings are equal, else read off directly. Leaves the LMS positions in suffix order in
 // suffixArray[0, m).
-template <class Index, class Symbol>
-void sortLmsSuffixes(const Symbol* text, Index* suffixArray, Index n, Index m, Index ranks) {
+template <class Index>
+void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
+                     const TLmsPositions<Index>& lms, unsigned threads) {
     const Index* reduced = suffixArray + n - m;
+    const unsigned parts = partsFor(m, threads);
     if (ranks < m) {
         // The reduced text's buckets go between its suffix array and itself when they fit,
         // else only its pointers, and its counts are taken again each time.
@@ -426,25 +692,29 @@ void sortLmsSuffixes(const Symbol* text, Index* suffixArray, Index n, Index m, I
             room = owned.get();
         }
         Index* counts = 2 * size <= gap ? room + size : nullptr;
-        sortSuffixes<Index, Index>(suffixArray, {reduced, m, counts, room, size}, false);
+        sortSuffixes<Index, Index>(suffixArray, {reduced, m, counts, room, size}, {threads, false});
     } else {
-        for (Index i = 0; i < m; ++i)
-            suffixArray[reduced[i]] = i;
+        onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned) {
+            for (Index i = begin; i < end; ++i)
+                suffixArray[reduced[i]] = i;
+        });
     }
     // The reduced text's suffix array names LMS positions by their rank in text order.
-    Index write = n;
-    forEachLmsPositionFromTheRight(text, n, [&](Index p) { suffixArray[--write] = p; });
-    for (Index i = 0; i < m; ++i) {
-        if (i + prefetchDistance < m)
-            __builtin_prefetch(&suffixArray[n - m + suffixArray[i + prefetchDistance]]);
-        suffixArray[i] = suffixArray[n - m + suffixArray[i]];
-    }
+    forEachNumberedLmsPosition(lms,
+                               [&](Index p, Index number) { suffixArray[n - 1 - number] = p; });
+    onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned) {
+        for (Index i = begin; i < end; ++i) {
+            if (i + prefetchDistance < end)
+                __builtin_prefetch(&suffixArray[n - m + suffixArray[i + prefetchDistance]]);
+            suffixArray[i] = suffixArray[n - m + suffixArray[i]];
+        }
+    });
 }
 
 // The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
-// buckets.size; its scans `helped` by a second thread or not.
+// buckets.size, its passes shared as `sharing` says.
 template <class Index, class Symbol>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool helped) {
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing sharing) {
     const Symbol* text = buckets.text;
     const Index n = buckets.n;
     if (n <= 1) {
@@ -454,12 +724,15 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool help
     }
     if (buckets.counts != nullptr)
         buckets.count(buckets.counts);
-    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, helped);
+    const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, sharing.threads));
+    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing);
     if (m > 0)
-        sortLmsSuffixes(text, suffixArray, n, m, rankLmsSubstrings(text, suffixArray, n, m));
+        sortLmsSuffixes(suffixArray, n, m,
+                        rankLmsSubstrings(text, suffixArray, n, m, lms, sharing.threads), lms,
+                        sharing.threads);
     // The sorted LMS suffixes to the ends of their buckets, the largest first, each to a place
     // at or after its own; then every other suffix induced from them.
-    std::fill(suffixArray + m, suffixArray + n, Index{0});
+    fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, sharing.threads));
     buckets.toEnds();
     for (Index i = m - 1; i >= 0; --i) {
         if (i >= prefetchDistance)
@@ -468,7 +741,7 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool help
         suffixArray[i] = 0;
         suffixArray[--buckets.pointers[bucketOf(text[p])]] = p;
     }
-    induceFromLms<false>(text, suffixArray, n, buckets, helped);
+    induceFromLms<false>(text, suffixArray, n, buckets, sharing.helped);
 }
 
 template <class Index>
@@ -477,7 +750,7 @@ void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned 
     sortSuffixes<Index, std::uint8_t>(
         suffixArray,
         {text.data(), static_cast<Index>(text.size()), room.data(), room.data() + 256, 256},
-        threads > 1 && text.size() >= shortestHelpedText);
+        {threads, threads > 1 && text.size() >= shortestHelpedText});
 }
 
 template <class Index>
@@ -486,7 +759,8 @@ void sortWide(std::span<const std::uint32_t> text, std::uint32_t alphabetSize, I
     const auto room = std::make_unique_for_overwrite<Index[]>(2 * size);
     sortSuffixes<Index, std::uint32_t>(
         suffixArray,
-        {text.data(), static_cast<Index>(text.size()), room.get(), room.get() + size, size}, false);
+        {text.data(), static_cast<Index>(text.size()), room.get(), room.get() + size, size},
+        {1, false});
 }
 
 } // namespace
