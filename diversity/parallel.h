@@ -110,26 +110,36 @@ std::int64_t sumOverIndividuals(std::size_t individuals, unsigned workers,
 }
 
 // Both counts of a population of `individuals` individuals on `threads` threads (as the
-// caller asked them, see threadsToUse): countJoined(scratch) for the whole population and
-// countIndividual(i, scratch) for each one. The joined text takes the longest by far: one
-// thread counts it while the others count the individuals.
+// caller asked them, see threadsToUse): countJoined(scratch, threads) for the whole population
+// and countIndividual(i, scratch) for each one. The joined text takes the longest by far. Where
+// its count shares its passes over threads (`joinedShares`: on the suffix array), all threads
+// count the individuals and then all count the joined text; else one thread counts it while
+// the others count the individuals.
 template <class Scratch, class CountJoined, class CountIndividual>
 TSubstringCounts countJoinedAndIndividuals(std::size_t individuals, unsigned threads,
-                                           CountJoined countJoined,
+                                           bool joinedShares, CountJoined countJoined,
                                            CountIndividual countIndividual) {
-    threads = threadsToUse(threads, individuals);
     TSubstringCounts counts;
+    if (joinedShares && threads != 1) {
+        const unsigned workers = workersFor(threads);
+        counts.sumOfIndividuals =
+            sumOverIndividuals<Scratch>(individuals, workers, countIndividual);
+        Scratch scratch;
+        counts.ofPopulation = countJoined(scratch, workers);
+        return counts;
+    }
+    threads = threadsToUse(threads, individuals);
     if (threads == 1) {
         Scratch scratch;
         for (std::size_t i = 0; i < individuals; ++i)
             counts.sumOfIndividuals += countIndividual(i, scratch);
-        counts.ofPopulation = countJoined(scratch);
+        counts.ofPopulation = countJoined(scratch, 1U);
         return counts;
     }
     onThreads(2, [&](unsigned worker) {
         if (worker == 1) {
             Scratch scratch;
-            counts.ofPopulation = countJoined(scratch);
+            counts.ofPopulation = countJoined(scratch, 1U);
         } else {
             counts.sumOfIndividuals =
                 sumOverIndividuals<Scratch>(individuals, threads - 1, countIndividual);
