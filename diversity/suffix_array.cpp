@@ -89,13 +89,15 @@ template <class Index, class Symbol> bool isSType(const Symbol* text, Index n, I
 
 // ---- Passes that threads share by ranges of the array or of the text ----
 
-// Levels shorter than this are passed over by one thread: starting more would cost more.
-constexpr std::size_t measuredSharedPassLength = std::size_t{1} << 16;
-std::atomic<std::size_t> shortestSharedPass{measuredSharedPassLength};
+// Starting a thread takes some tens of microseconds, about what half a pass over this many
+// entries takes.
+constexpr std::size_t defaultSharedPassLength = std::size_t{1} << 16;
+std::atomic<std::size_t> shortestSharedPass{defaultSharedPassLength};
 
 // How many threads, of at most `threads`, share a pass over n entries.
 template <class Index> unsigned partsFor(Index n, unsigned threads) {
-    const std::size_t shortest = std::max<std::size_t>(1, shortestSharedPass.load());
+    const std::size_t shortest =
+        std::max<std::size_t>(1, shortestSharedPass.load(std::memory_order_relaxed));
     const std::size_t parts = static_cast<std::size_t>(n) / shortest;
     return static_cast<unsigned>(std::clamp<std::size_t>(parts, 1, std::max(1U, threads)));
 }
@@ -783,6 +785,14 @@ void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alph
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
                          std::span<std::int64_t> suffixArray) {
     sortWide(text, alphabetSize, suffixArray.data());
+}
+
+std::size_t sharedPassLength() noexcept {
+    return shortestSharedPass.load(std::memory_order_relaxed);
+}
+
+void setSharedPassLength(std::size_t symbols) noexcept {
+    shortestSharedPass.store(symbols, std::memory_order_relaxed);
 }
 
 } // namespace diversity::detail

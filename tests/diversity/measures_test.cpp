@@ -116,8 +116,9 @@ TEST(SumPairwiseDistances, EqualsThePairwiseSumOnLargePopulations) {
     }
 }
 
-// The threads share out the individuals and count the joined text beside them; the counts
-// are integers, so any split gives the same result.
+// The threads share out the individuals, and count the joined text beside them or, on the
+// suffix array, all together after them; the counts are integers, so any split gives the same
+// result.
 TEST(CountPopulationSubstrings, GivesTheSameCountsOnAnyNumberOfThreads) {
     std::mt19937 random(99);
     // The joined texts reach the suffix array at the smaller threshold, the individuals never.
