@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -310,173 +311,196 @@ void induceSTypes(const Symbol* text, Index* suffixArray, Index n,
     }
 }
 
-// A scan shared by two threads: a helper runs ahead and reads, for each entry that is already
-// written, the symbols around its position, whose reads from the text are the scan's cache
-// misses; the scan then only moves entries. Entries written after the helper passed them are
-// read by the scan itself. An entry once written keeps its value for the rest of the scan
-// (the slots a scan writes are empty until then), so what the helper read stays true.
+// The scans of a text of bytes on two threads. Each bucket holds its L-type suffixes, then its
+// S-type ones: call those its L-part and its S-part. The L-type scan induces every L-type
+// suffix from the suffix one position to its right, into the L-part of the bucket of its first
+// byte, in the order of the inducing suffixes in the array; and before the scan begins, every
+// S-part holds all it will hold in that scan (LMS suffixes or nothing). So one thread can scan
+// the S-parts, bucket by bucket, while the other scans the L-parts, each starting on bucket d's
+// L-part once the S-parts below d are done, if each knows beforehand where in each target
+// bucket the inductions of each part go: a count from the text, before the scans, of the
+// suffixes each part of each bucket induces into each bucket. The S-type scan is the same from
+// the right, the parts' roles swapped: the L-parts are complete, and the S-parts are filled.
 
-// What the helper found about one entry.
-template <class Symbol> struct TPrepared {
-    Symbol before; // the symbol before the entry's suffix
-    std::uint8_t flags;
-};
-enum : std::uint8_t {
-    written = 1,    // the entry was written when the helper read it; else nothing below holds
-    notSmaller = 2, // the symbol before is not smaller than the suffix's first
-    smaller = 4,    // it is smaller
-    equal = 8,      // it is equal
-    lmsBefore = 16, // the position before is an LMS position if it is S-type
-};
+// What the two-thread scans of one level need to know: counts[kind][from][into] is how many
+// suffixes starting with `into` the suffixes of one part of bucket `from` induce, kind
+// 0 and 1 for the L-type scan from L- and S-parts, 2 and 3 for the S-type scan from L- and
+// S-parts; and how many L-type suffixes start with each byte.
+template <class Index> struct TByteScanPlan {
+    std::vector<Index> counts;
+    std::array<Index, 256> lTypes{};
 
-// Entries per block that the helper prepares at a time, and blocks it may run ahead.
-constexpr std::size_t helpedBlock = std::size_t{1} << 13;
-constexpr std::size_t ringBlocks = 4;
-// Texts shorter than this are sorted by one thread: starting a helper costs more.
-constexpr std::size_t shortestHelpedText = std::size_t{1} << 20;
-
-template <class Index> Index loadShared(const Index& entry) {
-    return std::atomic_ref<const Index>(entry).load(std::memory_order_relaxed);
-}
-template <class Index> void storeShared(Index& entry, Index value) {
-    std::atomic_ref<Index>(entry).store(value, std::memory_order_relaxed);
-}
-
-// Runs prepare(block, into) on a helper thread and scan(block, from) on this one for the
-// blocks 0, 1, ... in the order of the scan, the helper at most ringBlocks blocks ahead.
-template <class Symbol, class Prepare, class Scan>
-void withHelper(std::size_t blocks, Prepare prepare, Scan scan) {
-    const auto ring = std::make_unique_for_overwrite<TPrepared<Symbol>[]>(ringBlocks * helpedBlock);
-    const auto slot = [&](std::size_t block) {
-        return ring.get() + block % ringBlocks * helpedBlock;
-    };
-    std::atomic<std::size_t> prepared{0};
-    std::atomic<std::size_t> scanned{0};
-    std::jthread helper([&] {
-        for (std::size_t block = 0; block < blocks; ++block) {
-            for (std::size_t done = scanned.load(std::memory_order_acquire);
-                 block >= done + ringBlocks; done = scanned.load(std::memory_order_acquire))
-                scanned.wait(done, std::memory_order_acquire);
-            prepare(block, slot(block));
-            prepared.store(block + 1, std::memory_order_release);
-            prepared.notify_one();
-        }
-    });
-    for (std::size_t block = 0; block < blocks; ++block) {
-        for (std::size_t ready = prepared.load(std::memory_order_acquire); ready <= block;
-             ready = prepared.load(std::memory_order_acquire))
-            prepared.wait(ready, std::memory_order_acquire);
-        scan(block, slot(block));
-        scanned.store(block + 1, std::memory_order_release);
-        scanned.notify_one();
+    const Index* inducedBy(bool sScan, bool fromSPart, std::size_t from) const {
+        return counts.data() + ((2 * sScan + fromSPart) * 256 + from) * 256;
     }
+};
+
+template <class Index> TByteScanPlan<Index> planByteScans(const std::uint8_t* text, Index n) {
+    TByteScanPlan<Index> plan{std::vector<Index>(4 * 256 * 256, Index{0})};
+    bool nextIsS = false; // the last position is L-type
+    ++plan.lTypes[text[n - 1]];
+    for (Index q = n - 2; q >= 0; --q) {
+        const std::uint8_t symbol = text[q];
+        const std::uint8_t next = text[q + 1];
+        const bool isS = (symbol < next) | ((symbol == next) & nextIsS);
+        plan.lTypes[symbol] += isS ? 0 : 1;
+        ++plan.counts[((2 * isS + nextIsS) * 256 + next) * 256 + symbol];
+        nextIsS = isS;
+    }
+    return plan;
 }
 
-// induceLTypes with a helper.
-template <class Index, class Symbol>
-void induceLTypesHelped(const Symbol* text, Index* suffixArray, Index n,
-                        TBuckets<Index, Symbol>& buckets) {
-    Index* heads = buckets.pointers;
-    suffixArray[heads[bucketOf(text[n - 1])]++] = n - 1;
-    const auto range = [&](std::size_t block) {
-        const auto begin = static_cast<Index>(block * helpedBlock);
-        return std::pair(begin, std::min<Index>(n, begin + static_cast<Index>(helpedBlock)));
-    };
-    const std::size_t blocks = (static_cast<std::size_t>(n) + helpedBlock - 1) / helpedBlock;
-    withHelper<Symbol>(
-        blocks,
-        [&](std::size_t block, TPrepared<Symbol>* into) {
-            const auto [begin, end] = range(block);
-            for (Index i = begin; i < end; ++i) {
-                if (i + prefetchDistance < end)
-                    prefetchSymbolBefore(text, loadShared(suffixArray[i + prefetchDistance]));
-                const Index j = loadShared(suffixArray[i]);
-                TPrepared<Symbol>& entry = into[i - begin];
-                entry.flags = 0;
-                if (j > 0) {
-                    entry.before = text[j - 1];
-                    entry.flags = written | (entry.before >= text[j] ? notSmaller : 0);
-                }
-            }
-        },
-        [&](std::size_t block, const TPrepared<Symbol>* from) {
-            const auto [begin, end] = range(block);
-            for (Index i = begin; i < end; ++i) {
-                const TPrepared<Symbol> entry = from[i - begin];
-                if (entry.flags & written) {
-                    if (entry.flags & notSmaller)
-                        storeShared(suffixArray[heads[bucketOf(entry.before)]++],
-                                    suffixArray[i] - 1);
-                    continue;
-                }
-                const Index j = suffixArray[i];
-                if (j <= 0)
-                    continue;
-                const Symbol before = text[j - 1];
-                if (before >= text[j])
-                    storeShared(suffixArray[heads[bucketOf(before)]++], j - 1);
-            }
-        });
+// How far the thread of a two-thread scan that the other reads from has come: how many parts of
+// buckets it has done, and in each bucket the slot it writes next, published every so many
+// entries, so that the other thread waits only for the entries that it is about to read.
+template <class Index> class TScanProgress {
+public:
+    static constexpr Index publishedEvery = 1024;
+
+    explicit TScanProgress(const std::array<Index, 256>& pointers) {
+        for (std::size_t c = 0; c < 256; ++c)
+            next_[c].store(pointers[c], std::memory_order_relaxed);
+    }
+    // The pointers of the buckets that the part just scanned writes to.
+    void publish(const std::array<Index, 256>& pointers, const Index* induced) {
+        for (std::size_t c = 0; c < 256; ++c)
+            if (induced[c] != 0)
+                next_[c].store(pointers[c], std::memory_order_release);
+    }
+    void finished(std::size_t parts) { done_.store(parts, std::memory_order_release); }
+    // Waits until slot i of `bucket` is written, in a scan where this thread writes from
+    // `upwards` or downwards, or until `parts` parts are done. Returns how far the slots are
+    // written for certain: the slot up to which (upwards) or down to which, or `whole` once
+    // the parts are done.
+    Index awaitSlot(std::size_t bucket, Index i, bool upwards, std::size_t parts,
+                    Index whole) const {
+        for (unsigned spins = 0;; ++spins) {
+            if (done_.load(std::memory_order_acquire) >= parts)
+                return whole;
+            const Index next = next_[bucket].load(std::memory_order_acquire);
+            if (upwards ? next > i : next <= i)
+                return next;
+            if (spins < 64)
+                __builtin_ia32_pause();
+            else
+                std::this_thread::yield();
+        }
+    }
+
+private:
+    std::array<std::atomic<Index>, 256> next_;
+    std::atomic<std::size_t> done_{0};
+};
+
+template <class Index> std::array<Index, 257> bucketStarts(const Index* occurrences) {
+    std::array<Index, 257> starts{};
+    for (std::size_t c = 0; c < 256; ++c)
+        starts[c + 1] = starts[c] + occurrences[c];
+    return starts;
 }
 
-// induceSTypes with a helper. The slots of the LMS suffixes that the L-type scan started from
-// must be empty: those suffixes induce nothing here, and are written again where they belong.
-template <bool markLms, class Index, class Symbol>
-void induceSTypesHelped(const Symbol* text, Index* suffixArray, Index n,
-                        TBuckets<Index, Symbol>& buckets) {
-    Index* ends = buckets.pointers;
-    const auto range = [&](std::size_t block) {
-        const auto end = static_cast<Index>(static_cast<std::size_t>(n) - block * helpedBlock);
-        return std::pair(std::max<Index>(0, end - static_cast<Index>(helpedBlock)), end);
-    };
-    const std::size_t blocks = (static_cast<std::size_t>(n) + helpedBlock - 1) / helpedBlock;
-    const auto induce = [&](Index j, Symbol before, bool beforeIsLms) {
-        Index p = j - 1;
-        if constexpr (markLms)
-            if (beforeIsLms)
-                p = ~p;
-        storeShared(suffixArray[--ends[bucketOf(before)]], p);
-    };
-    withHelper<Symbol>(
-        blocks,
-        [&](std::size_t block, TPrepared<Symbol>* into) {
-            const auto [begin, end] = range(block);
-            for (Index i = end - 1; i >= begin; --i) {
-                if (i - prefetchDistance >= begin)
-                    prefetchSymbolBefore(text, loadShared(suffixArray[i - prefetchDistance]));
-                const Index j = loadShared(suffixArray[i]);
-                TPrepared<Symbol>& entry = into[end - 1 - i];
-                entry.flags = 0;
-                if (j > 0) {
-                    const Symbol before = text[j - 1];
-                    const Symbol first = text[j];
-                    entry.before = before;
-                    entry.flags = written | (before < first ? smaller : 0) |
-                                  (before == first ? equal : 0) |
-                                  (j > 1 && text[j - 2] > before ? lmsBefore : 0);
-                }
-            }
-        },
-        [&](std::size_t block, const TPrepared<Symbol>* from) {
-            const auto [begin, end] = range(block);
-            for (Index i = end - 1; i >= begin; --i) {
-                const TPrepared<Symbol> entry = from[end - 1 - i];
-                if (entry.flags & written) {
-                    if ((entry.flags & smaller) ||
-                        ((entry.flags & equal) && i >= ends[bucketOf(entry.before)]))
-                        induce(suffixArray[i], entry.before, entry.flags & lmsBefore);
+// induceLTypes on two threads: this one scans the L-parts, the other the S-parts.
+template <class Index>
+void induceLTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray, Index n,
+                              const Index* occurrences, const TByteScanPlan<Index>& plan) {
+    const std::array<Index, 257> starts = bucketStarts(occurrences);
+    std::array<Index, 256> firstHeads;
+    for (std::size_t c = 0; c < 256; ++c)
+        firstHeads[c] = starts[c] + (c == text[n - 1] ? 1 : 0);
+    suffixArray[starts[text[n - 1]]] = n - 1; // induced by the sentinel, before all others
+    TScanProgress<Index> sParts(firstHeads);
+    const auto scan = [&](bool ofSParts) {
+        std::array<Index, 256> heads = firstHeads;
+        for (std::size_t d = 0; d < 256; ++d) {
+            for (const bool sPart : {false, true}) {
+                const Index* induced = plan.inducedBy(false, sPart, d);
+                if (sPart != ofSParts) { // the other thread's part: skip its slots
+                    for (std::size_t c = 0; c < 256; ++c)
+                        heads[c] += induced[c];
                     continue;
                 }
-                const Index j = suffixArray[i];
-                if (j <= 0)
-                    continue;
-                const Symbol before = text[j - 1];
-                const Symbol first = text[j];
-                if (before < first || (before == first && i >= ends[bucketOf(first)]))
-                    induce(j, before, j > 1 && text[j - 2] > before);
+                const Index begin = sPart ? starts[d] + plan.lTypes[d] : starts[d];
+                const Index end = sPart ? starts[d + 1] : starts[d] + plan.lTypes[d];
+                Index written = sPart ? end : begin; // the slots below are written
+                for (Index i = begin; i < end; ++i) {
+                    if (i >= written)
+                        written = sParts.awaitSlot(d, i, true, d, end);
+                    if (i + prefetchDistance < written)
+                        prefetchSymbolBefore(text, suffixArray[i + prefetchDistance]);
+                    const Index j = suffixArray[i];
+                    // An S-part holds only LMS suffixes here, whose positions before are L-type.
+                    if (j > 0 && (sPart || text[j - 1] >= text[j]))
+                        suffixArray[heads[text[j - 1]]++] = j - 1;
+                    if (sPart && (i - begin) % TScanProgress<Index>::publishedEvery == 0)
+                        sParts.publish(heads, induced);
+                }
+                if (sPart) {
+                    sParts.publish(heads, induced);
+                    sParts.finished(d + 1);
+                }
             }
-        });
+        }
+    };
+    onThreads(2, [&](unsigned thread) { scan(thread == 1); });
 }
+
+// induceSTypes on two threads: this one scans the S-parts, the other the L-parts, from the
+// right.
+template <bool markLms, class Index>
+void induceSTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray,
+                              const Index* occurrences, const TByteScanPlan<Index>& plan) {
+    const std::array<Index, 257> starts = bucketStarts(occurrences);
+    std::array<Index, 256> lastEnds;
+    std::copy(starts.begin() + 1, starts.end(), lastEnds.begin());
+    TScanProgress<Index> lParts(lastEnds);
+    const auto scan = [&](bool ofLParts) {
+        std::array<Index, 256> ends = lastEnds;
+        for (std::size_t d = 256; d-- > 0;) {
+            for (const bool sPart : {true, false}) {
+                const Index* induced = plan.inducedBy(true, sPart, d);
+                if (sPart == ofLParts) { // the other thread's part: skip its slots
+                    for (std::size_t c = 0; c < 256; ++c)
+                        ends[c] -= induced[c];
+                    continue;
+                }
+                const Index begin = sPart ? starts[d] + plan.lTypes[d] : starts[d];
+                const Index end = sPart ? starts[d + 1] : starts[d] + plan.lTypes[d];
+                Index written = sPart ? end : begin - 1; // the slots from it on are written
+                for (Index i = end - 1; i >= begin; --i) {
+                    if (i < written)
+                        written = lParts.awaitSlot(d, i, false, 255 - d, begin - 1);
+                    if (i - prefetchDistance >= std::max(begin, written))
+                        prefetchSymbolBefore(text, suffixArray[i - prefetchDistance]);
+                    const Index j = suffixArray[i];
+                    if (j > 0) {
+                        const std::uint8_t before = text[j - 1];
+                        // Before an S-type suffix, an equal byte starts an S-type one too.
+                        if (before < text[j] || (sPart && before == text[j])) {
+                            Index p = j - 1;
+                            if constexpr (markLms)
+                                if (p > 0 && text[p - 1] > before)
+                                    p = ~p;
+                            suffixArray[--ends[before]] = p;
+                        }
+                    }
+                    if (!sPart && (end - 1 - i) % TScanProgress<Index>::publishedEvery == 0)
+                        lParts.publish(ends, induced);
+                }
+                if (!sPart) {
+                    lParts.publish(ends, induced);
+                    lParts.finished(256 - d);
+                }
+            }
+        }
+    };
+    onThreads(2, [&](unsigned thread) { scan(thread == 1); });
+}
+
+// Texts of bytes shorter than this are scanned by one thread. Measured beside the scans on one
+// thread (both with the other passes shared): level at 1, 2 and 8 MiB of random DNA, 2 percent
+// faster at 64 MiB, on a machine busy with other work.
+constexpr std::size_t defaultTwoThreadScanLength = std::size_t{8} << 20;
+std::atomic<std::size_t> shortestTwoThreadScan{defaultTwoThreadScanLength};
 
 // A plain loop: the substrings compared are mostly a few symbols long, too short for a call.
 template <class Index, class Symbol>
@@ -488,32 +512,29 @@ bool sameSymbols(const Symbol* a, const Symbol* b, Index length) {
 }
 
 // The LMS suffixes, placed at the ends of their buckets, induce the L-type suffixes, and those
-// the S-type ones: on this thread alone, or `helped` by a second one.
+// the S-type ones: on this thread alone, or on two as `plan` says, for a text of bytes.
 template <bool markLms, class Index, class Symbol>
 void induceFromLms(const Symbol* text, Index* suffixArray, Index n,
-                   TBuckets<Index, Symbol>& buckets, bool helped) {
-    if (!helped) {
-        buckets.toHeads();
-        induceLTypes(text, suffixArray, n, buckets);
-        buckets.toEnds();
-        induceSTypes<markLms>(text, suffixArray, n, buckets);
-        return;
+                   TBuckets<Index, Symbol>& buckets, const TByteScanPlan<Index>* plan) {
+    if constexpr (std::is_same_v<Symbol, std::uint8_t>) {
+        if (plan != nullptr) {
+            const Index* occurrences = buckets.occurrences();
+            induceLTypesOnTwoThreads(text, suffixArray, n, occurrences, *plan);
+            induceSTypesOnTwoThreads<markLms>(text, suffixArray, occurrences, *plan);
+            return;
+        }
     }
-    // The LMS suffixes stand at [lmsStarts[c], end of bucket c).
-    const std::vector<Index> lmsStarts(buckets.pointers, buckets.pointers + buckets.size);
     buckets.toHeads();
-    induceLTypesHelped(text, suffixArray, n, buckets);
+    induceLTypes(text, suffixArray, n, buckets);
     buckets.toEnds();
-    for (std::size_t c = 0; c < buckets.size; ++c)
-        std::fill(suffixArray + lmsStarts[c], suffixArray + buckets.pointers[c], Index{0});
-    induceSTypesHelped<markLms>(text, suffixArray, n, buckets);
+    induceSTypes<markLms>(text, suffixArray, n, buckets);
 }
 
-// How a level's passes share the work: `parts` threads for the passes split by ranges, and the
-// induced scans `helped` by a second thread or not.
+// How a level's passes share the work: `threads` threads for the passes split by ranges, and
+// the induced scans of a text of bytes on two threads or one.
 struct TSharing {
     unsigned threads;
-    bool helped;
+    bool twoThreadScans;
 };
 
 // Puts the LMS positions at the ends of their buckets, in any order within a bucket. Threads
@@ -552,13 +573,13 @@ void placeLmsPositions(const Symbol* text, Index* suffixArray, TBuckets<Index, S
 template <class Index, class Symbol>
 Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n,
                         TBuckets<Index, Symbol>& buckets, const TLmsPositions<Index>& lms,
-                        TSharing sharing) {
-    fillWithZeros(suffixArray, suffixArray + n, partsFor(n, sharing.threads));
+                        unsigned threads, const TByteScanPlan<Index>* plan) {
+    fillWithZeros(suffixArray, suffixArray + n, partsFor(n, threads));
     placeLmsPositions(text, suffixArray, buckets, lms);
-    induceFromLms<true>(text, suffixArray, n, buckets, sharing.helped);
+    induceFromLms<true>(text, suffixArray, n, buckets, plan);
     return gatherToTheFront(
-        suffixArray, suffixArray + n, partsFor(n, sharing.threads),
-        [](Index entry) { return entry < 0; }, [](Index entry) { return ~entry; });
+        suffixArray, suffixArray + n, partsFor(n, threads), [](Index entry) { return entry < 0; },
+        [](Index entry) { return ~entry; });
 }
 
 // Whether the LMS substrings at p and q, of the lengths given, are equal. The substring that
@@ -727,7 +748,12 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing 
     if (buckets.counts != nullptr)
         buckets.count(buckets.counts);
     const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, sharing.threads));
-    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing);
+    std::optional<TByteScanPlan<Index>> plan;
+    if constexpr (std::is_same_v<Symbol, std::uint8_t>)
+        if (sharing.twoThreadScans)
+            plan = planByteScans(text, n);
+    const TByteScanPlan<Index>* planned = plan ? &*plan : nullptr;
+    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads, planned);
     if (m > 0)
         sortLmsSuffixes(suffixArray, n, m,
                         rankLmsSubstrings(text, suffixArray, n, m, lms, sharing.threads), lms,
@@ -743,7 +769,7 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing 
         suffixArray[i] = 0;
         suffixArray[--buckets.pointers[bucketOf(text[p])]] = p;
     }
-    induceFromLms<false>(text, suffixArray, n, buckets, sharing.helped);
+    induceFromLms<false>(text, suffixArray, n, buckets, planned);
 }
 
 template <class Index>
@@ -752,7 +778,7 @@ void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned 
     sortSuffixes<Index, std::uint8_t>(
         suffixArray,
         {text.data(), static_cast<Index>(text.size()), room.data(), room.data() + 256, 256},
-        {threads, threads > 1 && text.size() >= shortestHelpedText});
+        {threads, threads > 1 && text.size() >= twoThreadScanLength()});
 }
 
 template <class Index>
@@ -793,6 +819,14 @@ std::size_t sharedPassLength() noexcept {
 
 void setSharedPassLength(std::size_t symbols) noexcept {
     shortestSharedPass.store(symbols, std::memory_order_relaxed);
+}
+
+std::size_t twoThreadScanLength() noexcept {
+    return shortestTwoThreadScan.load(std::memory_order_relaxed);
+}
+
+void setTwoThreadScanLength(std::size_t bytes) noexcept {
+    shortestTwoThreadScan.store(bytes, std::memory_order_relaxed);
 }
 
 } // namespace diversity::detail

@@ -16,9 +16,9 @@ namespace diversity::detail {
 // the text has symbols) in the suffixes' lexicographic order, a suffix before every longer one
 // that it starts. The text may hold at most INT32_MAX (for 32-bit entries) or INT64_MAX symbols;
 // every wide symbol must be below `alphabetSize`. Throws std::bad_alloc when the memory runs out.
-// With `threads` above 1, a text of bytes of a mebibyte or more has a second thread read ahead
-// in the induced scans, and each level of its sort from sharedPassLength() symbols on shares
-// its other passes over the threads, by ranges of the array or of the text.
+// With `threads` above 1, a text of bytes of twoThreadScanLength() bytes or more has its induced
+// scans at the first level on two threads, and each level of its sort from sharedPassLength()
+// symbols on shares its other passes over the threads, by ranges of the array or of the text.
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
                          unsigned threads = 1);
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
@@ -33,5 +33,10 @@ void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alph
 // short texts.
 [[nodiscard]] std::size_t sharedPassLength() noexcept;
 void setSharedPassLength(std::size_t symbols) noexcept;
+
+// The length from which a text of bytes has its induced scans on two threads, where threads are
+// offered. Tests lower it, to scan short texts so.
+[[nodiscard]] std::size_t twoThreadScanLength() noexcept;
+void setTwoThreadScanLength(std::size_t bytes) noexcept;
 
 } // namespace diversity::detail

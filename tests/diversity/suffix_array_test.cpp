@@ -175,14 +175,19 @@ TEST(SuffixArrayInduced, SortsLongTextsOnTwoThreads) {
     }
 }
 
-// Moves the length from which a level shares its passes over threads, for one test.
+// Move the lengths from which a level shares its passes over threads and a text of bytes has
+// its scans on two threads, for one test.
 using SharedPassLength = reference::ScopedSetting<&diversity::detail::sharedPassLength,
                                                   &diversity::detail::setSharedPassLength>;
+using TwoThreadScanLength = reference::ScopedSetting<&diversity::detail::twoThreadScanLength,
+                                                     &diversity::detail::setTwoThreadScanLength>;
 
 // The passes that threads share by ranges (the LMS positions by words of 64, the gathers, the
-// ranks, the reduced text) give the same array on any number of threads, with ranges as short
-// as a few entries, on lengths around the words and the ranges' bounds, at every level.
+// ranks, the reduced text), with ranges as short as a few entries, and the scans on two threads
+// give the same array as on one, on lengths around the words and the ranges' bounds, at every
+// level.
 TEST(SuffixArrayInduced, SortsTheSameWithPassesSharedByRanges) {
+    const TwoThreadScanLength twoThreadScans(0);
     std::mt19937 random(23);
     const auto randomText = [&](std::size_t length, unsigned letters) {
         Bytes text(length);
