@@ -78,12 +78,12 @@ saidx64_t librarySort<saidx64_t>(const std::uint8_t* text, saidx64_t* suffixArra
     return static_cast<saidx64_t>(divsufsort64(text, suffixArray, n));
 }
 
-// Below this many bytes the library's sort is as fast or faster on random DNA and on
-// English-like text (whose suffixes' buckets stay in cache), as measured by bench/long_bench
-// (BM_LongSortInduced beside BM_LongSortLibrary: level at 512 KiB of DNA and at 1 MiB of
-// English-like text, induced sorting 1.1 to 1.4 times as fast from 2 MiB on, and on
-// repetitive texts at every length).
-constexpr std::size_t measuredInducedSortThreshold = std::size_t{1} << 20;
+// Below this many bytes the library's sort is as fast or faster on English-like text (whose
+// suffixes' buckets stay in cache), as measured by bench/long_bench (BM_LongSortInduced beside
+// BM_LongSortLibrary, medians of 5 on a busy machine): on English-like text 0.87 times as fast
+// at 64 KiB, level at 256 KiB, 1.1 times as fast at 512 KiB; on random DNA 1.15 times as fast
+// at 64 KiB and 1.3 at 512 KiB; on repetitive texts 1.3 at every length.
+constexpr std::size_t measuredInducedSortThreshold = std::size_t{512} << 10;
 
 std::atomic<std::size_t> inducedThreshold{measuredInducedSortThreshold};
 
