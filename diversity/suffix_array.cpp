@@ -335,18 +335,49 @@ template <class Index> struct TByteScanPlan {
     }
 };
 
-template <class Index> TByteScanPlan<Index> planByteScans(const std::uint8_t* text, Index n) {
-    TByteScanPlan<Index> plan{std::vector<Index>(4 * 256 * 256, Index{0})};
-    bool nextIsS = false; // the last position is L-type
-    ++plan.lTypes[text[n - 1]];
-    for (Index q = n - 2; q >= 0; --q) {
+// The plan's counts over the positions [begin, end) of the text, into `counts` and `lTypes`.
+template <class Index>
+void countInductions(const std::uint8_t* text, Index n, Index begin, Index end, Index* counts,
+                     std::array<Index, 256>& lTypes) {
+    Index last = end - 1;
+    bool nextIsS = false; // of position last + 1
+    if (end == n) {
+        ++lTypes[text[n - 1]]; // L-type, induced by the sentinel
+        --last;
+    } else {
+        nextIsS = isSType(text, n, end);
+    }
+    for (Index q = last; q >= begin; --q) {
         const std::uint8_t symbol = text[q];
         const std::uint8_t next = text[q + 1];
         const bool isS = (symbol < next) | ((symbol == next) & nextIsS);
-        plan.lTypes[symbol] += isS ? 0 : 1;
-        ++plan.counts[((2 * isS + nextIsS) * 256 + next) * 256 + symbol];
+        lTypes[symbol] += isS ? 0 : 1;
+        ++counts[((2 * isS + nextIsS) * 256 + next) * 256 + symbol];
         nextIsS = isS;
     }
+}
+
+// The plan, counted by `parts` threads over ranges of the text, each into a table of its own.
+template <class Index>
+TByteScanPlan<Index> planByteScans(const std::uint8_t* text, Index n, unsigned parts) {
+    constexpr std::size_t tableSize = 4 * 256 * 256;
+    std::vector<Index> tables(parts * tableSize, Index{0});
+    std::vector<std::array<Index, 256>> lTypes(parts, std::array<Index, 256>{});
+    onRanges(Index{0}, n, parts, [&](Index begin, Index end, unsigned k) {
+        if (begin < end)
+            countInductions(text, n, begin, end, tables.data() + k * tableSize, lTypes[k]);
+    });
+    onRanges(std::size_t{0}, tableSize, parts, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (unsigned k = 1; k < parts; ++k)
+            for (std::size_t i = begin; i < end; ++i)
+                tables[i] += tables[k * tableSize + i];
+    });
+    tables.resize(tableSize);
+    tables.shrink_to_fit();
+    TByteScanPlan<Index> plan{std::move(tables)};
+    for (const std::array<Index, 256>& part : lTypes)
+        for (std::size_t c = 0; c < 256; ++c)
+            plan.lTypes[c] += part[c];
     return plan;
 }
 
@@ -751,7 +782,7 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing 
     std::optional<TByteScanPlan<Index>> plan;
     if constexpr (std::is_same_v<Symbol, std::uint8_t>)
         if (sharing.twoThreadScans)
-            plan = planByteScans(text, n);
+            plan = planByteScans(text, n, partsFor(n, std::min(sharing.threads, 4U)));
     const TByteScanPlan<Index>* planned = plan ? &*plan : nullptr;
     const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads, planned);
     if (m > 0)
