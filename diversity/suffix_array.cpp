@@ -373,7 +373,6 @@ TByteScanPlan<Index> planByteScans(const std::uint8_t* text, Index n, unsigned p
                 tables[i] += tables[k * tableSize + i];
     });
     tables.resize(tableSize);
-    tables.shrink_to_fit();
     TByteScanPlan<Index> plan{std::move(tables)};
     for (const std::array<Index, 256>& part : lTypes)
         for (std::size_t c = 0; c < 256; ++c)
