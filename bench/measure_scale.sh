@@ -4,7 +4,8 @@
 # array with Phi-LCP over the same text (another library's sort), in one run.
 #   bench/measure_scale.sh [BUILD_DIR]        (default build/release, built beforehand)
 # Environment: SCALE_INDIVIDUALS, SCALE_LENGTH, SCALE_MUTATION (a rate per byte from one
-# ancestor instead of unrelated individuals), SCALE_REPEATS (default 1; the fastest counts).
+# ancestor instead of unrelated individuals), SCALE_REPEATS (default 1; the fastest counts),
+# SCALE_THREADS (parvex-measure's --threads; default: all hardware threads).
 # Prints the seconds of each (elapsed, and processor time: on a busy machine the two differ),
 # their ratio, and the peak resident memory of the full run per byte of input.
 set -euo pipefail
@@ -15,6 +16,7 @@ individuals=${SCALE_INDIVIDUALS:-100000}
 length=${SCALE_LENGTH:-1000}
 mutation=${SCALE_MUTATION:-}
 repeats=${SCALE_REPEATS:-1}
+threads=${SCALE_THREADS:-}
 measure="$build/cli/parvex-measure"
 count="$build/bench/joined_count"
 for program in "$measure" "$count"; do
@@ -37,7 +39,7 @@ best_baseline=""
 for ((run = 1; run <= repeats; ++run)); do
     # Elapsed seconds, processor seconds and peak resident kilobytes of the whole program.
     read -r full user system rss < <(/usr/bin/time -f "%e %U %S %M" "$measure" --pi --counts \
-        "$input" 2>&1 >"build/scale/result.txt" | tail -n 1)
+        ${threads:+--threads "$threads"} "$input" 2>&1 >"build/scale/result.txt" | tail -n 1)
     counted=$("$count" "$input")
     seconds=$(sed -E 's/.* in ([0-9.]+) s .*/\1/' <<<"$counted")
     baseline=$(sed -E 's/.* in ([0-9.]+) s .*/\1/' <<<"$("$count" --baseline "$input")")

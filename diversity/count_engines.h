@@ -113,6 +113,11 @@ void setSymbolDoublingThreshold(std::size_t symbols) noexcept;
 // The engine for a text of this length: the tree below the threshold, the suffix array from it.
 [[nodiscard]] std::int64_t countDistinct(std::span<const std::uint8_t> text, std::uint8_t separator,
                                          TCountScratch& scratch);
+// The same, on the suffix array with its passes shared by `threads` threads.
+[[nodiscard]] std::int64_t countDistinct(std::span<const std::uint8_t> text, std::uint8_t separator,
+                                         TCountScratch& scratch, unsigned threads);
+// Whether a text of this length is counted on the suffix array.
+[[nodiscard]] bool countsOnSuffixArray(std::size_t length) noexcept;
 
 // Texts of at least this many bytes are counted on the suffix array (but every text longer
 // than MAX_TREE_TEXT_LENGTH). Tests move it to run either engine on any input.

@@ -79,12 +79,12 @@ saidx64_t librarySort<saidx64_t>(const std::uint8_t* text, saidx64_t* suffixArra
     return static_cast<saidx64_t>(divsufsort64(text, suffixArray, n));
 }
 
-// Below this many bytes the library's sort is as fast or faster on random DNA and on
-// English-like text (whose suffixes' buckets stay in cache), as measured by bench/long_bench
-// (BM_LongSortInduced beside BM_LongSortLibrary: level at 512 KiB of DNA and at 1 MiB of
-// English-like text, induced sorting 1.1 to 1.4 times as fast from 2 MiB on, and on
-// repetitive texts at every length).
-constexpr std::size_t measuredInducedSortThreshold = std::size_t{1} << 20;
+// Below this many bytes the library's sort is as fast or faster on English-like text (whose
+// suffixes' buckets stay in cache), as measured by bench/long_bench (BM_LongSortInduced beside
+// BM_LongSortLibrary, medians of 5 on a busy machine): on English-like text 0.87 times as fast
+// at 64 KiB, level at 256 KiB, 1.1 times as fast at 512 KiB; on random DNA 1.15 times as fast
+// at 64 KiB and 1.3 at 512 KiB; on repetitive texts 1.3 at every length.
+constexpr std::size_t measuredInducedSortThreshold = std::size_t{512} << 10;
 
 std::atomic<std::size_t> inducedThreshold{measuredInducedSortThreshold};
 
@@ -102,17 +102,6 @@ void sortSuffixes(std::span<const std::uint8_t> text, Index* suffixArray, unsign
         throw std::bad_alloc(); // the sort fails only when it cannot get its working memory
 }
 
-// Splits [0, n) into `parts` ranges of about equal length and calls work(begin, end, part) for
-// each on a thread of its own.
-template <class Index, class Work> void onRanges(Index n, unsigned parts, Work work) {
-    onThreads(parts, [&](unsigned part) {
-        const auto share = [&](unsigned k) {
-            return static_cast<Index>(static_cast<std::uint64_t>(n) * k / parts);
-        };
-        work(share(part), share(part + 1), part);
-    });
-}
-
 // Phi[i] is the position of the suffix just before suffix i in sorted order, -1 for the
 // first. The suffix array is freed before it returns, so only one of the two is ever held
 // beside the other for the length of the scatter. The scatter's writes go to distinct places,
@@ -124,7 +113,7 @@ TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned th
     auto suffixArray = makeLargeBuffer<Index>(text.size());
     sortSuffixes<Index>(text, suffixArray.get(), threads);
     phi[suffixArray[0]] = -1;
-    onRanges(n, threads, [&](Index begin, Index end, unsigned) {
+    onRanges(Index{0}, n, threads, [&](Index begin, Index end, unsigned) {
         for (Index rank = std::max<Index>(begin, 1); rank < end; ++rank) {
             if (rank + prefetchDistance < end)
                 __builtin_prefetch(&phi[suffixArray[rank + prefetchDistance]], 1);
@@ -178,7 +167,7 @@ template <class Index, class Symbol>
 std::int64_t countFromPredecessors(const Symbol* symbols, Index n, const Index* phi,
                                    Symbol separator, unsigned threads) {
     std::vector<std::int64_t> counts(threads, 0);
-    onRanges(n, threads, [&](Index begin, Index end, unsigned part) {
+    onRanges(Index{0}, n, threads, [&](Index begin, Index end, unsigned part) {
         counts[part] = countFromPredecessors(symbols, n, phi, separator, begin, end);
     });
     return std::accumulate(counts.begin(), counts.end(), std::int64_t{0});

@@ -144,10 +144,19 @@ void setSuffixArrayThreshold(std::size_t bytes) noexcept {
     threshold.store(bytes, std::memory_order_relaxed);
 }
 
+bool countsOnSuffixArray(std::size_t length) noexcept {
+    return length >= suffixArrayThreshold() || length > MAX_TEXT_LENGTH;
+}
+
 std::int64_t countDistinct(std::span<const std::uint8_t> text, std::uint8_t separator,
                            TCountScratch& scratch) {
-    if (text.size() >= suffixArrayThreshold() || text.size() > MAX_TEXT_LENGTH)
-        return countWithSuffixArray(text, separator);
+    return countDistinct(text, separator, scratch, 1);
+}
+
+std::int64_t countDistinct(std::span<const std::uint8_t> text, std::uint8_t separator,
+                           TCountScratch& scratch, unsigned threads) {
+    if (countsOnSuffixArray(text.size()))
+        return countWithSuffixArray(text, separator, threads);
     return countWithSuffixTree(text, separator, scratch);
 }
 

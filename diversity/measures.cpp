@@ -26,9 +26,9 @@ double perPosition(double sum, long double divisor) {
 TSubstringCounts countPopulationSubstrings(const Population& population, unsigned threads) {
     const Individual joined = joinWithSeparators(population);
     return detail::countJoinedAndIndividuals<TCountScratch>(
-        population.size(), threads,
-        [&](TCountScratch& scratch) {
-            return detail::countDistinct(joined, SEPARATOR_BYTE, scratch);
+        population.size(), threads, detail::countsOnSuffixArray(joined.size()),
+        [&](TCountScratch& scratch, unsigned joinedThreads) {
+            return detail::countDistinct(joined, SEPARATOR_BYTE, scratch, joinedThreads);
         },
         [&](std::size_t i, TCountScratch& scratch) {
             return detail::countDistinct(population[i], SEPARATOR_BYTE, scratch);

@@ -59,6 +59,19 @@ template <class Work> void onThreads(unsigned workers, Work work) {
             std::rethrow_exception(failure);
 }
 
+// Splits [begin, end) into `parts` ranges of about equal length, in order, and runs
+// work(rangeBegin, rangeEnd, part) for each on a thread of its own, this one among them.
+template <class Index, class Work>
+void onRanges(Index begin, Index end, unsigned parts, Work work) {
+    onThreads(parts, [&](unsigned part) {
+        const auto bound = [&](unsigned k) {
+            return static_cast<Index>(
+                begin + static_cast<Index>(static_cast<std::uint64_t>(end - begin) * k / parts));
+        };
+        work(bound(part), bound(part + 1), part);
+    });
+}
+
 // Runs work(first, last, worker, scratch) for the batches [first, last) of `batch` items that
 // cover 0 .. items - 1, on at most `workers` threads (numbered 0, 1, ...), each thread taking
 // the next batch left when it is done with one and handing its batches the scratch that
@@ -97,26 +110,36 @@ std::int64_t sumOverIndividuals(std::size_t individuals, unsigned workers,
 }
 
 // Both counts of a population of `individuals` individuals on `threads` threads (as the
-// caller asked them, see threadsToUse): countJoined(scratch) for the whole population and
-// countIndividual(i, scratch) for each one. The joined text takes the longest by far: one
-// thread counts it while the others count the individuals.
+// caller asked them, see threadsToUse): countJoined(scratch, threads) for the whole population
+// and countIndividual(i, scratch) for each one. The joined text takes the longest by far. Where
+// its count shares its passes over threads (`joinedShares`: on the suffix array), all threads
+// count the individuals and then all count the joined text; else one thread counts it while
+// the others count the individuals.
 template <class Scratch, class CountJoined, class CountIndividual>
 TSubstringCounts countJoinedAndIndividuals(std::size_t individuals, unsigned threads,
-                                           CountJoined countJoined,
+                                           bool joinedShares, CountJoined countJoined,
                                            CountIndividual countIndividual) {
-    threads = threadsToUse(threads, individuals);
     TSubstringCounts counts;
+    if (joinedShares && threads != 1) {
+        const unsigned workers = workersFor(threads);
+        counts.sumOfIndividuals =
+            sumOverIndividuals<Scratch>(individuals, workers, countIndividual);
+        Scratch scratch;
+        counts.ofPopulation = countJoined(scratch, workers);
+        return counts;
+    }
+    threads = threadsToUse(threads, individuals);
     if (threads == 1) {
         Scratch scratch;
         for (std::size_t i = 0; i < individuals; ++i)
             counts.sumOfIndividuals += countIndividual(i, scratch);
-        counts.ofPopulation = countJoined(scratch);
+        counts.ofPopulation = countJoined(scratch, 1U);
         return counts;
     }
     onThreads(2, [&](unsigned worker) {
         if (worker == 1) {
             Scratch scratch;
-            counts.ofPopulation = countJoined(scratch);
+            counts.ofPopulation = countJoined(scratch, 1U);
         } else {
             counts.sumOfIndividuals =
                 sumOverIndividuals<Scratch>(individuals, threads - 1, countIndividual);

@@ -12,11 +12,16 @@
 
 #include "diversity/suffix_array.h"
 
+#include "diversity/parallel.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -75,21 +80,183 @@ template <class Index, class Symbol> struct TBuckets {
     }
 };
 
-// Calls visit(p) for every LMS position p of the text, from right to left, and returns how
-// many there are.
-template <class Index, class Symbol, class Visit>
-Index forEachLmsPositionFromTheRight(const Symbol* text, Index n, Visit visit) {
-    Index count = 0;
-    bool nextIsS = false; // the last position is L-type
-    for (Index i = n - 2; i >= 0; --i) {
-        const bool isS = text[i] < text[i + 1] || (text[i] == text[i + 1] && nextIsS);
-        if (!isS && nextIsS) {
-            visit(i + 1);
-            ++count;
-        }
-        nextIsS = isS;
+// Whether position i of the text is S-type: as the first symbol after it that differs says.
+template <class Index, class Symbol> bool isSType(const Symbol* text, Index n, Index i) {
+    for (; i + 1 < n; ++i)
+        if (text[i] != text[i + 1])
+            return text[i] < text[i + 1];
+    return false; // equal symbols up to the last, which is L-type
+}
+
+// ---- Passes that threads share by ranges of the array or of the text ----
+
+// Starting a thread takes some tens of microseconds, about what half a pass over this many
+// entries takes.
+constexpr std::size_t defaultSharedPassLength = std::size_t{1} << 16;
+std::atomic<std::size_t> shortestSharedPass{defaultSharedPassLength};
+
+// How many threads, of at most `threads`, share a pass over n entries.
+template <class Index> unsigned partsFor(Index n, unsigned threads) {
+    const std::size_t shortest =
+        std::max<std::size_t>(1, shortestSharedPass.load(std::memory_order_relaxed));
+    const std::size_t parts = static_cast<std::size_t>(n) / shortest;
+    return static_cast<unsigned>(std::clamp<std::size_t>(parts, 1, std::max(1U, threads)));
+}
+
+template <class Index> void fillWithZeros(Index* begin, Index* end, unsigned parts) {
+    onRanges(std::ptrdiff_t{0}, end - begin, parts,
+             [&](std::ptrdiff_t from, std::ptrdiff_t to, unsigned) {
+                 std::fill(begin + from, begin + to, Index{0});
+             });
+}
+
+// The LMS positions of a level, one bit each, 64 to a word: found once in a pass without
+// branches (the types of a random text follow no pattern that a branch could learn), then read
+// by every pass that visits them. The text is cut into ranges of whole words that threads
+// share.
+template <class Index> struct TLmsPositions {
+    static constexpr Index wordBits = 64;
+    std::vector<std::uint64_t> words; // bit p % 64 of word p / 64 for position p
+    std::vector<Index> bounds;        // range k is [bounds[k], bounds[k + 1])
+    std::vector<Index> counts;        // its LMS positions
+    std::vector<Index> leftmost;      // the leftmost of them, if any
+
+    unsigned parts() const { return static_cast<unsigned>(counts.size()); }
+    // How many LMS positions lie right of range k.
+    Index rightOf(unsigned k) const {
+        return std::accumulate(counts.begin() + k + 1, counts.end(), Index{0});
     }
-    return count;
+    // The first LMS position right of range k, or n where there is none.
+    Index nextAfter(unsigned k, Index n) const {
+        for (unsigned j = k + 1; j < parts(); ++j)
+            if (counts[j] > 0)
+                return leftmost[j];
+        return n;
+    }
+    // Calls visit(p) for the LMS positions p of range k from right to left.
+    template <class Visit> void forEachInRange(unsigned k, Visit visit) const {
+        if (bounds[k] == bounds[k + 1])
+            return;
+        for (Index word = (bounds[k + 1] - 1) / wordBits; word >= bounds[k] / wordBits; --word)
+            for (std::uint64_t bits = words[word]; bits != 0;) {
+                const int bit = 63 - __builtin_clzll(bits);
+                bits ^= std::uint64_t{1} << bit;
+                visit(word * wordBits + bit);
+            }
+    }
+    template <class Visit> void forEach(Visit visit) const {
+        for (unsigned k = parts(); k-- > 0;)
+            forEachInRange(k, visit);
+    }
+};
+
+// Sets the bits of the LMS positions in [begin, end), end above begin, and returns the
+// leftmost, or end where there is none.
+template <class Index, class Symbol>
+Index markLmsPositions(const Symbol* text, Index n, Index begin, Index end, std::uint64_t* words) {
+    constexpr Index wordBits = TLmsPositions<Index>::wordBits;
+    bool isS = isSType(text, n, end - 1); // of position p in the loop
+    Index leftmost = end;
+    for (Index word = (end - 1) / wordBits; word >= begin / wordBits; --word) {
+        std::uint64_t bits = 0;
+        const Index low = std::max<Index>({word * wordBits, begin, 1});
+        for (Index p = std::min<Index>(end, (word + 1) * wordBits) - 1; p >= low; --p) {
+            const Symbol before = text[p - 1];
+            const Symbol symbol = text[p];
+            const bool beforeIsS = (before < symbol) | ((before == symbol) & isS);
+            bits |= static_cast<std::uint64_t>(isS & !beforeIsS) << (p % wordBits);
+            isS = beforeIsS;
+        }
+        words[word] = bits;
+        if (bits != 0)
+            leftmost = word * wordBits + __builtin_ctzll(bits);
+    }
+    return leftmost;
+}
+
+template <class Index, class Symbol>
+TLmsPositions<Index> findLmsPositions(const Symbol* text, Index n, unsigned parts) {
+    constexpr Index wordBits = TLmsPositions<Index>::wordBits;
+    const Index wordCount = (n + wordBits - 1) / wordBits;
+    TLmsPositions<Index> lms{std::vector<std::uint64_t>(static_cast<std::size_t>(wordCount)),
+                             std::vector<Index>(parts + 1), std::vector<Index>(parts),
+                             std::vector<Index>(parts)};
+    for (unsigned k = 0; k <= parts; ++k)
+        lms.bounds[k] = std::min<Index>(
+            n, static_cast<Index>(static_cast<std::uint64_t>(wordCount) * k / parts) * wordBits);
+    onThreads(parts, [&](unsigned k) {
+        const Index begin = lms.bounds[k];
+        const Index end = lms.bounds[k + 1];
+        if (begin == end)
+            return;
+        lms.leftmost[k] = markLmsPositions(text, n, begin, end, lms.words.data());
+        Index count = 0;
+        for (Index word = begin / wordBits; word < (end + wordBits - 1) / wordBits; ++word)
+            count += static_cast<Index>(__builtin_popcountll(lms.words[word]));
+        lms.counts[k] = count;
+    });
+    return lms;
+}
+
+// Calls visit(p, r) for every LMS position p, r its number counted from the right from 0, the
+// ranges on threads of their own.
+template <class Index, class Visit>
+void forEachNumberedLmsPosition(const TLmsPositions<Index>& lms, Visit visit) {
+    onThreads(lms.parts(), [&](unsigned k) {
+        Index number = lms.rightOf(k);
+        lms.forEachInRange(k, [&](Index p) { visit(p, number++); });
+    });
+}
+
+// Moves the entries of [begin, end) that keep(entry) accepts, as changed by change(entry), to
+// the front of it in their order, and returns how many there are. Each range first moves its
+// own to its front; then the ranges' runs are joined.
+template <class Index, class Keep, class Change>
+Index gatherToTheFront(Index* begin, Index* end, unsigned parts, Keep keep, Change change) {
+    std::vector<std::ptrdiff_t> bounds(parts + 1), kept(parts);
+    onRanges(std::ptrdiff_t{0}, end - begin, parts,
+             [&](std::ptrdiff_t from, std::ptrdiff_t to, unsigned k) {
+                 bounds[k] = from;
+                 std::ptrdiff_t write = from;
+                 for (std::ptrdiff_t i = from; i < to; ++i) {
+                     const Index entry = begin[i];
+                     // Without a branch: write always, move on only past a kept entry.
+                     begin[write] = change(entry);
+                     write += keep(entry) ? 1 : 0;
+                 }
+                 kept[k] = write - from;
+             });
+    std::ptrdiff_t write = kept[0];
+    for (unsigned k = 1; k < parts; ++k) {
+        std::memmove(begin + write, begin + bounds[k],
+                     static_cast<std::size_t>(kept[k]) * sizeof(Index));
+        write += kept[k];
+    }
+    return static_cast<Index>(write);
+}
+
+// The same to the back of [begin, end).
+template <class Index, class Keep, class Change>
+Index gatherToTheBack(Index* begin, Index* end, unsigned parts, Keep keep, Change change) {
+    std::vector<std::ptrdiff_t> bounds(parts + 1), kept(parts);
+    onRanges(std::ptrdiff_t{0}, end - begin, parts,
+             [&](std::ptrdiff_t from, std::ptrdiff_t to, unsigned k) {
+                 bounds[k + 1] = to;
+                 std::ptrdiff_t write = to;
+                 for (std::ptrdiff_t i = to - 1; i >= from; --i) {
+                     const Index entry = begin[i];
+                     begin[write - 1] = change(entry);
+                     write -= keep(entry) ? 1 : 0;
+                 }
+                 kept[k] = to - write;
+             });
+    std::ptrdiff_t write = (end - begin) - kept[parts - 1];
+    for (unsigned k = parts - 1; k-- > 0;) {
+        write -= kept[k];
+        std::memmove(begin + write, begin + bounds[k + 1] - kept[k],
+                     static_cast<std::size_t>(kept[k]) * sizeof(Index));
+    }
+    return static_cast<Index>((end - begin) - write);
 }
 
 // Starts fetching the symbol before the suffix that an entry names, if it names one.
@@ -144,173 +311,226 @@ void induceSTypes(const Symbol* text, Index* suffixArray, Index n,
     }
 }
 
-// A scan shared by two threads: a helper runs ahead and reads, for each entry that is already
-// written, the symbols around its position, whose reads from the text are the scan's cache
-// misses; the scan then only moves entries. Entries written after the helper passed them are
-// read by the scan itself. An entry once written keeps its value for the rest of the scan
-// (the slots a scan writes are empty until then), so what the helper read stays true.
+// The scans of a text of bytes on two threads. Each bucket holds its L-type suffixes, then its
+// S-type ones: call those its L-part and its S-part. The L-type scan induces every L-type
+// suffix from the suffix one position to its right, into the L-part of the bucket of its first
+// byte, in the order of the inducing suffixes in the array; and before the scan begins, every
+// S-part holds all it will hold in that scan (LMS suffixes or nothing). So one thread can scan
+// the S-parts, bucket by bucket, while the other scans the L-parts, each starting on bucket d's
+// L-part once the S-parts below d are done, if each knows beforehand where in each target
+// bucket the inductions of each part go: a count from the text, before the scans, of the
+// suffixes each part of each bucket induces into each bucket. The S-type scan is the same from
+// the right, the parts' roles swapped: the L-parts are complete, and the S-parts are filled.
 
-// What the helper found about one entry.
-template <class Symbol> struct TPrepared {
-    Symbol before; // the symbol before the entry's suffix
-    std::uint8_t flags;
+// What the two-thread scans of one level need to know: counts[kind][from][into] is how many
+// suffixes starting with `into` the suffixes of one part of bucket `from` induce, kind
+// 0 and 1 for the L-type scan from L- and S-parts, 2 and 3 for the S-type scan from L- and
+// S-parts; and how many L-type suffixes start with each byte.
+template <class Index> struct TByteScanPlan {
+    std::vector<Index> counts;
+    std::array<Index, 256> lTypes{};
+
+    const Index* inducedBy(bool sScan, bool fromSPart, std::size_t from) const {
+        return counts.data() + ((2 * sScan + fromSPart) * 256 + from) * 256;
+    }
 };
-enum : std::uint8_t {
-    written = 1,    // the entry was written when the helper read it; else nothing below holds
-    notSmaller = 2, // the symbol before is not smaller than the suffix's first
-    smaller = 4,    // it is smaller
-    equal = 8,      // it is equal
-    lmsBefore = 16, // the position before is an LMS position if it is S-type
-};
 
-// Entries per block that the helper prepares at a time, and blocks it may run ahead.
-constexpr std::size_t helpedBlock = std::size_t{1} << 13;
-constexpr std::size_t ringBlocks = 4;
-// Texts shorter than this are sorted by one thread: starting a helper costs more.
-constexpr std::size_t shortestHelpedText = std::size_t{1} << 20;
-
-template <class Index> Index loadShared(const Index& entry) {
-    return std::atomic_ref<const Index>(entry).load(std::memory_order_relaxed);
-}
-template <class Index> void storeShared(Index& entry, Index value) {
-    std::atomic_ref<Index>(entry).store(value, std::memory_order_relaxed);
-}
-
-// Runs prepare(block, into) on a helper thread and scan(block, from) on this one for the
-// blocks 0, 1, ... in the order of the scan, the helper at most ringBlocks blocks ahead.
-template <class Symbol, class Prepare, class Scan>
-void withHelper(std::size_t blocks, Prepare prepare, Scan scan) {
-    const auto ring = std::make_unique_for_overwrite<TPrepared<Symbol>[]>(ringBlocks * helpedBlock);
-    const auto slot = [&](std::size_t block) {
-        return ring.get() + block % ringBlocks * helpedBlock;
-    };
-    std::atomic<std::size_t> prepared{0};
-    std::atomic<std::size_t> scanned{0};
-    std::jthread helper([&] {
-        for (std::size_t block = 0; block < blocks; ++block) {
-            for (std::size_t done = scanned.load(std::memory_order_acquire);
-                 block >= done + ringBlocks; done = scanned.load(std::memory_order_acquire))
-                scanned.wait(done, std::memory_order_acquire);
-            prepare(block, slot(block));
-            prepared.store(block + 1, std::memory_order_release);
-            prepared.notify_one();
-        }
-    });
-    for (std::size_t block = 0; block < blocks; ++block) {
-        for (std::size_t ready = prepared.load(std::memory_order_acquire); ready <= block;
-             ready = prepared.load(std::memory_order_acquire))
-            prepared.wait(ready, std::memory_order_acquire);
-        scan(block, slot(block));
-        scanned.store(block + 1, std::memory_order_release);
-        scanned.notify_one();
+// The plan's counts over the positions [begin, end) of the text, into `counts` and `lTypes`.
+template <class Index>
+void countInductions(const std::uint8_t* text, Index n, Index begin, Index end, Index* counts,
+                     std::array<Index, 256>& lTypes) {
+    Index last = end - 1;
+    bool nextIsS = false; // of position last + 1
+    if (end == n) {
+        ++lTypes[text[n - 1]]; // L-type, induced by the sentinel
+        --last;
+    } else {
+        nextIsS = isSType(text, n, end);
+    }
+    for (Index q = last; q >= begin; --q) {
+        const std::uint8_t symbol = text[q];
+        const std::uint8_t next = text[q + 1];
+        const bool isS = (symbol < next) | ((symbol == next) & nextIsS);
+        lTypes[symbol] += isS ? 0 : 1;
+        ++counts[((2 * isS + nextIsS) * 256 + next) * 256 + symbol];
+        nextIsS = isS;
     }
 }
 
-// induceLTypes with a helper.
-template <class Index, class Symbol>
-void induceLTypesHelped(const Symbol* text, Index* suffixArray, Index n,
-                        TBuckets<Index, Symbol>& buckets) {
-    Index* heads = buckets.pointers;
-    suffixArray[heads[bucketOf(text[n - 1])]++] = n - 1;
-    const auto range = [&](std::size_t block) {
-        const auto begin = static_cast<Index>(block * helpedBlock);
-        return std::pair(begin, std::min<Index>(n, begin + static_cast<Index>(helpedBlock)));
-    };
-    const std::size_t blocks = (static_cast<std::size_t>(n) + helpedBlock - 1) / helpedBlock;
-    withHelper<Symbol>(
-        blocks,
-        [&](std::size_t block, TPrepared<Symbol>* into) {
-            const auto [begin, end] = range(block);
-            for (Index i = begin; i < end; ++i) {
-                if (i + prefetchDistance < end)
-                    prefetchSymbolBefore(text, loadShared(suffixArray[i + prefetchDistance]));
-                const Index j = loadShared(suffixArray[i]);
-                TPrepared<Symbol>& entry = into[i - begin];
-                entry.flags = 0;
-                if (j > 0) {
-                    entry.before = text[j - 1];
-                    entry.flags = written | (entry.before >= text[j] ? notSmaller : 0);
-                }
-            }
-        },
-        [&](std::size_t block, const TPrepared<Symbol>* from) {
-            const auto [begin, end] = range(block);
-            for (Index i = begin; i < end; ++i) {
-                const TPrepared<Symbol> entry = from[i - begin];
-                if (entry.flags & written) {
-                    if (entry.flags & notSmaller)
-                        storeShared(suffixArray[heads[bucketOf(entry.before)]++],
-                                    suffixArray[i] - 1);
-                    continue;
-                }
-                const Index j = suffixArray[i];
-                if (j <= 0)
-                    continue;
-                const Symbol before = text[j - 1];
-                if (before >= text[j])
-                    storeShared(suffixArray[heads[bucketOf(before)]++], j - 1);
-            }
-        });
+// The plan, counted by `parts` threads over ranges of the text, each into a table of its own.
+template <class Index>
+TByteScanPlan<Index> planByteScans(const std::uint8_t* text, Index n, unsigned parts) {
+    constexpr std::size_t tableSize = 4 * 256 * 256;
+    std::vector<Index> tables(parts * tableSize, Index{0});
+    std::vector<std::array<Index, 256>> lTypes(parts, std::array<Index, 256>{});
+    onRanges(Index{0}, n, parts, [&](Index begin, Index end, unsigned k) {
+        if (begin < end)
+            countInductions(text, n, begin, end, tables.data() + k * tableSize, lTypes[k]);
+    });
+    onRanges(std::size_t{0}, tableSize, parts, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (unsigned k = 1; k < parts; ++k)
+            for (std::size_t i = begin; i < end; ++i)
+                tables[i] += tables[k * tableSize + i];
+    });
+    tables.resize(tableSize);
+    TByteScanPlan<Index> plan{std::move(tables)};
+    for (const std::array<Index, 256>& part : lTypes)
+        for (std::size_t c = 0; c < 256; ++c)
+            plan.lTypes[c] += part[c];
+    return plan;
 }
 
-// induceSTypes with a helper. The slots of the LMS suffixes that the L-type scan started from
-// must be empty: those suffixes induce nothing here, and are written again where they belong.
-template <bool markLms, class Index, class Symbol>
-void induceSTypesHelped(const Symbol* text, Index* suffixArray, Index n,
-                        TBuckets<Index, Symbol>& buckets) {
-    Index* ends = buckets.pointers;
-    const auto range = [&](std::size_t block) {
-        const auto end = static_cast<Index>(static_cast<std::size_t>(n) - block * helpedBlock);
-        return std::pair(std::max<Index>(0, end - static_cast<Index>(helpedBlock)), end);
-    };
-    const std::size_t blocks = (static_cast<std::size_t>(n) + helpedBlock - 1) / helpedBlock;
-    const auto induce = [&](Index j, Symbol before, bool beforeIsLms) {
-        Index p = j - 1;
-        if constexpr (markLms)
-            if (beforeIsLms)
-                p = ~p;
-        storeShared(suffixArray[--ends[bucketOf(before)]], p);
-    };
-    withHelper<Symbol>(
-        blocks,
-        [&](std::size_t block, TPrepared<Symbol>* into) {
-            const auto [begin, end] = range(block);
-            for (Index i = end - 1; i >= begin; --i) {
-                if (i - prefetchDistance >= begin)
-                    prefetchSymbolBefore(text, loadShared(suffixArray[i - prefetchDistance]));
-                const Index j = loadShared(suffixArray[i]);
-                TPrepared<Symbol>& entry = into[end - 1 - i];
-                entry.flags = 0;
-                if (j > 0) {
-                    const Symbol before = text[j - 1];
-                    const Symbol first = text[j];
-                    entry.before = before;
-                    entry.flags = written | (before < first ? smaller : 0) |
-                                  (before == first ? equal : 0) |
-                                  (j > 1 && text[j - 2] > before ? lmsBefore : 0);
-                }
-            }
-        },
-        [&](std::size_t block, const TPrepared<Symbol>* from) {
-            const auto [begin, end] = range(block);
-            for (Index i = end - 1; i >= begin; --i) {
-                const TPrepared<Symbol> entry = from[end - 1 - i];
-                if (entry.flags & written) {
-                    if ((entry.flags & smaller) ||
-                        ((entry.flags & equal) && i >= ends[bucketOf(entry.before)]))
-                        induce(suffixArray[i], entry.before, entry.flags & lmsBefore);
-                    continue;
-                }
-                const Index j = suffixArray[i];
-                if (j <= 0)
-                    continue;
-                const Symbol before = text[j - 1];
-                const Symbol first = text[j];
-                if (before < first || (before == first && i >= ends[bucketOf(first)]))
-                    induce(j, before, j > 1 && text[j - 2] > before);
-            }
-        });
+// How far the thread of a two-thread scan that the other reads from has come: how many parts of
+// buckets it has done, and in each bucket the slot it writes next, published every so many
+// entries, so that the other thread waits only for the entries that it is about to read.
+template <class Index> class TScanProgress {
+public:
+    static constexpr Index publishedEvery = 1024;
+
+    explicit TScanProgress(const std::array<Index, 256>& pointers) {
+        for (std::size_t c = 0; c < 256; ++c)
+            next_[c].store(pointers[c], std::memory_order_relaxed);
+    }
+    // The pointers of the buckets that the part just scanned writes to.
+    void publish(const std::array<Index, 256>& pointers, const Index* induced) {
+        for (std::size_t c = 0; c < 256; ++c)
+            if (induced[c] != 0)
+                next_[c].store(pointers[c], std::memory_order_release);
+    }
+    void finished(std::size_t parts) { done_.store(parts, std::memory_order_release); }
+    // Waits until slot i of `bucket` is written, in a scan where this thread writes from
+    // `upwards` or downwards, or until `parts` parts are done. Returns how far the slots are
+    // written for certain: the slot up to which (upwards) or down to which, or `whole` once
+    // the parts are done.
+    Index awaitSlot(std::size_t bucket, Index i, bool upwards, std::size_t parts,
+                    Index whole) const {
+        for (unsigned spins = 0;; ++spins) {
+            if (done_.load(std::memory_order_acquire) >= parts)
+                return whole;
+            const Index next = next_[bucket].load(std::memory_order_acquire);
+            if (upwards ? next > i : next <= i)
+                return next;
+            if (spins < 64)
+                __builtin_ia32_pause();
+            else
+                std::this_thread::yield();
+        }
+    }
+
+private:
+    std::array<std::atomic<Index>, 256> next_;
+    std::atomic<std::size_t> done_{0};
+};
+
+template <class Index> std::array<Index, 257> bucketStarts(const Index* occurrences) {
+    std::array<Index, 257> starts{};
+    for (std::size_t c = 0; c < 256; ++c)
+        starts[c + 1] = starts[c] + occurrences[c];
+    return starts;
 }
+
+// induceLTypes on two threads: this one scans the L-parts, the other the S-parts.
+template <class Index>
+void induceLTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray, Index n,
+                              const Index* occurrences, const TByteScanPlan<Index>& plan) {
+    const std::array<Index, 257> starts = bucketStarts(occurrences);
+    std::array<Index, 256> firstHeads;
+    for (std::size_t c = 0; c < 256; ++c)
+        firstHeads[c] = starts[c] + (c == text[n - 1] ? 1 : 0);
+    suffixArray[starts[text[n - 1]]] = n - 1; // induced by the sentinel, before all others
+    TScanProgress<Index> sParts(firstHeads);
+    const auto scan = [&](bool ofSParts) {
+        std::array<Index, 256> heads = firstHeads;
+        for (std::size_t d = 0; d < 256; ++d) {
+            for (const bool sPart : {false, true}) {
+                const Index* induced = plan.inducedBy(false, sPart, d);
+                if (sPart != ofSParts) { // the other thread's part: skip its slots
+                    for (std::size_t c = 0; c < 256; ++c)
+                        heads[c] += induced[c];
+                    continue;
+                }
+                const Index begin = sPart ? starts[d] + plan.lTypes[d] : starts[d];
+                const Index end = sPart ? starts[d + 1] : starts[d] + plan.lTypes[d];
+                Index written = sPart ? end : begin; // the slots below are written
+                for (Index i = begin; i < end; ++i) {
+                    if (i >= written)
+                        written = sParts.awaitSlot(d, i, true, d, end);
+                    if (i + prefetchDistance < written)
+                        prefetchSymbolBefore(text, suffixArray[i + prefetchDistance]);
+                    const Index j = suffixArray[i];
+                    // An S-part holds only LMS suffixes here, whose positions before are L-type.
+                    if (j > 0 && (sPart || text[j - 1] >= text[j]))
+                        suffixArray[heads[text[j - 1]]++] = j - 1;
+                    if (sPart && (i - begin) % TScanProgress<Index>::publishedEvery == 0)
+                        sParts.publish(heads, induced);
+                }
+                if (sPart) {
+                    sParts.publish(heads, induced);
+                    sParts.finished(d + 1);
+                }
+            }
+        }
+    };
+    onThreads(2, [&](unsigned thread) { scan(thread == 1); });
+}
+
+// induceSTypes on two threads: this one scans the S-parts, the other the L-parts, from the
+// right.
+template <bool markLms, class Index>
+void induceSTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray,
+                              const Index* occurrences, const TByteScanPlan<Index>& plan) {
+    const std::array<Index, 257> starts = bucketStarts(occurrences);
+    std::array<Index, 256> lastEnds;
+    std::copy(starts.begin() + 1, starts.end(), lastEnds.begin());
+    TScanProgress<Index> lParts(lastEnds);
+    const auto scan = [&](bool ofLParts) {
+        std::array<Index, 256> ends = lastEnds;
+        for (std::size_t d = 256; d-- > 0;) {
+            for (const bool sPart : {true, false}) {
+                const Index* induced = plan.inducedBy(true, sPart, d);
+                if (sPart == ofLParts) { // the other thread's part: skip its slots
+                    for (std::size_t c = 0; c < 256; ++c)
+                        ends[c] -= induced[c];
+                    continue;
+                }
+                const Index begin = sPart ? starts[d] + plan.lTypes[d] : starts[d];
+                const Index end = sPart ? starts[d + 1] : starts[d] + plan.lTypes[d];
+                Index written = sPart ? end : begin - 1; // the slots from it on are written
+                for (Index i = end - 1; i >= begin; --i) {
+                    if (i < written)
+                        written = lParts.awaitSlot(d, i, false, 255 - d, begin - 1);
+                    if (i - prefetchDistance >= std::max(begin, written))
+                        prefetchSymbolBefore(text, suffixArray[i - prefetchDistance]);
+                    const Index j = suffixArray[i];
+                    if (j > 0) {
+                        const std::uint8_t before = text[j - 1];
+                        // Before an S-type suffix, an equal byte starts an S-type one too.
+                        if (before < text[j] || (sPart && before == text[j])) {
+                            Index p = j - 1;
+                            if constexpr (markLms)
+                                if (p > 0 && text[p - 1] > before)
+                                    p = ~p;
+                            suffixArray[--ends[before]] = p;
+                        }
+                    }
+                    if (!sPart && (end - 1 - i) % TScanProgress<Index>::publishedEvery == 0)
+                        lParts.publish(ends, induced);
+                }
+                if (!sPart) {
+                    lParts.publish(ends, induced);
+                    lParts.finished(256 - d);
+                }
+            }
+        }
+    };
+    onThreads(2, [&](unsigned thread) { scan(thread == 1); });
+}
+
+// Texts of bytes shorter than this are scanned by one thread. Measured beside the scans on one
+// thread (both with the other passes shared): level at 1, 2 and 8 MiB of random DNA, 2 percent
+// faster at 64 MiB, on a machine busy with other work.
+constexpr std::size_t defaultTwoThreadScanLength = std::size_t{8} << 20;
+std::atomic<std::size_t> shortestTwoThreadScan{defaultTwoThreadScanLength};
 
 // A plain loop: the substrings compared are mostly a few symbols long, too short for a call.
 template <class Index, class Symbol>
@@ -321,29 +541,60 @@ bool sameSymbols(const Symbol* a, const Symbol* b, Index length) {
     return true;
 }
 
-// Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
-// induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
-// LMS positions in that order in suffixArray[0, m) and returns m.
 // The LMS suffixes, placed at the ends of their buckets, induce the L-type suffixes, and those
-// the S-type ones: on this thread alone, or `helped` by a second one.
+// the S-type ones: on this thread alone, or on two as `plan` says, for a text of bytes.
 template <bool markLms, class Index, class Symbol>
 void induceFromLms(const Symbol* text, Index* suffixArray, Index n,
-                   TBuckets<Index, Symbol>& buckets, bool helped) {
-    if (!helped) {
-        buckets.toHeads();
-        induceLTypes(text, suffixArray, n, buckets);
-        buckets.toEnds();
-        induceSTypes<markLms>(text, suffixArray, n, buckets);
+                   TBuckets<Index, Symbol>& buckets, const TByteScanPlan<Index>* plan) {
+    if constexpr (std::is_same_v<Symbol, std::uint8_t>) {
+        if (plan != nullptr) {
+            const Index* occurrences = buckets.occurrences();
+            induceLTypesOnTwoThreads(text, suffixArray, n, occurrences, *plan);
+            induceSTypesOnTwoThreads<markLms>(text, suffixArray, occurrences, *plan);
+            return;
+        }
+    }
+    buckets.toHeads();
+    induceLTypes(text, suffixArray, n, buckets);
+    buckets.toEnds();
+    induceSTypes<markLms>(text, suffixArray, n, buckets);
+}
+
+// How a level's passes share the work: `threads` threads for the passes split by ranges, and
+// the induced scans of a text of bytes on two threads or one.
+struct TSharing {
+    unsigned threads;
+    bool twoThreadScans;
+};
+
+// Puts the LMS positions at the ends of their buckets, in any order within a bucket. Threads
+// that share the text take, within each bucket, a run of slots of their own, which needs the
+// count of each range's positions by bucket: done only for alphabets as small as bytes.
+template <class Index, class Symbol>
+void placeLmsPositions(const Symbol* text, Index* suffixArray, TBuckets<Index, Symbol>& buckets,
+                       const TLmsPositions<Index>& lms) {
+    buckets.toEnds();
+    const unsigned parts = lms.parts();
+    const std::size_t size = buckets.size;
+    if (parts == 1 || size > 256) {
+        lms.forEach([&](Index p) { suffixArray[--buckets.pointers[bucketOf(text[p])]] = p; });
         return;
     }
-    // The LMS suffixes stand at [lmsStarts[c], end of bucket c).
-    const std::vector<Index> lmsStarts(buckets.pointers, buckets.pointers + buckets.size);
-    buckets.toHeads();
-    induceLTypesHelped(text, suffixArray, n, buckets);
-    buckets.toEnds();
-    for (std::size_t c = 0; c < buckets.size; ++c)
-        std::fill(suffixArray + lmsStarts[c], suffixArray + buckets.pointers[c], Index{0});
-    induceSTypesHelped<markLms>(text, suffixArray, n, buckets);
+    std::vector<Index> slots(parts * size, 0); // range k's positions in bucket c, then its slots
+    onThreads(parts, [&](unsigned k) {
+        Index* counts = slots.data() + k * size;
+        lms.forEachInRange(k, [&](Index p) { ++counts[bucketOf(text[p])]; });
+    });
+    for (std::size_t c = 0; c < size; ++c)
+        for (unsigned k = 0; k < parts; ++k) {
+            const Index count = slots[k * size + c];
+            slots[k * size + c] = buckets.pointers[c];
+            buckets.pointers[c] -= count;
+        }
+    onThreads(parts, [&](unsigned k) {
+        Index* ends = slots.data() + k * size;
+        lms.forEachInRange(k, [&](Index p) { suffixArray[--ends[bucketOf(text[p])]] = p; });
+    });
 }
 
 // Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
@@ -351,31 +602,30 @@ void induceFromLms(const Symbol* text, Index* suffixArray, Index n,
 // LMS positions in that order in suffixArray[0, m) and returns m.
 template <class Index, class Symbol>
 Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n,
-                        TBuckets<Index, Symbol>& buckets, bool helped) {
-    std::fill_n(suffixArray, n, Index{0});
-    buckets.toEnds();
-    forEachLmsPositionFromTheRight(
-        text, n, [&](Index p) { suffixArray[--buckets.pointers[bucketOf(text[p])]] = p; });
-    induceFromLms<true>(text, suffixArray, n, buckets, helped);
-    Index m = 0;
-    for (Index i = 0; i < n; ++i)
-        if (suffixArray[i] < 0)
-            suffixArray[m++] = ~suffixArray[i];
-    return m;
+                        TBuckets<Index, Symbol>& buckets, const TLmsPositions<Index>& lms,
+                        unsigned threads, const TByteScanPlan<Index>* plan) {
+    fillWithZeros(suffixArray, suffixArray + n, partsFor(n, threads));
+    placeLmsPositions(text, suffixArray, buckets, lms);
+    induceFromLms<true>(text, suffixArray, n, buckets, plan);
+    return gatherToTheFront(
+        suffixArray, suffixArray + n, partsFor(n, threads), [](Index entry) { return entry < 0; },
+        [](Index entry) { return ~entry; });
 }
 
-// Gives each of the m sorted LMS substrings in suffixArray[0, m) its rank among the distinct
-// ones, and writes the ranks in text order into suffixArray[n - m, n): the reduced text.
-// Returns the number of distinct LMS substrings. LMS positions lie at least two apart, so
-// position p's length and then rank can stand at m + p / 2 meanwhile.
+// Whether the LMS substrings at p and q, of the lengths given, are equal. The substring that
+// ends at the sentinel equals no other. Equal symbols over equal lengths mean equal types too:
+// both end in an S-type position.
 template <class Index, class Symbol>
-Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m) {
-    std::fill(suffixArray + m, suffixArray + n, Index{0});
-    Index next = n; // the sentinel
-    forEachLmsPositionFromTheRight(text, n, [&](Index p) {
-        suffixArray[m + p / 2] = next - p + 1;
-        next = p;
-    });
+bool sameLmsSubstrings(const Symbol* text, Index n, Index p, Index pLength, Index q,
+                       Index qLength) {
+    return pLength == qLength && p + pLength <= n && q + qLength <= n &&
+           sameSymbols(text + p, text + q, pLength);
+}
+
+// Ranks the sorted LMS substrings in one pass: each rank at once over its length.
+template <class Index, class Symbol>
+Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m) {
+    Index* slot = suffixArray + m; // position p's at slot[p / 2]
     // Ranks from 1, so that 0 still marks the slots of other positions.
     Index ranks = 0;
     Index previous = 0;
@@ -383,37 +633,106 @@ Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m
     for (Index i = 0; i < m; ++i) {
         if (i + prefetchDistance < m) {
             const Index ahead = suffixArray[i + prefetchDistance];
-            __builtin_prefetch(&suffixArray[m + ahead / 2], 1);
+            __builtin_prefetch(&slot[ahead / 2], 1);
             __builtin_prefetch(&text[ahead]);
         }
         const Index p = suffixArray[i];
-        const Index length = suffixArray[m + p / 2];
-        // The substring that ends at the sentinel equals no other. Equal symbols over equal
-        // lengths mean equal types too: both end in an S-type position.
-        const bool same = i > 0 && length == previousLength && p + length <= n &&
-                          previous + length <= n && sameSymbols(text + p, text + previous, length);
-        if (!same)
+        const Index length = slot[p / 2];
+        if (i == 0 || !sameLmsSubstrings(text, n, p, length, previous, previousLength))
             ++ranks;
-        suffixArray[m + p / 2] = ranks;
+        slot[p / 2] = ranks;
         previous = p;
         previousLength = length;
     }
-    Index write = n;
-    for (Index i = n - 1; i >= m; --i)
-        if (suffixArray[i] != 0)
-            suffixArray[--write] = suffixArray[i] - 1;
+    return ranks;
+}
+
+// The same on threads that share the sorted substrings by ranges, in two passes: the first
+// marks each substring that differs from the one before as ~p and counts them, the second
+// writes the ranks over the lengths, each range counting on from the ranges before.
+template <class Index, class Symbol>
+Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m,
+                              unsigned parts) {
+    if (parts == 1)
+        return rankSortedLmsSubstrings(text, suffixArray, n, m);
+    Index* slot = suffixArray + m;
+    std::vector<Index> bounds(parts + 1), before(parts + 1), differing(parts);
+    for (unsigned k = 0; k <= parts; ++k) {
+        bounds[k] = static_cast<Index>(static_cast<std::uint64_t>(m) * k / parts);
+        before[k] = bounds[k] > 0 ? suffixArray[bounds[k] - 1] : 0; // read before any is marked
+    }
+    onThreads(parts, [&](unsigned k) {
+        Index count = 0;
+        Index previous = before[k];
+        for (Index i = bounds[k]; i < bounds[k + 1]; ++i) {
+            if (i + prefetchDistance < bounds[k + 1]) {
+                const Index ahead = suffixArray[i + prefetchDistance];
+                __builtin_prefetch(&slot[ahead / 2]);
+                __builtin_prefetch(&text[ahead]);
+            }
+            const Index p = suffixArray[i];
+            if (i == 0 ||
+                !sameLmsSubstrings(text, n, p, slot[p / 2], previous, slot[previous / 2])) {
+                suffixArray[i] = ~p;
+                ++count;
+            }
+            previous = p;
+        }
+        differing[k] = count;
+    });
+    onThreads(parts, [&](unsigned k) {
+        Index ranks = std::accumulate(differing.begin(), differing.begin() + k, Index{0});
+        for (Index i = bounds[k]; i < bounds[k + 1]; ++i) {
+            if (i + prefetchDistance < bounds[k + 1]) {
+                const Index ahead = suffixArray[i + prefetchDistance];
+                __builtin_prefetch(&slot[(ahead < 0 ? ~ahead : ahead) / 2], 1);
+            }
+            Index p = suffixArray[i];
+            if (p < 0) {
+                p = ~p;
+                suffixArray[i] = p;
+                ++ranks;
+            }
+            slot[p / 2] = ranks;
+        }
+    });
+    return std::accumulate(differing.begin(), differing.end(), Index{0});
+}
+
+// Gives each of the m sorted LMS substrings in suffixArray[0, m) its rank among the distinct
+// ones, and writes the ranks in text order into suffixArray[n - m, n): the reduced text.
+// Returns the number of distinct LMS substrings. LMS positions lie at least two apart, so
+// position p's length and then rank can stand at m + p / 2 meanwhile.
+template <class Index, class Symbol>
+Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m,
+                        const TLmsPositions<Index>& lms, unsigned threads) {
+    fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, threads));
+    // Each LMS substring's length, from the LMS position after it (or the sentinel).
+    onThreads(lms.parts(), [&](unsigned k) {
+        Index next = lms.nextAfter(k, n);
+        lms.forEachInRange(k, [&](Index p) {
+            suffixArray[m + p / 2] = next - p + 1;
+            next = p;
+        });
+    });
+    const Index ranks = rankSortedLmsSubstrings(text, suffixArray, n, m, partsFor(m, threads));
+    gatherToTheBack(
+        suffixArray + m, suffixArray + n, partsFor(n - m, threads),
+        [](Index entry) { return entry != 0; }, [](Index entry) { return entry - 1; });
     return ranks;
 }
 
 template <class Index, class Symbol>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool helped);
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing sharing);
 
 // Sorts the LMS suffixes: by the suffix array of the reduced text, sorted recursively when two
 // LMS substrings are equal, else read off directly. Leaves the LMS positions in suffix order in
 // suffixArray[0, m).
-template <class Index, class Symbol>
-void sortLmsSuffixes(const Symbol* text, Index* suffixArray, Index n, Index m, Index ranks) {
+template <class Index>
+void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
+                     const TLmsPositions<Index>& lms, unsigned threads) {
     const Index* reduced = suffixArray + n - m;
+    const unsigned parts = partsFor(m, threads);
     if (ranks < m) {
         // The reduced text's buckets go between its suffix array and itself when they fit,
         // else only its pointers, and its counts are taken again each time.
@@ -426,25 +745,29 @@ void sortLmsSuffixes(const Symbol* text, Index* suffixArray, Index n, Index m, I
             room = owned.get();
         }
         Index* counts = 2 * size <= gap ? room + size : nullptr;
-        sortSuffixes<Index, Index>(suffixArray, {reduced, m, counts, room, size}, false);
+        sortSuffixes<Index, Index>(suffixArray, {reduced, m, counts, room, size}, {threads, false});
     } else {
-        for (Index i = 0; i < m; ++i)
-            suffixArray[reduced[i]] = i;
+        onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned) {
+            for (Index i = begin; i < end; ++i)
+                suffixArray[reduced[i]] = i;
+        });
     }
     // The reduced text's suffix array names LMS positions by their rank in text order.
-    Index write = n;
-    forEachLmsPositionFromTheRight(text, n, [&](Index p) { suffixArray[--write] = p; });
-    for (Index i = 0; i < m; ++i) {
-        if (i + prefetchDistance < m)
-            __builtin_prefetch(&suffixArray[n - m + suffixArray[i + prefetchDistance]]);
-        suffixArray[i] = suffixArray[n - m + suffixArray[i]];
-    }
+    forEachNumberedLmsPosition(lms,
+                               [&](Index p, Index number) { suffixArray[n - 1 - number] = p; });
+    onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned) {
+        for (Index i = begin; i < end; ++i) {
+            if (i + prefetchDistance < end)
+                __builtin_prefetch(&suffixArray[n - m + suffixArray[i + prefetchDistance]]);
+            suffixArray[i] = suffixArray[n - m + suffixArray[i]];
+        }
+    });
 }
 
 // The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
-// buckets.size; its scans `helped` by a second thread or not.
+// buckets.size, its passes shared as `sharing` says.
 template <class Index, class Symbol>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool helped) {
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing sharing) {
     const Symbol* text = buckets.text;
     const Index n = buckets.n;
     if (n <= 1) {
@@ -454,12 +777,20 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool help
     }
     if (buckets.counts != nullptr)
         buckets.count(buckets.counts);
-    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, helped);
+    const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, sharing.threads));
+    std::optional<TByteScanPlan<Index>> plan;
+    if constexpr (std::is_same_v<Symbol, std::uint8_t>)
+        if (sharing.twoThreadScans)
+            plan = planByteScans(text, n, partsFor(n, std::min(sharing.threads, 4U)));
+    const TByteScanPlan<Index>* planned = plan ? &*plan : nullptr;
+    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads, planned);
     if (m > 0)
-        sortLmsSuffixes(text, suffixArray, n, m, rankLmsSubstrings(text, suffixArray, n, m));
+        sortLmsSuffixes(suffixArray, n, m,
+                        rankLmsSubstrings(text, suffixArray, n, m, lms, sharing.threads), lms,
+                        sharing.threads);
     // The sorted LMS suffixes to the ends of their buckets, the largest first, each to a place
     // at or after its own; then every other suffix induced from them.
-    std::fill(suffixArray + m, suffixArray + n, Index{0});
+    fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, sharing.threads));
     buckets.toEnds();
     for (Index i = m - 1; i >= 0; --i) {
         if (i >= prefetchDistance)
@@ -468,7 +799,7 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, bool help
         suffixArray[i] = 0;
         suffixArray[--buckets.pointers[bucketOf(text[p])]] = p;
     }
-    induceFromLms<false>(text, suffixArray, n, buckets, helped);
+    induceFromLms<false>(text, suffixArray, n, buckets, planned);
 }
 
 template <class Index>
@@ -477,7 +808,7 @@ void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned 
     sortSuffixes<Index, std::uint8_t>(
         suffixArray,
         {text.data(), static_cast<Index>(text.size()), room.data(), room.data() + 256, 256},
-        threads > 1 && text.size() >= shortestHelpedText);
+        {threads, threads > 1 && text.size() >= twoThreadScanLength()});
 }
 
 template <class Index>
@@ -486,7 +817,8 @@ void sortWide(std::span<const std::uint32_t> text, std::uint32_t alphabetSize, I
     const auto room = std::make_unique_for_overwrite<Index[]>(2 * size);
     sortSuffixes<Index, std::uint32_t>(
         suffixArray,
-        {text.data(), static_cast<Index>(text.size()), room.get(), room.get() + size, size}, false);
+        {text.data(), static_cast<Index>(text.size()), room.get(), room.get() + size, size},
+        {1, false});
 }
 
 } // namespace
@@ -509,6 +841,22 @@ void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alph
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
                          std::span<std::int64_t> suffixArray) {
     sortWide(text, alphabetSize, suffixArray.data());
+}
+
+std::size_t sharedPassLength() noexcept {
+    return shortestSharedPass.load(std::memory_order_relaxed);
+}
+
+void setSharedPassLength(std::size_t symbols) noexcept {
+    shortestSharedPass.store(symbols, std::memory_order_relaxed);
+}
+
+std::size_t twoThreadScanLength() noexcept {
+    return shortestTwoThreadScan.load(std::memory_order_relaxed);
+}
+
+void setTwoThreadScanLength(std::size_t bytes) noexcept {
+    shortestTwoThreadScan.store(bytes, std::memory_order_relaxed);
 }
 
 } // namespace diversity::detail

@@ -6,6 +6,7 @@
 // all other suffixes are then induced from them in two scans over the array. Linear time, and
 // no memory beyond the array itself but for the bucket pointers of each level's alphabet.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -15,7 +16,9 @@ namespace diversity::detail {
 // the text has symbols) in the suffixes' lexicographic order, a suffix before every longer one
 // that it starts. The text may hold at most INT32_MAX (for 32-bit entries) or INT64_MAX symbols;
 // every wide symbol must be below `alphabetSize`. Throws std::bad_alloc when the memory runs out.
-// With `threads` above 1, a text of bytes of a mebibyte or more is sorted by two threads.
+// With `threads` above 1, a text of bytes of twoThreadScanLength() bytes or more has its induced
+// scans at the first level on two threads, and each level of its sort from sharedPassLength()
+// symbols on shares its other passes over the threads, by ranges of the array or of the text.
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
                          unsigned threads = 1);
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
@@ -24,5 +27,16 @@ void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alph
                          std::span<std::int32_t> suffixArray);
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
                          std::span<std::int64_t> suffixArray);
+
+// The length from which a level shares its passes over threads: starting a thread costs about
+// as much as a pass over that many entries saves. Tests lower it, to share the passes of
+// short texts.
+[[nodiscard]] std::size_t sharedPassLength() noexcept;
+void setSharedPassLength(std::size_t symbols) noexcept;
+
+// The length from which a text of bytes has its induced scans on two threads, where threads are
+// offered. Tests lower it, to scan short texts so.
+[[nodiscard]] std::size_t twoThreadScanLength() noexcept;
+void setTwoThreadScanLength(std::size_t bytes) noexcept;
 
 } // namespace diversity::detail

@@ -285,17 +285,17 @@ std::optional<Population> renumberOntoBytes(const SymbolPopulation& population) 
 TSubstringCounts countPopulationSubstrings(const SymbolPopulation& population, unsigned threads) {
     if (const std::optional<TJoinedBytes> joined = joinedOntoBytes(population))
         return detail::countJoinedAndIndividuals<detail::TCountScratch>(
-            population.size(), threads,
-            [&](detail::TCountScratch& scratch) {
-                return detail::countDistinct(joined->text, SEPARATOR_BYTE, scratch);
+            population.size(), threads, detail::countsOnSuffixArray(joined->text.size()),
+            [&](detail::TCountScratch& scratch, unsigned joinedThreads) {
+                return detail::countDistinct(joined->text, SEPARATOR_BYTE, scratch, joinedThreads);
             },
             [&](std::size_t i, detail::TCountScratch& scratch) {
                 return detail::countDistinct(joined->individual(i), SEPARATOR_BYTE, scratch);
             });
     const TCodedPopulation coded = renumberOntoCodes(population);
     return detail::countJoinedAndIndividuals<TSymbolScratch>(
-        population.size(), threads,
-        [&](TSymbolScratch&) {
+        population.size(), threads, false,
+        [&](TSymbolScratch&, unsigned) {
             return detail::countSymbolsWithSuffixArray(coded.text, coded.separator());
         },
         [&](std::size_t i, TSymbolScratch& scratch) {

@@ -151,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(CountPopulationSubstrings, JoinedTextEngines,
                                          TEngine{"AllOnTheSuffixTree", SIZE_MAX}),
                          support::NamedByWhy());
 
-// The threads share out the individuals and count the joined text beside them; the counts
-// are integers, so any split gives the same result.
+// The threads share out the individuals, and count the joined text beside them or, on the
+// suffix array, all together after them; the counts are integers, so any split gives the same
+// result.
 TEST_P(JoinedTextEngines, GiveTheSameCountsOnAnyNumberOfThreads) {
     std::mt19937 random(99);
     const SuffixArrayThreshold engine(GetParam().suffixArrayThreshold);

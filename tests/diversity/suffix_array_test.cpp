@@ -2,6 +2,7 @@
 // 64-bit), and wide-symbol texts against a plain comparison sort.
 
 #include "diversity/suffix_array.h"
+#include "support/scoped_setting.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,58 @@ TEST(SuffixArrayInduced, SortsLongTextsOnTwoThreads) {
         std::vector<std::int64_t> wide(text.size());
         sortSuffixesInduced(text, wide, 2);
         EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()));
+    }
+}
+
+// Move the lengths from which a level shares its passes over threads and a text of bytes has
+// its scans on two threads, for one test.
+using SharedPassLength = reference::ScopedSetting<&diversity::detail::sharedPassLength,
+                                                  &diversity::detail::setSharedPassLength>;
+using TwoThreadScanLength = reference::ScopedSetting<&diversity::detail::twoThreadScanLength,
+                                                     &diversity::detail::setTwoThreadScanLength>;
+
+// The passes that threads share by ranges (the LMS positions by words of 64, the gathers, the
+// ranks, the reduced text), with ranges as short as a few entries, and the scans on two threads
+// give the same array as on one, on lengths around the words and the ranges' bounds, at every
+// level.
+TEST(SuffixArrayInduced, SortsTheSameWithPassesSharedByRanges) {
+    const TwoThreadScanLength twoThreadScans(0);
+    std::mt19937 random(23);
+    const auto randomText = [&](std::size_t length, unsigned letters) {
+        Bytes text(length);
+        for (std::uint8_t& byte : text)
+            byte = static_cast<std::uint8_t>(letters == 256 ? random() : 'a' + random() % letters);
+        return text;
+    };
+    for (const std::size_t shortest : {std::size_t{1}, std::size_t{50}}) {
+        const SharedPassLength sharing(shortest);
+        for (const std::size_t length :
+             {2, 3, 63, 64, 65, 127, 128, 129, 191, 192, 193, 383, 384, 385, 1000, 4097}) {
+            const struct {
+                const char* name;
+                Bytes text;
+            } cases[] = {
+                {"two letters", randomText(length, 2)},
+                {"DNA", randomText(length, 4)},
+                {"all bytes", randomText(length, 256)},
+                {"one letter", Bytes(length, 'a')},
+                {"a short period", periodic("abcab", length)},
+                {"Fibonacci word", fibonacciWord(length)},
+            };
+            for (const auto& [name, text] : cases) {
+                SCOPED_TRACE(std::string(name) + ", length " + std::to_string(length) +
+                             ", ranges from " + std::to_string(shortest));
+                const std::vector<std::int32_t> expected = librarySuffixArray(text);
+                for (unsigned threads : {1U, 2U, 3U}) {
+                    std::vector<std::int32_t> narrow(text.size());
+                    sortSuffixesInduced(text, narrow, threads);
+                    ASSERT_EQ(narrow, expected) << threads << " threads";
+                }
+                std::vector<std::int64_t> wide(text.size());
+                sortSuffixesInduced(text, wide, 3);
+                ASSERT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()));
+            }
+        }
     }
 }
 

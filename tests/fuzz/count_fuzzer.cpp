@@ -4,6 +4,7 @@
 
 #include "diversity/count_engines.h"
 #include "diversity/diversity.h"
+#include "diversity/suffix_array.h"
 #include "support/reference.h"
 
 #include <cstdio>
@@ -24,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t induced64 = diversity::detail::countWithSuffixArray64(text, separator);
     const std::int64_t inducedOnThreads =
         diversity::detail::countWithSuffixArray(text, separator, 2);
+    // And with every pass shared by threads, in ranges of a few entries, the scans on two.
+    const std::size_t sharedFrom = diversity::detail::sharedPassLength();
+    const std::size_t twoThreadScansFrom = diversity::detail::twoThreadScanLength();
+    diversity::detail::setSharedPassLength(1);
+    diversity::detail::setTwoThreadScanLength(0);
+    const std::int64_t inducedShared = diversity::detail::countWithSuffixArray(text, separator, 3);
+    diversity::detail::setSharedPassLength(sharedFrom);
+    diversity::detail::setTwoThreadScanLength(twoThreadScansFrom);
     diversity::detail::setInducedSortThreshold(SIZE_MAX);
     const std::int64_t library = diversity::detail::countWithSuffixArray(text, separator);
     const std::int64_t library64 = diversity::detail::countWithSuffixArray64(text, separator);
@@ -37,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"the induced suffix array", induced},
         {"the induced 64-bit suffix array", induced64},
         {"the induced suffix array on two threads", inducedOnThreads},
+        {"the induced suffix array with every pass shared", inducedShared},
         {"the library's suffix array", library},
         {"the library's 64-bit suffix array", library64},
     };
