@@ -108,14 +108,9 @@ void checkCopies(const readers::TVcfReader& reader, const readers::TVcfSite& sit
         site.copies.size() != reader.samples().size() * static_cast<std::size_t>(site.width))
         std::abort();
     for (std::size_t sample = 0; sample < reader.samples().size(); ++sample)
-        for (int c = 0; c < site.width; ++c) {
-            const std::int32_t allele = site.copies[sample * site.width + c];
+        for (const std::int32_t allele : support::copiesOf(site, sample))
             if (allele < readers::NO_COPY || allele >= site.alleles)
                 std::abort();
-            // The width is only a layout: htslib's may be wider than the widest sample.
-            if (allele == readers::NO_COPY)
-                break;
-        }
 }
 
 // Reads VCF text site by site as a run does: every copy must name an allele of its site, or be

@@ -5,14 +5,24 @@
 
 #include "readers/VcfReader.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace support {
 
+// The copies of `sample` at `site`, up to its first NO_COPY: the width is only a layout, and
+// htslib's may be wider than the widest sample.
+inline std::span<const std::int32_t> copiesOf(const readers::TVcfSite& site, std::size_t sample) {
+    const auto first = site.copies.begin() + static_cast<std::ptrdiff_t>(sample * site.width);
+    const auto end = std::find(first, first + site.width, readers::NO_COPY);
+    return {first, end};
+}
+
 // `site` as `reader` hands it out: its contig, position and number of alleles, then each
-// sample's phase and copies up to its first NO_COPY (the width is only a layout: htslib's may
-// be wider than the widest sample).
+// sample's phase and copies.
 inline std::string writtenSite(const readers::TVcfReader& reader, const readers::TVcfSite& site) {
     std::string text = reader.contigName(site.contig);
     for (const std::int64_t number : {site.position, std::int64_t{site.alleles}}) {
@@ -21,10 +31,7 @@ inline std::string writtenSite(const readers::TVcfReader& reader, const readers:
     }
     for (std::size_t sample = 0; sample < reader.samples().size(); ++sample) {
         text += site.phased[sample] != 0 ? " |" : " /";
-        for (int c = 0; c < site.width; ++c) {
-            const std::int32_t copy = site.copies[sample * site.width + c];
-            if (copy == readers::NO_COPY)
-                break;
+        for (const std::int32_t copy : copiesOf(site, sample)) {
             text += ' ';
             text += std::to_string(copy);
         }
