@@ -51,6 +51,22 @@ void expectSortedLikeTheLibrary(const Bytes& text) {
         << "64-bit, text: " << printable(text);
 }
 
+// The library's array, from 32-bit entries sorted on each of `narrowThreads` threads and from
+// 64-bit ones on `wideThreads`.
+void expectSortedOnThreads(const Bytes& text, std::initializer_list<unsigned> narrowThreads,
+                           unsigned wideThreads) {
+    const std::vector<std::int32_t> expected = librarySuffixArray(text);
+    for (const unsigned threads : narrowThreads) {
+        std::vector<std::int32_t> narrow(text.size());
+        sortSuffixesInduced(text, narrow, threads);
+        EXPECT_EQ(narrow, expected) << threads << " threads";
+    }
+    std::vector<std::int64_t> wide(text.size());
+    sortSuffixesInduced(text, wide, wideThreads);
+    EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()))
+        << "64-bit, " << wideThreads << " threads";
+}
+
 // Every text of each length up to `longest` over the first `letters` byte values from
 // `lowest`.
 struct TEveryText {
@@ -150,14 +166,7 @@ struct TText {
 class HighlyRepetitiveTexts : public testing::TestWithParam<TText> {};
 
 TEST_P(HighlyRepetitiveTexts, AreSortedLikeTheLibrary) {
-    const Bytes text = GetParam().text();
-    const std::vector<std::int32_t> expected = librarySuffixArray(text);
-    std::vector<std::int32_t> narrow(text.size());
-    sortSuffixesInduced(text, narrow);
-    EXPECT_EQ(narrow, expected);
-    std::vector<std::int64_t> wide(text.size());
-    sortSuffixesInduced(text, wide);
-    EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()));
+    expectSortedOnThreads(GetParam().text(), {1}, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,16 +194,7 @@ constexpr std::size_t longLength = (std::size_t{3} << 19) + 123;
 class LongTextsOnTwoThreads : public testing::TestWithParam<TText> {};
 
 TEST_P(LongTextsOnTwoThreads, AreSortedLikeTheLibrary) {
-    const Bytes text = GetParam().text();
-    const std::vector<std::int32_t> expected = librarySuffixArray(text);
-    for (unsigned threads : {2U, 8U}) {
-        std::vector<std::int32_t> narrow(text.size());
-        sortSuffixesInduced(text, narrow, threads);
-        EXPECT_EQ(narrow, expected) << threads << " threads";
-    }
-    std::vector<std::int64_t> wide(text.size());
-    sortSuffixesInduced(text, wide, 2);
-    EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()));
+    expectSortedOnThreads(GetParam().text(), {2, 8}, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,16 +255,9 @@ TEST_P(PassesSharedByRanges, SortTheSameAsOneThread) {
     for (const std::size_t length :
          {2, 3, 63, 64, 65, 127, 128, 129, 191, 192, 193, 383, 384, 385, 1000, 4097}) {
         SCOPED_TRACE("length " + std::to_string(length));
-        const Bytes text = kind.text(length, random);
-        const std::vector<std::int32_t> expected = librarySuffixArray(text);
-        for (unsigned threads : {1U, 2U, 3U}) {
-            std::vector<std::int32_t> narrow(text.size());
-            sortSuffixesInduced(text, narrow, threads);
-            ASSERT_EQ(narrow, expected) << threads << " threads";
-        }
-        std::vector<std::int64_t> wide(text.size());
-        sortSuffixesInduced(text, wide, 3);
-        ASSERT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()));
+        expectSortedOnThreads(kind.text(length, random), {1, 2, 3}, 3);
+        if (HasFailure())
+            return;
     }
 }
 
