@@ -44,40 +44,46 @@ using MatrixOutput = program_run::MeasureProgram;
 
 const char* const SMALL_FASTA = ">a x\nACGT\n>b\nACGA\n>c d\nTTTT\n";
 
+class MatrixInterrupted : public MatrixOutput, public testing::WithParamInterface<int> {};
+
 // Starts the program on a matrix that takes seconds, waits until its temporary file appears,
-// sends `signal` and checks that the program ended by it and left nothing behind.
-TEST_F(MatrixOutput, SignalsLeaveTheEarlierFileAndNoTemporary) {
+// sends the signal and checks that the program ended by it and left nothing behind.
+TEST_P(MatrixInterrupted, LeavesTheEarlierFileAndNoTemporary) {
+    const int signal = GetParam();
     const std::string input = write("big.fa", randomFasta(4'000, 300));
-    for (const int signal : {SIGINT, SIGTERM}) {
-        const std::string matrix = write("m.csv", "OLD\n");
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            execl(PARVEX_MEASURE, PARVEX_MEASURE, "--matrix", matrix.c_str(), "--distance",
-                  "substring", "--threads", "2", input.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        bool temporarySeen = false;
-        while (!temporarySeen && std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& name : entries())
-                temporarySeen = temporarySeen || name.starts_with(".m.csv.");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        kill(child, signal);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(temporarySeen) << "signal " << signal;
-        ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ", status " << status;
-        // Ended by the signal itself, so that a shell reports 130 or 143 and stops a script.
-        EXPECT_EQ(WTERMSIG(status), signal);
-        EXPECT_EQ(readFile(matrix), "OLD\n") << "signal " << signal;
-        EXPECT_EQ(entries(), (std::vector<std::string>{"big.fa", "m.csv"})) << "signal " << signal;
+    const std::string matrix = write("m.csv", "OLD\n");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execl(PARVEX_MEASURE, PARVEX_MEASURE, "--matrix", matrix.c_str(), "--distance", "substring",
+              "--threads", "2", input.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool temporarySeen = false;
+    while (!temporarySeen && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : entries())
+            temporarySeen = temporarySeen || name.starts_with(".m.csv.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(temporarySeen);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    // Ended by the signal itself, so that a shell reports 130 or 143 and stops a script.
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(readFile(matrix), "OLD\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"big.fa", "m.csv"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(MatrixOutput, MatrixInterrupted, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 // A matrix that cannot be written: the run's arguments and shell prefix, the message after
 // "parvex-measure: ", and the earlier file that must be left as it was, if any.
