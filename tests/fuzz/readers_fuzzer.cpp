@@ -119,16 +119,13 @@ void checkCopies(const readers::TVcfReader& reader, const readers::TVcfSite& sit
 std::string readVariantCalls(const std::string& path, bool fullParse, unsigned parsers = 0) {
     std::string reading;
     try {
-        readers::TVcfReadOptions options;
-        options.fullParse = fullParse;
-        readers::TVcfReader reader(path, options);
-        reader.readAhead(parsers);
-        readers::TVcfSite site;
-        while (reader.next(site)) {
-            checkCopies(reader, site);
-            reading += support::writtenSite(reader, site) + '\n';
-        }
-        reading += support::writtenCounts(reader);
+        const std::string counts = support::readSites(
+            path, fullParse, parsers, {},
+            [&](const readers::TVcfReader& reader, const readers::TVcfSite& site) {
+                checkCopies(reader, site);
+                reading += support::writtenSite(reader, site) + '\n';
+            });
+        reading += counts;
     } catch (const readers::TInputError& error) {
         if (std::string(error.what()).find('\n') != std::string::npos) {
             std::fprintf(stderr, "a message of more than one line: %s\n", error.what());

@@ -41,20 +41,11 @@ TReading readAll(const std::string& path, bool fullParse,
                  const std::vector<std::string>& regions = {}, unsigned parsers = 0) {
     TReading reading;
     try {
-        readers::TVcfReadOptions options;
-        options.fullParse = fullParse;
-        readers::TVcfReader reader(path, options);
-        reader.readAhead(parsers);
-        readers::TVcfSite site;
-        if (regions.empty())
-            while (reader.next(site))
+        reading.end = support::readSites(
+            path, fullParse, parsers, regions,
+            [&](const readers::TVcfReader& reader, const readers::TVcfSite& site) {
                 reading.sites.push_back(writtenSite(reader, site));
-        for (const std::string& region : regions) {
-            reader.seek(region);
-            while (reader.next(site))
-                reading.sites.push_back(writtenSite(reader, site));
-        }
-        reading.end = support::writtenCounts(reader);
+            });
     } catch (const readers::TInputError& error) {
         reading.end = std::string("error: ") + error.what();
     }

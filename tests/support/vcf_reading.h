@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -51,6 +52,29 @@ inline std::string writtenCounts(const readers::TVcfReader& reader) {
         text += ' ';
     }
     return text;
+}
+
+// Reads the VCF file at `path`, or its `regions` one after the other, by htslib's parse alone
+// (fullParse) or by the quick one line by line (parsers 0) or read ahead on that many parsing
+// threads, handing each site to `visit(reader, site)`. Returns the reader's writtenCounts at
+// the end; throws what the reader throws.
+template <class Visit>
+std::string readSites(const std::string& path, bool fullParse, unsigned parsers,
+                      const std::vector<std::string>& regions, Visit visit) {
+    readers::TVcfReadOptions options;
+    options.fullParse = fullParse;
+    readers::TVcfReader reader(path, options);
+    reader.readAhead(parsers);
+    readers::TVcfSite site;
+    if (regions.empty())
+        while (reader.next(site))
+            visit(reader, site);
+    for (const std::string& region : regions) {
+        reader.seek(region);
+        while (reader.next(site))
+            visit(reader, site);
+    }
+    return writtenCounts(reader);
 }
 
 } // namespace support
