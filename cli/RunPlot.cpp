@@ -875,36 +875,6 @@ void keepOnlyErrors(QtMsgType type, const QMessageLogContext& context, const QSt
         previousMessageHandler(type, context, message);
 }
 
-// Qt draws text only with a QGuiApplication. A program without one gets an offscreen one for
-// the time it draws, so that no display is needed, with Qt's notes on starting without one
-// (such as an unset XDG_RUNTIME_DIR) kept from the user; errors still reach standard error.
-class TOffscreenApplication {
-public:
-    TOffscreenApplication() {
-        if (QGuiApplication::instance() != nullptr)
-            return;
-        previousMessageHandler = qInstallMessageHandler(keepOnlyErrors);
-        application_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    ~TOffscreenApplication() {
-        if (!application_)
-            return;
-        application_.reset();
-        qInstallMessageHandler(previousMessageHandler);
-    }
-    TOffscreenApplication(const TOffscreenApplication&) = delete;
-    TOffscreenApplication& operator=(const TOffscreenApplication&) = delete;
-
-private:
-    // QGuiApplication keeps these for its lifetime.
-    int argc_ = 3;
-    char name_[15] = "parvex-measure";
-    char platformOption_[10] = "-platform";
-    char platform_[10] = "offscreen";
-    char* argv_[4] = {name_, platformOption_, platform_, nullptr};
-    std::unique_ptr<QGuiApplication> application_;
-};
-
 QByteArray drawSvg(const TRunPlot& plot, const TLayout& layout, double heightMm,
                    const TPlotSize& size) {
     const QSize units(static_cast<int>(std::lround(size.widthMm * SVG_UNITS_PER_MM)),
@@ -992,6 +962,20 @@ std::optional<TPlotFormat> plotFormatOf(const std::string& path) {
             return format;
     }
     return std::nullopt;
+}
+
+TOffscreenApplication::TOffscreenApplication() {
+    if (QGuiApplication::instance() != nullptr)
+        return;
+    previousMessageHandler = qInstallMessageHandler(keepOnlyErrors);
+    application_ = std::make_unique<QGuiApplication>(argc_, argv_);
+}
+
+TOffscreenApplication::~TOffscreenApplication() {
+    if (!application_)
+        return;
+    application_.reset();
+    qInstallMessageHandler(previousMessageHandler);
 }
 
 std::string drawPlot(const TRunPlot& plot, TPlotFormat format, const TPlotSize& size) {

@@ -8,10 +8,13 @@
 #include "measurement/Names.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+class QGuiApplication;
 
 namespace measure {
 
@@ -89,6 +92,29 @@ inline constexpr double PLOT_SMALLEST_TEXT_PT = 8;
 
 // The format a file name asks for by its extension (.svg or .png, any case), if any.
 [[nodiscard]] std::optional<TPlotFormat> plotFormatOf(const std::string& path);
+
+// Qt draws text only with a QGuiApplication. While one of these lives, a program without one
+// has an offscreen one, so that no display is needed, with Qt's notes on starting without one
+// (such as an unset XDG_RUNTIME_DIR) kept from the user; errors still reach standard error.
+// drawPlot holds one for its call; a caller drawing many pictures may hold one around them
+// all, so that the application starts once. Where the program has an application already,
+// it does nothing.
+class TOffscreenApplication {
+public:
+    TOffscreenApplication();
+    ~TOffscreenApplication();
+    TOffscreenApplication(const TOffscreenApplication&) = delete;
+    TOffscreenApplication& operator=(const TOffscreenApplication&) = delete;
+
+private:
+    // QGuiApplication keeps these for its lifetime.
+    int argc_ = 3;
+    char name_[15] = "parvex-measure";
+    char platformOption_[10] = "-platform";
+    char platform_[10] = "offscreen";
+    char* argv_[4] = {name_, platformOption_, platform_, nullptr};
+    std::unique_ptr<QGuiApplication> application_;
+};
 
 // The picture of `plot` as the bytes of an SVG or PNG file of `size`. The SVG's width and
 // height are in millimetres and its user unit is a tenth of one; the PNG has size.dpi pixels

@@ -276,4 +276,16 @@ inline TSvg parseSvg(const std::string& svg) {
     return parsed;
 }
 
+// The x tick labels read back from the picture, under the lowest panel, less the axis title,
+// which `title` must be.
+inline std::vector<QString> xTickLabels(const TSvg& svg, const QString& title) {
+    std::vector<QString> below = svg.textsBelowPanels();
+    EXPECT_FALSE(below.empty());
+    if (!below.empty()) {
+        EXPECT_EQ(below.back(), title);
+        below.pop_back();
+    }
+    return below;
+}
+
 } // namespace picture_reading

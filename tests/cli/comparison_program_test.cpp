@@ -5,6 +5,7 @@
 #include "diversity/divergence.h"
 #include "diversity/polymorphism.h"
 #include "program_run.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace {
 using diversity::Population;
 using nlohmann::json;
 using program_run::TRun;
+using support::PrintTo;
 
 // The TSV's rows as maps from column name to field, empty fields at the end of a line kept.
 std::vector<std::map<std::string, std::string>> tsvRows(const std::string& out) {
@@ -257,47 +259,64 @@ TEST_F(ComparisonProgram, IslandsOfManyGeneValuesTakeWindowsAndPopgen) {
     }
 }
 
+// A run the tool refuses: its arguments and the message after "parvex-measure: ", where DIR/
+// stands for the test's folder, which holds the files of ComparisonRefusal.
 struct TRefusal {
-    const char* name;
+    const char* why;
     std::string arguments;
     std::string message;
 };
 
-TEST_F(ComparisonProgram, ErrorsGiveOneLineAndNoRow) {
-    const std::string fasta = write("a.fa", ">a1\nACGT\n>a2\nACGA\n>b1\nTTG\n");
-    const std::string twice = write("twice.txt", "a1 x\nb1 y\na1 y\n");
-    const std::string absent = write("absent.txt", "a1 x\nzz y\n");
-    const std::string columns = write("columns.txt", "a1 x\na2\n");
-    const std::string good = write("good.txt", "a1 x\na2 x\nb1 y\n");
-    const std::vector<TRefusal> refusals = {
-        {"listed twice", "--populations '" + twice + "' '" + fasta + "'",
-         twice + ": line 3: 'a1' is listed twice, first on line 1"},
-        {"not in the file", "--populations '" + absent + "' '" + fasta + "'",
-         fasta + ": 'zz', listed on line 2 of the populations file, is not an individual of "
-                 "this file"},
-        {"one column", "--populations '" + columns + "' '" + fasta + "'",
-         columns + ": line 2: expected two columns, an individual's name and its population's "
-                   "name; found 1"},
-        {"no populations file", "--populations '" + path("none.txt") + "' '" + fasta + "'",
-         path("none.txt") + ": cannot open"},
-        {"two files", "--populations '" + good + "' '" + fasta + "' '" + fasta + "'",
-         "--populations takes exactly one FILE"},
-        {"one file to compare", "--compare '" + fasta + "'", "--compare takes two FILEs or more"},
-        {"windows of unequal lengths", "--window 2 --populations '" + good + "' '" + fasta + "'",
-         fasta + ": windows need aligned individuals of one length; individual 1 of population "
-                 "y has length 3, individual 1 of x 4"},
-        {"a file that is not there", "--compare '" + fasta + "' '" + path("none.fa") + "'",
-         path("none.fa") + ": cannot open"},
-    };
-    for (const TRefusal& refusal : refusals) {
-        const TRun run = this->run(refusal.arguments);
-        EXPECT_EQ(run.status, 2) << refusal.name;
-        EXPECT_EQ(run.out, "") << refusal.name;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << refusal.name << run.err;
-        EXPECT_NE(run.err.find("parvex-measure: " + refusal.message), std::string::npos)
-            << refusal.name << ": " << run.err;
+class ComparisonRefusal : public program_run::MeasureProgram,
+                          public testing::WithParamInterface<TRefusal> {
+protected:
+    // `text` with each DIR/ replaced by the test's folder.
+    std::string inFolder(std::string text) const {
+        const std::string folder = path("");
+        for (std::size_t at = text.find("DIR/"); at != std::string::npos;
+             at = text.find("DIR/", at + folder.size()))
+            text.replace(at, 4, folder);
+        return text;
     }
+};
+
+TEST_P(ComparisonRefusal, GivesOneLineAndNoRow) {
+    write("a.fa", ">a1\nACGT\n>a2\nACGA\n>b1\nTTG\n");
+    write("twice.txt", "a1 x\nb1 y\na1 y\n");
+    write("absent.txt", "a1 x\nzz y\n");
+    write("columns.txt", "a1 x\na2\n");
+    write("good.txt", "a1 x\na2 x\nb1 y\n");
+    const TRun run = this->run(inFolder(GetParam().arguments));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("parvex-measure: " + inFolder(GetParam().message)), std::string::npos)
+        << run.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ComparisonProgram, ComparisonRefusal,
+    testing::Values(
+        TRefusal{"listed twice", "--populations 'DIR/twice.txt' 'DIR/a.fa'",
+                 "DIR/twice.txt: line 3: 'a1' is listed twice, first on line 1"},
+        TRefusal{"not in the file", "--populations 'DIR/absent.txt' 'DIR/a.fa'",
+                 "DIR/a.fa: 'zz', listed on line 2 of the populations file, is not an individual "
+                 "of this file"},
+        TRefusal{"one column", "--populations 'DIR/columns.txt' 'DIR/a.fa'",
+                 "DIR/columns.txt: line 2: expected two columns, an individual's name and its "
+                 "population's name; found 1"},
+        TRefusal{"no populations file", "--populations 'DIR/none.txt' 'DIR/a.fa'",
+                 "DIR/none.txt: cannot open"},
+        TRefusal{"two files", "--populations 'DIR/good.txt' 'DIR/a.fa' 'DIR/a.fa'",
+                 "--populations takes exactly one FILE"},
+        TRefusal{"one file to compare", "--compare 'DIR/a.fa'",
+                 "--compare takes two FILEs or more"},
+        TRefusal{"windows of unequal lengths", "--window 2 --populations 'DIR/good.txt' 'DIR/a.fa'",
+                 "DIR/a.fa: windows need aligned individuals of one length; individual 1 of "
+                 "population y has length 3, individual 1 of x 4"},
+        TRefusal{"a file that is not there", "--compare 'DIR/a.fa' 'DIR/none.fa'",
+                 "DIR/none.fa: cannot open"}),
+    support::NamedByWhy());
 
 // The Adh genes of three Drosophila species, split by species: no individual's nearest
 // neighbour is of another species.

@@ -3,6 +3,7 @@
 // written in place; the formats a user reads it in.
 
 #include "program_run.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 namespace {
 
 using namespace program_run;
+using support::PrintTo;
 
 // Random DNA as FASTA, records r1, r2, ...
 std::string randomFasta(std::size_t individuals, std::size_t length) {
@@ -42,76 +44,127 @@ using MatrixOutput = program_run::MeasureProgram;
 
 const char* const SMALL_FASTA = ">a x\nACGT\n>b\nACGA\n>c d\nTTTT\n";
 
+class MatrixInterrupted : public MatrixOutput, public testing::WithParamInterface<int> {};
+
 // Starts the program on a matrix that takes seconds, waits until its temporary file appears,
-// sends `signal` and checks that the program ended by it and left nothing behind.
-TEST_F(MatrixOutput, SignalsLeaveTheEarlierFileAndNoTemporary) {
+// sends the signal and checks that the program ended by it and left nothing behind.
+TEST_P(MatrixInterrupted, LeavesTheEarlierFileAndNoTemporary) {
+    const int signal = GetParam();
     const std::string input = write("big.fa", randomFasta(4'000, 300));
-    for (const int signal : {SIGINT, SIGTERM}) {
-        const std::string matrix = write("m.csv", "OLD\n");
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            execl(PARVEX_MEASURE, PARVEX_MEASURE, "--matrix", matrix.c_str(), "--distance",
-                  "substring", "--threads", "2", input.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        bool temporarySeen = false;
-        while (!temporarySeen && std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& name : entries())
-                temporarySeen = temporarySeen || name.starts_with(".m.csv.");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        kill(child, signal);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(temporarySeen) << "signal " << signal;
-        ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ", status " << status;
-        // Ended by the signal itself, so that a shell reports 130 or 143 and stops a script.
-        EXPECT_EQ(WTERMSIG(status), signal);
-        EXPECT_EQ(readFile(matrix), "OLD\n") << "signal " << signal;
-        EXPECT_EQ(entries(), (std::vector<std::string>{"big.fa", "m.csv"})) << "signal " << signal;
+    const std::string matrix = write("m.csv", "OLD\n");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execl(PARVEX_MEASURE, PARVEX_MEASURE, "--matrix", matrix.c_str(), "--distance", "substring",
+              "--threads", "2", input.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool temporarySeen = false;
+    while (!temporarySeen && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : entries())
+            temporarySeen = temporarySeen || name.starts_with(".m.csv.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(temporarySeen);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    // Ended by the signal itself, so that a shell reports 130 or 143 and stops a script.
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(readFile(matrix), "OLD\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"big.fa", "m.csv"}));
 }
 
-TEST_F(MatrixOutput, WriteErrorsSayWhyAndKeepTheEarlierFile) {
-    const std::string input = write("p.fa", SMALL_FASTA);
-    fs::create_directory(path("directory"));
-    fs::create_directory(path("locked"));
-    const std::string locked = write("locked/m.csv", "OLD\n");
-    fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string large = write("large.fa", randomFasta(300, 10));
-    const std::string earlier = write("m.csv", "OLD\n");
-    struct Case {
-        const char* why;
-        std::string arguments, prefix, message;
-    };
-    const std::vector<Case> cases = {
-        {"a full disk", "--matrix /dev/full '" + input + "'", "",
-         input + ": cannot write /dev/full: No space left on device"},
-        {"a directory", "--matrix '" + path("directory") + "' '" + input + "'", "",
-         input + ": cannot write " + path("directory") + ": Is a directory"},
-        {"a file size limit reached halfway", "--matrix '" + earlier + "' '" + large + "'",
-         "trap '' XFSZ; ulimit -f 16; ", large + ": cannot write " + earlier + ": File too large"},
-        {"a directory without write permission", "--matrix '" + locked + "' '" + input + "'", "",
-         input + ": cannot write " + locked + ": Permission denied"},
-    };
-    for (const Case& c : cases) {
-        if (c.message.ends_with("Permission denied") && geteuid() == 0)
-            continue; // permissions do not hold for the superuser
-        const TRun result = run(c.arguments, "/dev/null", c.prefix);
-        EXPECT_EQ(result.status, 2) << c.why;
-        EXPECT_EQ(result.err, "parvex-measure: " + c.message + "\n") << c.why;
-        EXPECT_EQ(result.out, "") << c.why << ": no result row without its matrix";
+INSTANTIATE_TEST_SUITE_P(MatrixOutput, MatrixInterrupted, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+// A matrix that cannot be written: the run's arguments and shell prefix, the message after
+// "parvex-measure: ", and the earlier file that must be left as it was, if any.
+struct TWriteFailure {
+    std::string arguments;
+    std::string prefix;
+    std::string message;
+    std::string kept;
+};
+
+struct TWriteErrorCase;
+
+class MatrixWriteError : public MatrixOutput, public testing::WithParamInterface<TWriteErrorCase> {
+protected:
+    void TearDown() override {
+        // The locked folder, given back its permissions so that the test's folder goes.
+        if (fs::exists(path("locked")))
+            fs::permissions(path("locked"), fs::perms::owner_all, fs::perm_options::add);
+        MatrixOutput::TearDown();
     }
-    EXPECT_EQ(readFile(earlier), "OLD\n");
-    EXPECT_EQ(readFile(locked), "OLD\n");
-    EXPECT_EQ(entries(),
-              (std::vector<std::string>{"directory", "large.fa", "locked", "m.csv", "p.fa"}));
+
+public:
+    // Each writes the files its case needs and says how the run fails.
+    TWriteFailure fullDisk() const {
+        const std::string input = write("p.fa", SMALL_FASTA);
+        return {"--matrix /dev/full '" + input + "'", "",
+                input + ": cannot write /dev/full: No space left on device", ""};
+    }
+    TWriteFailure directory() const {
+        const std::string input = write("p.fa", SMALL_FASTA);
+        fs::create_directory(path("directory"));
+        return {"--matrix '" + path("directory") + "' '" + input + "'", "",
+                input + ": cannot write " + path("directory") + ": Is a directory", ""};
+    }
+    TWriteFailure fileSizeLimitHalfway() const {
+        const std::string large = write("large.fa", randomFasta(300, 10));
+        const std::string earlier = write("m.csv", "OLD\n");
+        return {"--matrix '" + earlier + "' '" + large + "'", "trap '' XFSZ; ulimit -f 16; ",
+                large + ": cannot write " + earlier + ": File too large", earlier};
+    }
+    TWriteFailure lockedDirectory() const {
+        const std::string input = write("p.fa", SMALL_FASTA);
+        fs::create_directory(path("locked"));
+        const std::string locked = write("locked/m.csv", "OLD\n");
+        fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        return {"--matrix '" + locked + "' '" + input + "'", "",
+                input + ": cannot write " + locked + ": Permission denied", locked};
+    }
+};
+
+struct TWriteErrorCase {
+    const char* why;
+    TWriteFailure (MatrixWriteError::*prepare)() const;
+    // Permissions do not hold for the superuser.
+    bool needsPermissions = false;
+};
+
+TEST_P(MatrixWriteError, SaysWhyAndKeepsTheEarlierFile) {
+    if (GetParam().needsPermissions && geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for the superuser";
+    const TWriteFailure failure = (this->*GetParam().prepare)();
+    const std::vector<std::string> before = entries();
+    const TRun result = run(failure.arguments, "/dev/null", failure.prefix);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "parvex-measure: " + failure.message + "\n");
+    EXPECT_EQ(result.out, "") << "no result row without its matrix";
+    if (!failure.kept.empty()) {
+        EXPECT_EQ(readFile(failure.kept), "OLD\n");
+    }
+    EXPECT_EQ(entries(), before) << "no temporary file is left behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MatrixOutput, MatrixWriteError,
+    testing::Values(TWriteErrorCase{"a full disk", &MatrixWriteError::fullDisk},
+                    TWriteErrorCase{"a directory", &MatrixWriteError::directory},
+                    TWriteErrorCase{"a file size limit reached halfway",
+                                    &MatrixWriteError::fileSizeLimitHalfway},
+                    TWriteErrorCase{"a directory without write permission",
+                                    &MatrixWriteError::lockedDirectory, true}),
+    support::NamedByWhy());
 
 TEST_F(MatrixOutput, AFileIsReplacedWithItsModeAndThroughItsLink) {
     const std::string input = write("p.fa", SMALL_FASTA);

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using picture_reading::areasOfColour;
 using picture_reading::parseSvg;
+using picture_reading::xTickLabels;
 using program_run::readFile;
 using program_run::TRun;
 
@@ -91,17 +92,6 @@ TEST_F(MeasurePlot, PictureShowsEveryDefinedValueOfTheRows) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"gen_1.txt", "gen_2.txt", "gen_3.txt",
                                                    "gen_4.txt", "gen_5.txt", "run.png", "run.svg"}))
         << "no temporary file is left behind";
-}
-
-// The x tick labels read back from the picture, under the lowest panel, less the axis title.
-std::vector<QString> xTickLabels(const picture_reading::TSvg& svg, const QString& title) {
-    std::vector<QString> below = svg.textsBelowPanels();
-    EXPECT_FALSE(below.empty());
-    if (!below.empty()) {
-        EXPECT_EQ(below.back(), title);
-        below.pop_back();
-    }
-    return below;
 }
 
 // Files named by their generation are drawn against it, whatever order the shell gives them

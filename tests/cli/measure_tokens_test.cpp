@@ -5,6 +5,7 @@
 #include "diversity/polymorphism.h"
 #include "diversity/symbols.h"
 #include "program_run.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ namespace {
 
 using diversity::SymbolPopulation;
 using program_run::TRun;
+using support::PrintTo;
 
 // The TSV's one row as a map from column name to field.
 std::map<std::string, std::string> tsvRow(const std::string& out) {
@@ -129,23 +131,32 @@ TEST_F(MeasureTokens, OnlyReadAsTokensWhenAskedFor) {
     EXPECT_EQ(tsvRow(asTokens.out).at("longest"), "4") << "four genes";
 }
 
-TEST_F(MeasureTokens, AnEmptyGeneNamesItsLine) {
-    write("genes.txt", "1,2,3\n\n1,,3\n");
+// A token file the tool refuses, and the message, which names the line.
+struct TRefusedTokens {
+    const char* why;
+    std::string content;
+    std::string message;
+};
+
+class RefusedTokens : public MeasureTokens, public testing::WithParamInterface<TRefusedTokens> {};
+
+TEST_P(RefusedTokens, NameTheirLine) {
+    write("genes.txt", GetParam().content);
     const TRun refused = run("--format-in tokens genes.txt");
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "parvex-measure: genes.txt: line 3: an empty gene: a comma needs a "
-                           "gene on either side\n");
+    EXPECT_EQ(refused.err, "parvex-measure: genes.txt: " + GetParam().message + "\n");
     EXPECT_EQ(refused.out, "");
 }
 
-TEST_F(MeasureTokens, ABracketOutsideAListNamesItsLine) {
-    write("genes.txt", "[1, 2, 3]\n[1, 2], [3]\n");
-    const TRun refused = run("--format-in tokens genes.txt");
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "parvex-measure: genes.txt: line 2: a bracket inside the genes; a line "
-                           "is either genes alone or one list such as [1, 2, 3]\n");
-    EXPECT_EQ(refused.out, "");
-}
+INSTANTIATE_TEST_SUITE_P(
+    MeasureTokens, RefusedTokens,
+    testing::Values(TRefusedTokens{"an empty gene", "1,2,3\n\n1,,3\n",
+                                   "line 3: an empty gene: a comma needs a gene on either side"},
+                    TRefusedTokens{
+                        "a bracket outside a list", "[1, 2, 3]\n[1, 2], [3]\n",
+                        "line 2: a bracket inside the genes; a line is either genes alone or one "
+                        "list such as [1, 2, 3]"}),
+    support::NamedByWhy());
 
 // Genes of 1,000 values in 300 individuals, more than bytes hold even in one column: the
 // matrix against the Hamming distances by definition, the alignment statistics and windows

@@ -213,16 +213,26 @@ for source, target in zip(sys.argv[1::2], sys.argv[2::2]):
     }
 }
 
+// A compression: its name, the command that compresses standard input, and its suffix.
+struct TCompression {
+    const char* why;
+    const char* tool;
+    const char* suffix;
+};
+
+const TCompression COMPRESSIONS[] = {{"gzip", "gzip -c", ".gz"},
+                                     {"bzip2", "bzip2 -c", ".bz2"},
+                                     {"xz", "xz -c", ".xz"},
+                                     {"zstd", "zstd -q -c", ".zst"}};
+
 // One population in every compression, as one stream and as two streams one after the other
 // (as parallel compressors write them), gives the rows of the plain file.
 TEST_F(ReadingProgram, CompressedFilesAreReadWhole) {
     const std::string plain = write("p.fq", TWO_RECORDS);
     const std::string firstHalf = write("first.fq", "@r1\nACGT\n+\nIIII\n");
     const std::string secondHalf = write("second.fq", "@r2 second\nACGA\n+r2 second\nIIII\n");
-    const std::pair<const char*, const char*> tools[] = {
-        {"gzip -c", ".gz"}, {"bzip2 -c", ".bz2"}, {"xz -c", ".xz"}, {"zstd -q -c", ".zst"}};
     std::string files = " '" + plain + "'";
-    for (const auto& [tool, suffix] : tools) {
+    for (const auto& [why, tool, suffix] : COMPRESSIONS) {
         files += " '" + compress(plain, tool, suffix) + "'";
         const std::string joined =
             write(std::string("joined") + suffix, readFile(compress(firstHalf, tool, suffix)) +
@@ -232,7 +242,7 @@ TEST_F(ReadingProgram, CompressedFilesAreReadWhole) {
     const TRun result = run("--tsv --counts" + files);
     EXPECT_EQ(result.status, 0) << result.err;
     auto rows = tsvRows(result.out);
-    ASSERT_EQ(rows.size(), 1 + 2 * std::size(tools)) << result.out;
+    ASSERT_EQ(rows.size(), 1 + 2 * std::size(COMPRESSIONS)) << result.out;
     rows[0].erase("file");
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::string file = rows[i].at("file");
@@ -242,74 +252,123 @@ TEST_F(ReadingProgram, CompressedFilesAreReadWhole) {
     EXPECT_EQ(rows[0].at("individuals"), "2");
 }
 
-TEST_F(ReadingProgram, DamagedCompressedFilesAreRefused) {
+// 2,000 FASTA records, so that their compressed data spans more than one block.
+std::string manyRecords() {
     std::string population;
     for (int i = 0; i < 2000; ++i)
         population += ">r" + std::to_string(i) + "\nACGTTGCAAC" + std::to_string(i * 7919) + "\n";
-    const std::string plain = write("p.fa", population);
-    const std::pair<const char*, const char*> tools[] = {
-        {"gzip -c", ".gz"}, {"bzip2 -c", ".bz2"}, {"xz -c", ".xz"}, {"zstd -q -c", ".zst"}};
-    for (const auto& [tool, suffix] : tools) {
-        const std::string compressed = readFile(compress(plain, tool, suffix));
-        const std::string format = std::string(suffix) == ".gz"    ? "gzip"
-                                   : std::string(suffix) == ".bz2" ? "bzip2"
-                                   : std::string(suffix) == ".xz"  ? "xz"
-                                                                   : "zstd";
-        const std::string cut =
-            write(std::string("cut") + suffix, compressed.substr(0, compressed.size() * 2 / 3));
-        const TRun result = run("'" + cut + "'");
-        EXPECT_EQ(result.status, 2) << suffix;
-        // Where the data stops depends on the compression's blocks; bzip2 gives none of it.
-        EXPECT_TRUE(result.err.starts_with("parvex-measure: " + cut + ": ")) << result.err;
-        EXPECT_TRUE(result.err.ends_with(": truncated " + format + " stream\n")) << result.err;
-        EXPECT_EQ(result.out, "");
+    return population;
+}
 
-        const std::string trailing = write(std::string("trailing") + suffix, compressed + "ACGT\n");
-        expectRefused("'" + trailing + "'", trailing,
-                      "record 2000 (r1999): cannot read: other data after the " + format +
-                          " stream");
-    }
-    // Zero bytes after the stream are padding, as a tape or a block device leaves them.
+class DamagedCompressedFile : public ReadingProgram,
+                              public testing::WithParamInterface<TCompression> {};
+
+TEST_P(DamagedCompressedFile, CutShortIsRefused) {
+    const auto [format, tool, suffix] = GetParam();
+    const std::string compressed = readFile(compress(write("p.fa", manyRecords()), tool, suffix));
+    const std::string cut =
+        write(std::string("cut") + suffix, compressed.substr(0, compressed.size() * 2 / 3));
+    const TRun result = run("'" + cut + "'");
+    EXPECT_EQ(result.status, 2);
+    // Where the data stops depends on the compression's blocks; bzip2 gives none of it.
+    EXPECT_TRUE(result.err.starts_with("parvex-measure: " + cut + ": ")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(": truncated " + std::string(format) + " stream\n"))
+        << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_P(DamagedCompressedFile, WithOtherDataAfterItIsRefused) {
+    const auto [format, tool, suffix] = GetParam();
+    const std::string compressed = readFile(compress(write("p.fa", manyRecords()), tool, suffix));
+    const std::string trailing = write(std::string("trailing") + suffix, compressed + "ACGT\n");
+    expectRefused("'" + trailing + "'", trailing,
+                  "record 2000 (r1999): cannot read: other data after the " + std::string(format) +
+                      " stream");
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadingProgram, DamagedCompressedFile, testing::ValuesIn(COMPRESSIONS),
+                         support::NamedByWhy());
+
+// Zero bytes after the stream are padding, as a tape or a block device leaves them.
+TEST_F(ReadingProgram, ZeroBytesAfterAGzipStreamArePadding) {
+    const std::string plain = write("p.fa", manyRecords());
     const std::string padded =
         write("padded.gz", readFile(compress(plain, "gzip -c", ".gz")) + std::string(512, '\0'));
     const TRun result = run("--tsv '" + padded + "'");
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
+// A file of another kind, named in the message by what it is: written from `content` under
+// `name`, made by `make` where it takes tools, or the system's file `name` when it starts
+// with a slash.
+struct TBinaryFile;
+
+class BinaryFile : public ReadingProgram, public testing::WithParamInterface<TBinaryFile> {
+public:
+    std::string tarArchive() const {
+        write("inside.fa", ">x\nACGT\n>y\nACGA\n");
+        const std::string tar = path("population.tar");
+        EXPECT_EQ(
+            std::system(("tar -C '" + dir_.string() + "' -cf '" + tar + "' inside.fa").c_str()), 0);
+        return tar;
+    }
+    std::string gzippedTarArchive() const { return compress(tarArchive(), "gzip -c", ".gz"); }
+    std::string xzOfGzip() const {
+        const std::string fasta = write("inside.fa", ">x\nACGT\n>y\nACGA\n");
+        return compress(compress(fasta, "gzip -c", ".gz"), "xz -c", ".xz");
+    }
+
+    // The file of the case, written or made in the test's folder.
+    std::string file() const;
+};
+
+struct TBinaryFile {
+    const char* why; // what the message says the file is
+    std::string name;
+    std::string content;
+    std::string (BinaryFile::*make)() const = nullptr;
+};
+
+std::string BinaryFile::file() const {
+    const TBinaryFile& c = GetParam();
+    if (c.make != nullptr)
+        return (this->*c.make)();
+    return c.name.starts_with('/') ? c.name : write(c.name, c.content);
+}
+
 // Archives, executables, images and documents are no population files: refused by name,
 // compressed or not, and read as text only when --format-in says so.
-TEST_F(ReadingProgram, BinaryFilesAreRefusedUnlessAFormatIsGiven) {
-    const std::string fasta = write("inside.fa", ">x\nACGT\n>y\nACGA\n");
-    const std::string tar = path("population.tar");
-    ASSERT_EQ(std::system(("tar -C '" + dir_.string() + "' -cf '" + tar + "' inside.fa").c_str()),
-              0);
-    struct Case {
-        std::string file;
-        std::string format;
-    };
-    const Case cases[] = {
-        {write("p.zip", "PK\x03\x04\x14\x00\x00\x00\x08\x00rest\n"), "a zip archive"},
-        {"/bin/true", "an ELF executable"},
-        {write("p.png", std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\n", 17)), "a PNG image"},
-        {write("p.jpg", "\xFF\xD8\xFF\xE0\x00\x10JFIF\n"), "a JPEG image"},
-        {write("p.gif", "GIF89a\x01\x00\x01\x00\n"), "a GIF image"},
-        {write("p.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"), "a PDF document"},
-        {write("p.utf16", std::string("\xFF\xFE>\x00x\x00\n\x00", 8)), "UTF-16 text"},
-        {tar, "a tar archive"},
-        {compress(tar, "gzip -c", ".gz"), "a tar archive inside the gzip compression"},
-        {compress(compress(fasta, "gzip -c", ".gz"), "xz -c", ".xz"),
-         "gzip-compressed data inside the xz compression"},
-    };
-    for (const Case& c : cases) {
-        expectRefused("'" + c.file + "'", c.file,
-                      "not a population file: it is " + c.format +
-                          " (naming a format, such as --format-in lines or format=\"lines\", reads "
-                          "it as text all the same)");
-        const TRun asLines = run("--format-in lines --tsv '" + c.file + "'");
-        EXPECT_EQ(asLines.status, 0) << c.format << ": " << asLines.err;
-        EXPECT_EQ(tsvRows(asLines.out).size(), 1u) << c.format;
-    }
-    // Text that merely starts like a signature stays text.
+TEST_P(BinaryFile, IsRefusedUnlessAFormatIsGiven) {
+    const std::string file = this->file();
+    expectRefused("'" + file + "'", file,
+                  "not a population file: it is " + std::string(GetParam().why) +
+                      " (naming a format, such as --format-in lines or format=\"lines\", reads "
+                      "it as text all the same)");
+    const TRun asLines = run("--format-in lines --tsv '" + file + "'");
+    EXPECT_EQ(asLines.status, 0) << asLines.err;
+    EXPECT_EQ(tsvRows(asLines.out).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadingProgram, BinaryFile,
+    testing::Values(
+        TBinaryFile{"a zip archive", "p.zip", "PK\x03\x04\x14\x00\x00\x00\x08\x00rest\n"},
+        TBinaryFile{"an ELF executable", "/bin/true", ""},
+        TBinaryFile{"a PNG image", "p.png",
+                    std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\n", 17)},
+        TBinaryFile{"a JPEG image", "p.jpg", "\xFF\xD8\xFF\xE0\x00\x10JFIF\n"},
+        TBinaryFile{"a GIF image", "p.gif", "GIF89a\x01\x00\x01\x00\n"},
+        TBinaryFile{"a PDF document", "p.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"},
+        TBinaryFile{"UTF-16 text", "p.utf16", std::string("\xFF\xFE>\x00x\x00\n\x00", 8)},
+        TBinaryFile{"a tar archive", "", "", &BinaryFile::tarArchive},
+        TBinaryFile{"a tar archive inside the gzip compression", "", "",
+                    &BinaryFile::gzippedTarArchive},
+        TBinaryFile{"gzip-compressed data inside the xz compression", "", "",
+                    &BinaryFile::xzOfGzip}),
+    support::NamedByWhy());
+
+// Text that merely starts like a signature stays text.
+TEST_F(ReadingProgram, TextThatStartsLikeASignatureStaysText) {
     const std::string text = write("text", "MZ ACGT\nBZh91AY\nCRAM\n");
     EXPECT_EQ(run("'" + text + "'").status, 0);
 }

@@ -8,7 +8,6 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -292,12 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunPlotPicture, testing::ValuesIn(cases()),
 // One application for all the pictures of a test, rather than one started by each.
 class RunPlotAxis : public testing::Test {
 protected:
-    int argc_ = 3;
-    char name_[14] = "run_plot_test";
-    char option_[10] = "-platform";
-    char platform_[10] = "offscreen";
-    char* argv_[4] = {name_, option_, platform_, nullptr};
-    const QGuiApplication application_{argc_, argv_};
+    const measure::TOffscreenApplication application_;
 };
 
 std::vector<double> numbersOf(const std::vector<QString>& texts) {

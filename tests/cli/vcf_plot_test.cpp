@@ -20,6 +20,7 @@ namespace {
 
 using picture_reading::parseSvg;
 using picture_reading::TSvg;
+using picture_reading::xTickLabels;
 using program_run::readFile;
 using program_run::TRun;
 
@@ -207,17 +208,6 @@ std::size_t circlesOf(const TSvg& svg, const QString& colour) {
 
 std::size_t linesOf(const TSvg& svg, const QString& colour) {
     return static_cast<std::size_t>(std::count(svg.lines.begin(), svg.lines.end(), colour));
-}
-
-// The x tick labels under the lowest panel, less the axis title, which `title` must be.
-std::vector<QString> xTickLabels(const TSvg& svg, const QString& title) {
-    std::vector<QString> below = svg.textsBelowPanels();
-    EXPECT_FALSE(below.empty());
-    if (!below.empty()) {
-        EXPECT_EQ(below.back(), title);
-        below.pop_back();
-    }
-    return below;
 }
 
 TEST_F(VcfPlot, PanelsAndLinesShowTheMeasuresOfTheRows) {

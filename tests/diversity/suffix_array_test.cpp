@@ -3,12 +3,15 @@
 
 #include "diversity/suffix_array.h"
 #include "support/scoped_setting.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <divsufsort.h>
+#include <functional>
+#include <initializer_list>
 #include <numeric>
 #include <random>
 #include <string>
@@ -17,6 +20,7 @@
 namespace {
 
 using diversity::detail::sortSuffixesInduced;
+using support::PrintTo;
 using Bytes = std::vector<std::uint8_t>;
 
 std::string printable(const Bytes& text) {
@@ -47,14 +51,40 @@ void expectSortedLikeTheLibrary(const Bytes& text) {
         << "64-bit, text: " << printable(text);
 }
 
+// The library's array, from 32-bit entries sorted on each of `narrowThreads` threads and from
+// 64-bit ones on `wideThreads`.
+void expectSortedOnThreads(const Bytes& text, std::initializer_list<unsigned> narrowThreads,
+                           unsigned wideThreads) {
+    const std::vector<std::int32_t> expected = librarySuffixArray(text);
+    for (const unsigned threads : narrowThreads) {
+        std::vector<std::int32_t> narrow(text.size());
+        sortSuffixesInduced(text, narrow, threads);
+        EXPECT_EQ(narrow, expected) << threads << " threads";
+    }
+    std::vector<std::int64_t> wide(text.size());
+    sortSuffixesInduced(text, wide, wideThreads);
+    EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()))
+        << "64-bit, " << wideThreads << " threads";
+}
+
 // Every text of each length up to `longest` over the first `letters` byte values from
 // `lowest`.
-void expectEveryTextSorted(std::uint8_t lowest, unsigned letters, std::size_t longest) {
+struct TEveryText {
+    const char* why;
+    std::uint8_t lowest;
+    unsigned letters;
+    std::size_t longest;
+};
+
+class EveryShortText : public testing::TestWithParam<TEveryText> {};
+
+TEST_P(EveryShortText, IsSortedLikeTheLibrary) {
+    const auto [why, lowest, letters, longest] = GetParam();
     for (std::size_t length = 0; length <= longest; ++length) {
         Bytes text(length, lowest);
         while (true) {
             expectSortedLikeTheLibrary(text);
-            if (testing::Test::HasFatalFailure())
+            if (HasFatalFailure())
                 return;
             std::size_t position = 0;
             while (position < length && text[position] == lowest + letters - 1)
@@ -67,28 +97,33 @@ void expectEveryTextSorted(std::uint8_t lowest, unsigned letters, std::size_t lo
     }
 }
 
-TEST(SuffixArrayInduced, SortsEveryShortText) {
-    expectEveryTextSorted('a', 2, 10);
-    expectEveryTextSorted('a', 3, 10);
-    // The lowest and highest byte values, which the buckets hold at their ends.
-    expectEveryTextSorted(0, 2, 6);
-    expectEveryTextSorted(254, 2, 6);
-}
+INSTANTIATE_TEST_SUITE_P(
+    SuffixArrayInduced, EveryShortText,
+    testing::Values(TEveryText{"two letters", 'a', 2, 10}, TEveryText{"three letters", 'a', 3, 10},
+                    // The lowest and highest byte values, which the buckets hold at their ends.
+                    TEveryText{"the lowest byte values", 0, 2, 6},
+                    TEveryText{"the highest byte values", 254, 2, 6}),
+    support::NamedByWhy());
 
-TEST(SuffixArrayInduced, SortsRandomTextsOfEveryLength) {
+class RandomTextsOfEveryLength : public testing::TestWithParam<unsigned> {};
+
+// Random texts over the first `letters` letters (all byte values for 256).
+TEST_P(RandomTextsOfEveryLength, AreSortedLikeTheLibrary) {
+    const unsigned letters = GetParam();
     std::mt19937 random(20261215);
-    for (unsigned letters : {2U, 4U, 26U, 256U}) {
-        for (std::size_t length = 0; length <= 3000; length += letters == 4 ? 1 : 7) {
-            Bytes text(length);
-            for (std::uint8_t& byte : text)
-                byte =
-                    static_cast<std::uint8_t>(letters == 256 ? random() : 'a' + random() % letters);
-            expectSortedLikeTheLibrary(text);
-            if (HasFatalFailure())
-                return;
-        }
+    for (std::size_t length = 0; length <= 3000; length += letters == 4 ? 1 : 7) {
+        Bytes text(length);
+        for (std::uint8_t& byte : text)
+            byte = static_cast<std::uint8_t>(letters == 256 ? random() : 'a' + random() % letters);
+        expectSortedLikeTheLibrary(text);
+        if (HasFatalFailure())
+            return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SuffixArrayInduced, RandomTextsOfEveryLength,
+                         testing::Values(2U, 4U, 26U, 256U),
+                         support::namedAfter<unsigned>("Letters"));
 
 Bytes fibonacciWord(std::size_t length) {
     Bytes previous{'b'}, current{'a'};
@@ -109,71 +144,69 @@ Bytes periodic(const std::string& period, std::size_t length) {
     return text;
 }
 
-// Texts whose reduced texts are long and repetitive again, level after level.
-TEST(SuffixArrayInduced, SortsHighlyRepetitiveTexts) {
-    const struct {
-        const char* name;
-        Bytes text;
-    } cases[] = {
-        {"one letter", Bytes(100'000, 'a')},
-        {"two letters alternating", periodic("ab", 100'001)},
-        {"a short period", periodic("abcab", 99'999)},
-        {"a decreasing period", periodic("dcba", 100'000)},
-        {"Fibonacci word", fibonacciWord(200'000)},
-        {"Fibonacci word, short", fibonacciWord(987)},
-        {"runs of growing length",
-         [] {
-             Bytes text;
-             for (std::size_t run = 1; text.size() < 50'000; ++run) {
-                 text.insert(text.end(), run, 'a');
-                 text.push_back('b');
-             }
-             return text;
-         }()},
-    };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        const std::vector<std::int32_t> expected = librarySuffixArray(text);
-        std::vector<std::int32_t> narrow(text.size());
-        sortSuffixesInduced(text, narrow);
-        EXPECT_EQ(narrow, expected);
-        std::vector<std::int64_t> wide(text.size());
-        sortSuffixesInduced(text, wide);
-        EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()));
-    }
+// `length` bytes drawn from `letters` by a generator seeded with `seed`, after the first
+// `skipped` draws.
+Bytes randomText(std::size_t length, std::string_view letters, unsigned seed,
+                 std::size_t skipped = 0) {
+    std::mt19937 random(seed);
+    random.discard(skipped);
+    Bytes text(length);
+    for (std::uint8_t& byte : text)
+        byte = static_cast<std::uint8_t>(letters[random() % letters.size()]);
+    return text;
 }
 
-// Texts of a mebibyte and more are sorted by two threads when the caller offers them.
-TEST(SuffixArrayInduced, SortsLongTextsOnTwoThreads) {
-    std::mt19937 random(17);
-    const std::size_t length = (std::size_t{3} << 19) + 123;
-    Bytes dna(length), english(length);
-    for (std::uint8_t& byte : dna)
-        byte = static_cast<std::uint8_t>("ACGT"[random() % 4]);
-    for (std::uint8_t& byte : english)
-        byte = static_cast<std::uint8_t>("eeettaoinshr dlu,"[random() % 17]);
-    const struct {
-        const char* name;
-        Bytes text;
-    } cases[] = {
-        {"random DNA", dna},
-        {"letters and spaces", english},
-        {"Fibonacci word", fibonacciWord(length)},
-        {"runs of one letter", periodic("aaaaaaab", length)},
-    };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        const std::vector<std::int32_t> expected = librarySuffixArray(text);
-        for (unsigned threads : {2U, 8U}) {
-            std::vector<std::int32_t> narrow(text.size());
-            sortSuffixesInduced(text, narrow, threads);
-            EXPECT_EQ(narrow, expected) << threads << " threads";
-        }
-        std::vector<std::int64_t> wide(text.size());
-        sortSuffixesInduced(text, wide, 2);
-        EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()));
-    }
+// A text made when its case runs, so that a filter over the cases builds only theirs.
+struct TText {
+    const char* why;
+    std::function<Bytes()> text;
+};
+
+// Texts whose reduced texts are long and repetitive again, level after level.
+class HighlyRepetitiveTexts : public testing::TestWithParam<TText> {};
+
+TEST_P(HighlyRepetitiveTexts, AreSortedLikeTheLibrary) {
+    expectSortedOnThreads(GetParam().text(), {1}, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SuffixArrayInduced, HighlyRepetitiveTexts,
+    testing::Values(TText{"one letter", [] { return Bytes(100'000, 'a'); }},
+                    TText{"two letters alternating", [] { return periodic("ab", 100'001); }},
+                    TText{"a short period", [] { return periodic("abcab", 99'999); }},
+                    TText{"a decreasing period", [] { return periodic("dcba", 100'000); }},
+                    TText{"Fibonacci word", [] { return fibonacciWord(200'000); }},
+                    TText{"Fibonacci word, short", [] { return fibonacciWord(987); }},
+                    TText{"runs of growing length",
+                          [] {
+                              Bytes text;
+                              for (std::size_t run = 1; text.size() < 50'000; ++run) {
+                                  text.insert(text.end(), run, 'a');
+                                  text.push_back('b');
+                              }
+                              return text;
+                          }}),
+    support::NamedByWhy());
+
+// Texts of a mebibyte and more are sorted by two threads when the caller offers them.
+constexpr std::size_t longLength = (std::size_t{3} << 19) + 123;
+
+class LongTextsOnTwoThreads : public testing::TestWithParam<TText> {};
+
+TEST_P(LongTextsOnTwoThreads, AreSortedLikeTheLibrary) {
+    expectSortedOnThreads(GetParam().text(), {2, 8}, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SuffixArrayInduced, LongTextsOnTwoThreads,
+    testing::Values(TText{"random DNA", [] { return randomText(longLength, "ACGT", 17); }},
+                    // The draws after the DNA's, as when both came from one generator.
+                    TText{
+                        "letters and spaces",
+                        [] { return randomText(longLength, "eeettaoinshr dlu,", 17, longLength); }},
+                    TText{"Fibonacci word", [] { return fibonacciWord(longLength); }},
+                    TText{"runs of one letter", [] { return periodic("aaaaaaab", longLength); }}),
+    support::NamedByWhy());
 
 // Move the lengths from which a level shares its passes over threads and a text of bytes has
 // its scans on two threads, for one test.
@@ -182,50 +215,62 @@ using SharedPassLength = reference::ScopedSetting<&diversity::detail::sharedPass
 using TwoThreadScanLength = reference::ScopedSetting<&diversity::detail::twoThreadScanLength,
                                                      &diversity::detail::setTwoThreadScanLength>;
 
+// A kind of text, made at any length from a generator it may draw on.
+struct TTextKind {
+    const char* why;
+    std::function<Bytes(std::size_t length, std::mt19937& random)> text;
+};
+
+// `length` bytes over the first `letters` letters (all byte values for 256).
+Bytes randomLetters(std::size_t length, unsigned letters, std::mt19937& random) {
+    Bytes text(length);
+    for (std::uint8_t& byte : text)
+        byte = static_cast<std::uint8_t>(letters == 256 ? random() : 'a' + random() % letters);
+    return text;
+}
+
+const TTextKind textKinds[] = {
+    {"two letters",
+     [](std::size_t n, std::mt19937& random) { return randomLetters(n, 2, random); }},
+    {"DNA", [](std::size_t n, std::mt19937& random) { return randomLetters(n, 4, random); }},
+    {"all bytes",
+     [](std::size_t n, std::mt19937& random) { return randomLetters(n, 256, random); }},
+    {"one letter", [](std::size_t n, std::mt19937&) { return Bytes(n, 'a'); }},
+    {"a short period", [](std::size_t n, std::mt19937&) { return periodic("abcab", n); }},
+    {"Fibonacci word", [](std::size_t n, std::mt19937&) { return fibonacciWord(n); }},
+};
+
+// A kind of text, and the length from which the passes are shared by ranges.
+class PassesSharedByRanges : public testing::TestWithParam<std::tuple<TTextKind, std::size_t>> {};
+
 // The passes that threads share by ranges (the LMS positions by words of 64, the gathers, the
 // ranks, the reduced text), with ranges as short as a few entries, and the scans on two threads
 // give the same array as on one, on lengths around the words and the ranges' bounds, at every
 // level.
-TEST(SuffixArrayInduced, SortsTheSameWithPassesSharedByRanges) {
+TEST_P(PassesSharedByRanges, SortTheSameAsOneThread) {
+    const auto& [kind, shortest] = GetParam();
     const TwoThreadScanLength twoThreadScans(0);
+    const SharedPassLength sharing(shortest);
     std::mt19937 random(23);
-    const auto randomText = [&](std::size_t length, unsigned letters) {
-        Bytes text(length);
-        for (std::uint8_t& byte : text)
-            byte = static_cast<std::uint8_t>(letters == 256 ? random() : 'a' + random() % letters);
-        return text;
-    };
-    for (const std::size_t shortest : {std::size_t{1}, std::size_t{50}}) {
-        const SharedPassLength sharing(shortest);
-        for (const std::size_t length :
-             {2, 3, 63, 64, 65, 127, 128, 129, 191, 192, 193, 383, 384, 385, 1000, 4097}) {
-            const struct {
-                const char* name;
-                Bytes text;
-            } cases[] = {
-                {"two letters", randomText(length, 2)},
-                {"DNA", randomText(length, 4)},
-                {"all bytes", randomText(length, 256)},
-                {"one letter", Bytes(length, 'a')},
-                {"a short period", periodic("abcab", length)},
-                {"Fibonacci word", fibonacciWord(length)},
-            };
-            for (const auto& [name, text] : cases) {
-                SCOPED_TRACE(std::string(name) + ", length " + std::to_string(length) +
-                             ", ranges from " + std::to_string(shortest));
-                const std::vector<std::int32_t> expected = librarySuffixArray(text);
-                for (unsigned threads : {1U, 2U, 3U}) {
-                    std::vector<std::int32_t> narrow(text.size());
-                    sortSuffixesInduced(text, narrow, threads);
-                    ASSERT_EQ(narrow, expected) << threads << " threads";
-                }
-                std::vector<std::int64_t> wide(text.size());
-                sortSuffixesInduced(text, wide, 3);
-                ASSERT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()));
-            }
-        }
+    for (const std::size_t length :
+         {2, 3, 63, 64, 65, 127, 128, 129, 191, 192, 193, 383, 384, 385, 1000, 4097}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        expectSortedOnThreads(kind.text(length, random), {1, 2, 3}, 3);
+        if (HasFailure())
+            return;
     }
 }
+
+// Names a case by its kind of text and its shortest shared length ("DNA_ranges_from_50").
+std::string kindAndShortest(const testing::TestParamInfo<PassesSharedByRanges::ParamType>& info) {
+    const auto& [kind, shortest] = info.param;
+    return support::testName(std::string(kind.why) + " ranges from " + std::to_string(shortest));
+}
+
+INSTANTIATE_TEST_SUITE_P(SuffixArrayInduced, PassesSharedByRanges,
+                         testing::Combine(testing::ValuesIn(textKinds),
+                                          testing::Values(std::size_t{1}, std::size_t{50})),
+                         kindAndShortest);
 
 // Suffix order by direct comparison of the symbols.
 template <class Index>
@@ -241,28 +286,32 @@ std::vector<Index> comparisonSuffixArray(const std::vector<std::uint32_t>& text)
 
 // Dense codes of wide symbols: few codes, codes as many as the symbols, and repetitive texts
 // of many codes.
-TEST(SuffixArrayInduced, SortsTextsOfWideSymbols) {
+class TextsOfWideSymbols : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(TextsOfWideSymbols, AreSortedLikeAComparisonSort) {
+    const std::uint32_t alphabet = GetParam();
     std::mt19937 random(5);
-    for (std::uint32_t alphabet : {1U, 2U, 3U, 300U, 70'000U}) {
-        for (std::size_t length : {0, 1, 2, 3, 17, 500, 2'000}) {
-            std::vector<std::uint32_t> text(length);
-            for (std::uint32_t& symbol : text)
-                symbol = random() % alphabet;
-            for (const bool repeated : {false, true}) {
-                if (repeated)
-                    for (std::size_t i = length / 3; i < length; ++i)
-                        text[i] = text[i % std::max<std::size_t>(1, length / 3)];
-                SCOPED_TRACE("alphabet " + std::to_string(alphabet) + ", length " +
-                             std::to_string(length) + (repeated ? ", repeated" : ""));
-                std::vector<std::int32_t> narrow(length);
-                sortSuffixesInduced(text, alphabet, narrow);
-                EXPECT_EQ(narrow, comparisonSuffixArray<std::int32_t>(text));
-                std::vector<std::int64_t> wide(length);
-                sortSuffixesInduced(text, alphabet, wide);
-                EXPECT_EQ(wide, comparisonSuffixArray<std::int64_t>(text));
-            }
+    for (std::size_t length : {0, 1, 2, 3, 17, 500, 2'000}) {
+        std::vector<std::uint32_t> text(length);
+        for (std::uint32_t& symbol : text)
+            symbol = random() % alphabet;
+        for (const bool repeated : {false, true}) {
+            if (repeated)
+                for (std::size_t i = length / 3; i < length; ++i)
+                    text[i] = text[i % std::max<std::size_t>(1, length / 3)];
+            SCOPED_TRACE("length " + std::to_string(length) + (repeated ? ", repeated" : ""));
+            std::vector<std::int32_t> narrow(length);
+            sortSuffixesInduced(text, alphabet, narrow);
+            EXPECT_EQ(narrow, comparisonSuffixArray<std::int32_t>(text));
+            std::vector<std::int64_t> wide(length);
+            sortSuffixesInduced(text, alphabet, wide);
+            EXPECT_EQ(wide, comparisonSuffixArray<std::int64_t>(text));
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SuffixArrayInduced, TextsOfWideSymbols,
+                         testing::Values(1U, 2U, 3U, 300U, 70'000U),
+                         support::namedAfter<std::uint32_t>("Alphabet"));
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "readers/FileSignatures.h"
 #include "readers/PopulationReader.h"
 #include "readers/VcfReader.h"
+#include "support/vcf_reading.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,41 +101,31 @@ void expectSame(const std::optional<readers::TPopulationFile>& plain,
     }
 }
 
+// Aborts unless each sample's copies of `site`, up to its first NO_COPY, name alleles of the
+// site or are missing.
+void checkCopies(const readers::TVcfReader& reader, const readers::TVcfSite& site) {
+    if (site.width <= 0 ||
+        site.copies.size() != reader.samples().size() * static_cast<std::size_t>(site.width))
+        std::abort();
+    for (std::size_t sample = 0; sample < reader.samples().size(); ++sample)
+        for (const std::int32_t allele : support::copiesOf(site, sample))
+            if (allele < readers::NO_COPY || allele >= site.alleles)
+                std::abort();
+}
+
 // Reads VCF text site by site as a run does: every copy must name an allele of its site, or be
 // missing, or be no copy; a refusal is one line. Returns what was read, written out: the
 // sites' copies of each sample and phases, the counts of what was skipped, the error.
 std::string readVariantCalls(const std::string& path, bool fullParse, unsigned parsers = 0) {
     std::string reading;
     try {
-        readers::TVcfReadOptions options;
-        options.fullParse = fullParse;
-        readers::TVcfReader reader(path, options);
-        reader.readAhead(parsers);
-        readers::TVcfSite site;
-        while (reader.next(site)) {
-            if (site.width <= 0 || site.copies.size() != reader.samples().size() *
-                                                             static_cast<std::size_t>(site.width))
-                std::abort();
-            reading += reader.contigName(site.contig) + ':' + std::to_string(site.position);
-            for (std::size_t sample = 0; sample < reader.samples().size(); ++sample) {
-                reading += site.phased[sample] != 0 ? " |" : " /";
-                for (int c = 0; c < site.width; ++c) {
-                    const std::int32_t allele = site.copies[sample * site.width + c];
-                    if (allele < readers::NO_COPY || allele >= site.alleles)
-                        std::abort();
-                    // The width is only a layout: htslib's may be wider than the widest sample.
-                    if (allele == readers::NO_COPY)
-                        break;
-                    reading += ' ' + std::to_string(allele);
-                }
-            }
-            reading += '\n';
-        }
-        const readers::TVcfSkipped& skipped = reader.skipped();
-        for (const std::int64_t count :
-             {skipped.indels, skipped.symbolic, skipped.filtered, skipped.withoutGenotypes,
-              std::int64_t{reader.invariantRecordSeen()}, reader.recordsRead()})
-            reading += std::to_string(count) + ' ';
+        const std::string counts = support::readSites(
+            path, fullParse, parsers, {},
+            [&](const readers::TVcfReader& reader, const readers::TVcfSite& site) {
+                checkCopies(reader, site);
+                reading += support::writtenSite(reader, site) + '\n';
+            });
+        reading += counts;
     } catch (const readers::TInputError& error) {
         if (std::string(error.what()).find('\n') != std::string::npos) {
             std::fprintf(stderr, "a message of more than one line: %s\n", error.what());

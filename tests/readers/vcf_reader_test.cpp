@@ -6,6 +6,7 @@
 // same error.
 
 #include "readers/VcfReader.h"
+#include "support/vcf_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -32,24 +33,7 @@ struct TReading {
     friend bool operator==(const TReading&, const TReading&) = default;
 };
 
-std::string written(const readers::TVcfReader& reader, const readers::TVcfSite& site) {
-    std::string text = reader.contigName(site.contig);
-    for (const std::int64_t number : {site.position, std::int64_t{site.alleles}}) {
-        text += ' ';
-        text += std::to_string(number);
-    }
-    for (std::size_t sample = 0; sample < reader.samples().size(); ++sample) {
-        text += site.phased[sample] != 0 ? " |" : " /";
-        for (int c = 0; c < site.width; ++c) {
-            const std::int32_t copy = site.copies[sample * site.width + c];
-            if (copy == readers::NO_COPY)
-                break;
-            text += ' ';
-            text += std::to_string(copy);
-        }
-    }
-    return text;
-}
+using support::writtenSite;
 
 // Reads the file, or its regions one after the other, by htslib's parse alone (fullParse), or
 // by the quick one line by line (parsers 0) or read ahead on that many parsing threads.
@@ -57,26 +41,11 @@ TReading readAll(const std::string& path, bool fullParse,
                  const std::vector<std::string>& regions = {}, unsigned parsers = 0) {
     TReading reading;
     try {
-        readers::TVcfReadOptions options;
-        options.fullParse = fullParse;
-        readers::TVcfReader reader(path, options);
-        reader.readAhead(parsers);
-        readers::TVcfSite site;
-        if (regions.empty())
-            while (reader.next(site))
-                reading.sites.push_back(written(reader, site));
-        for (const std::string& region : regions) {
-            reader.seek(region);
-            while (reader.next(site))
-                reading.sites.push_back(written(reader, site));
-        }
-        const readers::TVcfSkipped& skipped = reader.skipped();
-        for (const std::int64_t count :
-             {skipped.indels, skipped.symbolic, skipped.filtered, skipped.withoutGenotypes,
-              std::int64_t{reader.invariantRecordSeen()}, reader.recordsRead()}) {
-            reading.end += std::to_string(count);
-            reading.end += ' ';
-        }
+        reading.end = support::readSites(
+            path, fullParse, parsers, regions,
+            [&](const readers::TVcfReader& reader, const readers::TVcfSite& site) {
+                reading.sites.push_back(writtenSite(reader, site));
+            });
     } catch (const readers::TInputError& error) {
         reading.end = std::string("error: ") + error.what();
     }
