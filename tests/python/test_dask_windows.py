@@ -18,6 +18,10 @@ import parvex
 
 distributed = pytest.importorskip("dask.distributed")
 
+# Debian's tornado warns of an event-loop call that its distributed itself makes.
+pytestmark = pytest.mark.filterwarnings(
+    "ignore:make_current is deprecated:DeprecationWarning:tornado")
+
 SAMPLES = [f"s{i}" for i in range(5)]
 POPULATIONS = {"s0": "a", "s1": "a", "s2": "b", "s3": "b", "s4": "c"}
 # chrX has no ##contig length; chr2 has a stretch of 40 positions without a record.
