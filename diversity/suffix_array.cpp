@@ -526,9 +526,11 @@ void induceSTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray,
 }
 
 // Texts of bytes shorter than this are scanned by one thread. Measured beside the scans on one
-// thread (both with the other passes shared): level at 1, 2 and 8 MiB of random DNA, 2 percent
-// faster at 64 MiB, on a machine busy with other work.
-constexpr std::size_t defaultTwoThreadScanLength = std::size_t{8} << 20;
+// thread (both with the other passes shared), in the count on 2 threads: level at 1 and 2 MiB of
+// random DNA; at 8 MiB 7 to 10 percent slower on DNA and English-like text (the two threads'
+// handing over of freshly written entries costs more than it saves); level to 2 percent faster
+// at 64 MiB.
+constexpr std::size_t defaultTwoThreadScanLength = std::size_t{64} << 20;
 TLengthSetting shortestTwoThreadScan{defaultTwoThreadScanLength};
 
 // A plain loop: the substrings compared are mostly a few symbols long, too short for a call.
