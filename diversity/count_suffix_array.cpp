@@ -15,7 +15,6 @@
 #include "diversity/suffix_array.h"
 
 #include <algorithm>
-#include <atomic>
 #include <divsufsort.h>
 #include <divsufsort64.h>
 #include <limits>
@@ -86,12 +85,12 @@ saidx64_t librarySort<saidx64_t>(const std::uint8_t* text, saidx64_t* suffixArra
 // at 64 KiB and 1.3 at 512 KiB; on repetitive texts 1.3 at every length.
 constexpr std::size_t measuredInducedSortThreshold = std::size_t{512} << 10;
 
-std::atomic<std::size_t> inducedThreshold{measuredInducedSortThreshold};
+TLengthSetting inducedThreshold{measuredInducedSortThreshold};
 
 // From this many bytes on, a text is counted with 64-bit indices.
 constexpr std::size_t firstWideLength = std::size_t{std::numeric_limits<saidx_t>::max()} + 1;
 
-std::atomic<std::size_t> wideIndexThreshold{firstWideLength};
+TLengthSetting wideIndexThreshold{firstWideLength};
 
 template <class Index>
 void sortSuffixes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
@@ -229,33 +228,32 @@ std::vector<std::uint32_t> denseCodes(std::span<const std::uint32_t> symbols,
     return codes;
 }
 
-std::atomic<std::size_t> doublingThreshold{measuredDoublingThreshold};
+TLengthSetting doublingThreshold{measuredDoublingThreshold};
 
 } // namespace
 
 std::size_t symbolDoublingThreshold() noexcept {
-    return doublingThreshold.load(std::memory_order_relaxed);
+    return doublingThreshold.get();
 }
 
 void setSymbolDoublingThreshold(std::size_t symbols) noexcept {
-    doublingThreshold.store(symbols, std::memory_order_relaxed);
+    doublingThreshold.set(symbols);
 }
 
 std::size_t inducedSortThreshold() noexcept {
-    return inducedThreshold.load(std::memory_order_relaxed);
+    return inducedThreshold.get();
 }
 
 void setInducedSortThreshold(std::size_t bytes) noexcept {
-    inducedThreshold.store(bytes, std::memory_order_relaxed);
+    inducedThreshold.set(bytes);
 }
 
 std::size_t wideIndexLength() noexcept {
-    return wideIndexThreshold.load(std::memory_order_relaxed);
+    return wideIndexThreshold.get();
 }
 
 void setWideIndexLength(std::size_t length) noexcept {
-    wideIndexThreshold.store(std::max<std::size_t>(1, std::min(length, firstWideLength)),
-                             std::memory_order_relaxed);
+    wideIndexThreshold.set(std::max<std::size_t>(1, std::min(length, firstWideLength)));
 }
 
 std::int64_t countWithSuffixArray(std::span<const std::uint8_t> text, std::uint8_t separator,
@@ -288,7 +286,7 @@ std::int64_t countSymbolsWithSuffixArray(std::span<const std::uint32_t> symbols,
         const std::vector<std::uint32_t> codes = denseCodes(symbols, separator);
         return countSymbolsWithSuffixArray(codes, separator);
     }
-    if (symbols.size() < wideIndexThreshold.load(std::memory_order_relaxed))
+    if (symbols.size() < wideIndexThreshold.get())
         return countSymbolsWithIndices<std::int32_t>(symbols, separator,
                                                      static_cast<std::uint32_t>(alphabetSize));
     return countSymbolsWithIndices<std::int64_t>(symbols, separator,

@@ -93,12 +93,11 @@ template <class Index, class Symbol> bool isSType(const Symbol* text, Index n, I
 // Starting a thread takes some tens of microseconds, about what half a pass over this many
 // entries takes.
 constexpr std::size_t defaultSharedPassLength = std::size_t{1} << 16;
-std::atomic<std::size_t> shortestSharedPass{defaultSharedPassLength};
+TLengthSetting shortestSharedPass{defaultSharedPassLength};
 
 // How many threads, of at most `threads`, share a pass over n entries.
 template <class Index> unsigned partsFor(Index n, unsigned threads) {
-    const std::size_t shortest =
-        std::max<std::size_t>(1, shortestSharedPass.load(std::memory_order_relaxed));
+    const std::size_t shortest = std::max<std::size_t>(1, shortestSharedPass.get());
     const std::size_t parts = static_cast<std::size_t>(n) / shortest;
     return static_cast<unsigned>(std::clamp<std::size_t>(parts, 1, std::max(1U, threads)));
 }
@@ -527,10 +526,12 @@ void induceSTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray,
 }
 
 // Texts of bytes shorter than this are scanned by one thread. Measured beside the scans on one
-// thread (both with the other passes shared): level at 1, 2 and 8 MiB of random DNA, 2 percent
-// faster at 64 MiB, on a machine busy with other work.
-constexpr std::size_t defaultTwoThreadScanLength = std::size_t{8} << 20;
-std::atomic<std::size_t> shortestTwoThreadScan{defaultTwoThreadScanLength};
+// thread (both with the other passes shared), in the count on 2 threads: level at 1 and 2 MiB of
+// random DNA; at 8 MiB 7 to 10 percent slower on DNA and English-like text (the two threads'
+// handing over of freshly written entries costs more than it saves); level to 2 percent faster
+// at 64 MiB.
+constexpr std::size_t defaultTwoThreadScanLength = std::size_t{64} << 20;
+TLengthSetting shortestTwoThreadScan{defaultTwoThreadScanLength};
 
 // A plain loop: the substrings compared are mostly a few symbols long, too short for a call.
 template <class Index, class Symbol>
@@ -844,19 +845,19 @@ void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alph
 }
 
 std::size_t sharedPassLength() noexcept {
-    return shortestSharedPass.load(std::memory_order_relaxed);
+    return shortestSharedPass.get();
 }
 
 void setSharedPassLength(std::size_t symbols) noexcept {
-    shortestSharedPass.store(symbols, std::memory_order_relaxed);
+    shortestSharedPass.set(symbols);
 }
 
 std::size_t twoThreadScanLength() noexcept {
-    return shortestTwoThreadScan.load(std::memory_order_relaxed);
+    return shortestTwoThreadScan.get();
 }
 
 void setTwoThreadScanLength(std::size_t bytes) noexcept {
-    shortestTwoThreadScan.store(bytes, std::memory_order_relaxed);
+    shortestTwoThreadScan.set(bytes);
 }
 
 } // namespace diversity::detail

@@ -6,11 +6,26 @@
 // all other suffixes are then induced from them in two scans over the array. Linear time, and
 // no memory beyond the array itself but for the bucket pointers of each level's alphabet.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace diversity::detail {
+
+// A length from which an algorithm takes another path, read on any thread and changed by
+// tests; it orders no other memory, so relaxed loads and stores do.
+class TLengthSetting {
+public:
+    constexpr explicit TLengthSetting(std::size_t initial) noexcept : value_(initial) {}
+    [[nodiscard]] std::size_t get() const noexcept {
+        return value_.load(std::memory_order_relaxed);
+    }
+    void set(std::size_t length) noexcept { value_.store(length, std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::size_t> value_;
+};
 
 // Writes the start positions of the suffixes of `text` into `suffixArray` (as many entries as
 // the text has symbols) in the suffixes' lexicographic order, a suffix before every longer one
