@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes an all-sites VCF of diploid samples along one contig: every position a record, a
 share of them variable (a biallelic SNP with random genotypes), the others invariant (no ALT,
 every sample 0/0), and a share of the genotypes missing (./.). The same seed gives the same
