@@ -2,6 +2,7 @@
 
 #include "readers/BedReader.h"
 #include "readers/PopulationAssignment.h"
+#include "readers/PopulationReader.h"
 
 #include <algorithm>
 #include <thread>
@@ -16,12 +17,24 @@ std::int64_t basePairs(std::size_t count) {
     return static_cast<std::int64_t>(std::min<std::size_t>(count, std::size_t{1} << 62));
 }
 
+// What `read` makes of the file an option names; its refusal names the option and the file, since
+// the caller's message names only the VCF.
+template <class Read> auto readNamedFile(const char* option, const std::string& path, Read read) {
+    try {
+        return read(path);
+    } catch (const readers::TInputError& error) {
+        throw readers::TInputError(error.kind(), std::string(option) + " " +
+                                                     readers::escapedOnOneLine(path) + ": " +
+                                                     error.what());
+    }
+}
+
 } // namespace
 
 TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request) {
     TVcfMeasureOptions options;
     if (!request.windows.empty()) {
-        options.windows = readers::readBed(request.windows);
+        options.windows = readNamedFile("--windows", request.windows, readers::readBed);
         options.windowsListed = true;
     } else if (request.window > 0) {
         const std::int64_t size = basePairs(request.window);
@@ -31,12 +44,13 @@ TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request) {
     options.regions = request.regions;
     if (!request.sites.empty()) {
         options.unlisted = TUnlistedPositions::InvariantWhereCallable;
-        options.callable = readers::readBed(request.sites);
+        options.callable = readNamedFile("--sites", request.sites, readers::readBed);
     } else if (request.assumeInvariant) {
         options.unlisted = TUnlistedPositions::Invariant;
     }
     if (!request.populations.empty())
-        options.populations = readers::readPopulationAssignment(request.populations);
+        options.populations =
+            readNamedFile("--populations", request.populations, readers::readPopulationAssignment);
     else
         options.populations = request.assignment;
     options.reading.allFilters = request.allFilters;

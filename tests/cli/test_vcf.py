@@ -777,6 +777,20 @@ def test_vcf_on_standard_input_is_refused(tmp_path):
     assert "VCF or BCF is read from a named file, not from standard input" in result.stderr
 
 
+@pytest.mark.parametrize("option", ["--populations", "--sites", "--windows"])
+@pytest.mark.parametrize("content, why", [(None, "cannot open"), ("x\n", "line 1: ")])
+def test_a_refused_side_file_is_named_by_its_option(tmp_path, option, content, why):
+    path = tmp_path / "all.vcf"
+    all_sites_vcf(path, samples=2, length=10, seed=3)
+    side = tmp_path / "side.txt"
+    if content is not None:
+        side.write_text(content)
+    result = run(option, side, path)
+    assert result.returncode == 2
+    assert result.stdout == ""
+    assert f"{path}: {option} {side}: {why}" in result.stderr, result.stderr
+
+
 def test_a_window_longer_than_any_genome_is_the_whole_contig(tmp_path):
     path = tmp_path / "all.vcf"
     all_sites_vcf(path, samples=2, length=50, seed=9)
