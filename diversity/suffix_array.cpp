@@ -38,11 +38,39 @@ template <class Symbol> std::size_t bucketOf(Symbol symbol) {
     return static_cast<std::size_t>(symbol);
 }
 
-// The bucket counters of one level: one pointer per symbol, and how often each symbol occurs,
-// or no counts where there was no room for them: they are then counted again from the text
-// whenever the pointers are reset.
-template <class Index, class Symbol> struct TBuckets {
-    const Symbol* text;
+// The symbols of a text are read through a pointer, or through a view of the text packed in
+// fewer bits (TPackedCodes below): both give the symbol at a position by [].
+template <class Text> using SymbolOf = std::remove_cvref_t<decltype(std::declval<Text>()[0])>;
+
+template <class Symbol> void prefetchSymbol(const Symbol* text, std::ptrdiff_t i) {
+    __builtin_prefetch(text + i);
+}
+
+// A text of few distinct bytes as the codes of its bytes, 0, 1, ... in the bytes' order, packed
+// `bits` to a code in words of 64. Sorting the codes gives the bytes' suffix array. The scans
+// read the text at places scattered over it, and each read that misses the cache waits on
+// memory: packed in a quarter or half of the bytes' room, far more of the text stays in cache.
+template <unsigned bits> struct TPackedCodes {
+    static constexpr std::size_t perWord = 64 / bits;
+    static constexpr std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+
+    const std::uint64_t* words;
+
+    std::uint8_t operator[](std::ptrdiff_t i) const {
+        const auto at = static_cast<std::size_t>(i);
+        return static_cast<std::uint8_t>(words[at / perWord] >> (at % perWord * bits) & mask);
+    }
+};
+
+template <unsigned bits> void prefetchSymbol(TPackedCodes<bits> text, std::ptrdiff_t i) {
+    __builtin_prefetch(text.words + static_cast<std::size_t>(i) / TPackedCodes<bits>::perWord);
+}
+
+// The bucket counters of one level: one pointer per symbol, and how often each symbol occurs
+// (counted before the level is sorted), or no counts where there was no room for them: they
+// are then counted again from the text whenever the pointers are reset.
+template <class Index, class Text> struct TBuckets {
+    Text text;
     Index n;
     Index* counts;
     Index* pointers;
@@ -81,7 +109,7 @@ template <class Index, class Symbol> struct TBuckets {
 };
 
 // Whether position i of the text is S-type: as the first symbol after it that differs says.
-template <class Index, class Symbol> bool isSType(const Symbol* text, Index n, Index i) {
+template <class Index, class Text> bool isSType(Text text, Index n, Index i) {
     for (; i + 1 < n; ++i)
         if (text[i] != text[i + 1])
             return text[i] < text[i + 1];
@@ -151,8 +179,8 @@ template <class Index> struct TLmsPositions {
 
 // Sets the bits of the LMS positions in [begin, end), end above begin, and returns the
 // leftmost, or end where there is none.
-template <class Index, class Symbol>
-Index markLmsPositions(const Symbol* text, Index n, Index begin, Index end, std::uint64_t* words) {
+template <class Index, class Text>
+Index markLmsPositions(Text text, Index n, Index begin, Index end, std::uint64_t* words) {
     constexpr Index wordBits = TLmsPositions<Index>::wordBits;
     bool isS = isSType(text, n, end - 1); // of position p in the loop
     Index leftmost = end;
@@ -160,8 +188,8 @@ Index markLmsPositions(const Symbol* text, Index n, Index begin, Index end, std:
         std::uint64_t bits = 0;
         const Index low = std::max<Index>({word * wordBits, begin, 1});
         for (Index p = std::min<Index>(end, (word + 1) * wordBits) - 1; p >= low; --p) {
-            const Symbol before = text[p - 1];
-            const Symbol symbol = text[p];
+            const auto before = text[p - 1];
+            const auto symbol = text[p];
             const bool beforeIsS = (before < symbol) | ((before == symbol) & isS);
             bits |= static_cast<std::uint64_t>(isS & !beforeIsS) << (p % wordBits);
             isS = beforeIsS;
@@ -173,8 +201,8 @@ Index markLmsPositions(const Symbol* text, Index n, Index begin, Index end, std:
     return leftmost;
 }
 
-template <class Index, class Symbol>
-TLmsPositions<Index> findLmsPositions(const Symbol* text, Index n, unsigned parts) {
+template <class Index, class Text>
+TLmsPositions<Index> findLmsPositions(Text text, Index n, unsigned parts) {
     constexpr Index wordBits = TLmsPositions<Index>::wordBits;
     const Index wordCount = (n + wordBits - 1) / wordBits;
     TLmsPositions<Index> lms{std::vector<std::uint64_t>(static_cast<std::size_t>(wordCount)),
@@ -259,17 +287,16 @@ Index gatherToTheBack(Index* begin, Index* end, unsigned parts, Keep keep, Chang
 }
 
 // Starts fetching the symbol before the suffix that an entry names, if it names one.
-template <class Index, class Symbol> void prefetchSymbolBefore(const Symbol* text, Index entry) {
+template <class Index, class Text> void prefetchSymbolBefore(Text text, Index entry) {
     if (entry > 0)
-        __builtin_prefetch(&text[entry - 1]);
+        prefetchSymbol(text, entry - 1);
 }
 
 // Left to right: each suffix in the array puts the L-type suffix just before it at the head of
 // that suffix's bucket, starting from the sentinel, whose predecessor is the last position.
 // Entries of at most 0 are skipped: empty slots, and the suffix that has no predecessor.
-template <class Index, class Symbol>
-void induceLTypes(const Symbol* text, Index* suffixArray, Index n,
-                  TBuckets<Index, Symbol>& buckets) {
+template <class Index, class Text>
+void induceLTypes(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets) {
     Index* heads = buckets.pointers;
     suffixArray[heads[bucketOf(text[n - 1])]++] = n - 1;
     for (Index i = 0; i < n; ++i) {
@@ -278,7 +305,7 @@ void induceLTypes(const Symbol* text, Index* suffixArray, Index n,
         const Index j = suffixArray[i];
         if (j <= 0)
             continue;
-        const Symbol before = text[j - 1];
+        const auto before = text[j - 1];
         if (before >= text[j])
             suffixArray[heads[bucketOf(before)]++] = j - 1;
     }
@@ -287,9 +314,8 @@ void induceLTypes(const Symbol* text, Index* suffixArray, Index n,
 // Right to left: each suffix puts the S-type suffix just before it at the end of that one's
 // bucket. With `markLms`, LMS positions p are written as ~p: they induce nothing here, and
 // the sort of LMS substrings collects them by their sign.
-template <bool markLms, class Index, class Symbol>
-void induceSTypes(const Symbol* text, Index* suffixArray, Index n,
-                  TBuckets<Index, Symbol>& buckets) {
+template <bool markLms, class Index, class Text>
+void induceSTypes(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets) {
     Index* ends = buckets.pointers;
     for (Index i = n - 1; i >= 0; --i) {
         if (i >= prefetchDistance)
@@ -297,8 +323,8 @@ void induceSTypes(const Symbol* text, Index* suffixArray, Index n,
         const Index j = suffixArray[i];
         if (j <= 0)
             continue;
-        const Symbol before = text[j - 1];
-        const Symbol first = text[j];
+        const auto before = text[j - 1];
+        const auto first = text[j];
         // With equal symbols, the position before is S-type when this one is.
         if (before < first || (before == first && i >= ends[bucketOf(first)])) {
             Index p = j - 1;
@@ -335,8 +361,8 @@ template <class Index> struct TByteScanPlan {
 };
 
 // The plan's counts over the positions [begin, end) of the text, into `counts` and `lTypes`.
-template <class Index>
-void countInductions(const std::uint8_t* text, Index n, Index begin, Index end, Index* counts,
+template <class Index, class Text>
+void countInductions(Text text, Index n, Index begin, Index end, Index* counts,
                      std::array<Index, 256>& lTypes) {
     Index last = end - 1;
     bool nextIsS = false; // of position last + 1
@@ -357,8 +383,8 @@ void countInductions(const std::uint8_t* text, Index n, Index begin, Index end, 
 }
 
 // The plan, counted by `parts` threads over ranges of the text, each into a table of its own.
-template <class Index>
-TByteScanPlan<Index> planByteScans(const std::uint8_t* text, Index n, unsigned parts) {
+template <class Index, class Text>
+TByteScanPlan<Index> planByteScans(Text text, Index n, unsigned parts) {
     constexpr std::size_t tableSize = 4 * 256 * 256;
     std::vector<Index> tables(parts * tableSize, Index{0});
     std::vector<std::array<Index, 256>> lTypes(parts, std::array<Index, 256>{});
@@ -429,9 +455,9 @@ template <class Index> std::array<Index, 257> bucketStarts(const Index* occurren
 }
 
 // induceLTypes on two threads: this one scans the L-parts, the other the S-parts.
-template <class Index>
-void induceLTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray, Index n,
-                              const Index* occurrences, const TByteScanPlan<Index>& plan) {
+template <class Index, class Text>
+void induceLTypesOnTwoThreads(Text text, Index* suffixArray, Index n, const Index* occurrences,
+                              const TByteScanPlan<Index>& plan) {
     const std::array<Index, 257> starts = bucketStarts(occurrences);
     std::array<Index, 256> firstHeads;
     for (std::size_t c = 0; c < 256; ++c)
@@ -475,9 +501,9 @@ void induceLTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray, Inde
 
 // induceSTypes on two threads: this one scans the S-parts, the other the L-parts, from the
 // right.
-template <bool markLms, class Index>
-void induceSTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray,
-                              const Index* occurrences, const TByteScanPlan<Index>& plan) {
+template <bool markLms, class Index, class Text>
+void induceSTypesOnTwoThreads(Text text, Index* suffixArray, const Index* occurrences,
+                              const TByteScanPlan<Index>& plan) {
     const std::array<Index, 257> starts = bucketStarts(occurrences);
     std::array<Index, 256> lastEnds;
     std::copy(starts.begin() + 1, starts.end(), lastEnds.begin());
@@ -533,21 +559,26 @@ void induceSTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray,
 constexpr std::size_t defaultTwoThreadScanLength = std::size_t{64} << 20;
 TLengthSetting shortestTwoThreadScan{defaultTwoThreadScanLength};
 
+// Texts of bytes shorter than this are sorted as they are, whatever their alphabet: they stay
+// in cache unpacked. Measured on random DNA (the sort alone, best of three): packed, 8 percent
+// slower at 1 MiB, 3 at 4 MiB, and 4 percent faster at 8 MiB, 15 at 16 MiB, 3 to 5 at 64 MiB.
+constexpr std::size_t defaultPackedTextLength = std::size_t{8} << 20;
+TLengthSetting shortestPackedText{defaultPackedTextLength};
+
 // A plain loop: the substrings compared are mostly a few symbols long, too short for a call.
-template <class Index, class Symbol>
-bool sameSymbols(const Symbol* a, const Symbol* b, Index length) {
+template <class Index, class Text> bool sameSymbols(Text text, Index p, Index q, Index length) {
     for (Index i = 0; i < length; ++i)
-        if (a[i] != b[i])
+        if (text[p + i] != text[q + i])
             return false;
     return true;
 }
 
 // The LMS suffixes, placed at the ends of their buckets, induce the L-type suffixes, and those
 // the S-type ones: on this thread alone, or on two as `plan` says, for a text of bytes.
-template <bool markLms, class Index, class Symbol>
-void induceFromLms(const Symbol* text, Index* suffixArray, Index n,
-                   TBuckets<Index, Symbol>& buckets, const TByteScanPlan<Index>* plan) {
-    if constexpr (std::is_same_v<Symbol, std::uint8_t>) {
+template <bool markLms, class Index, class Text>
+void induceFromLms(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets,
+                   const TByteScanPlan<Index>* plan) {
+    if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>) {
         if (plan != nullptr) {
             const Index* occurrences = buckets.occurrences();
             induceLTypesOnTwoThreads(text, suffixArray, n, occurrences, *plan);
@@ -571,8 +602,8 @@ struct TSharing {
 // Puts the LMS positions at the ends of their buckets, in any order within a bucket. Threads
 // that share the text take, within each bucket, a run of slots of their own, which needs the
 // count of each range's positions by bucket: done only for alphabets as small as bytes.
-template <class Index, class Symbol>
-void placeLmsPositions(const Symbol* text, Index* suffixArray, TBuckets<Index, Symbol>& buckets,
+template <class Index, class Text>
+void placeLmsPositions(Text text, Index* suffixArray, TBuckets<Index, Text>& buckets,
                        const TLmsPositions<Index>& lms) {
     buckets.toEnds();
     const unsigned parts = lms.parts();
@@ -601,10 +632,10 @@ void placeLmsPositions(const Symbol* text, Index* suffixArray, TBuckets<Index, S
 // Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
 // induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
 // LMS positions in that order in suffixArray[0, m) and returns m.
-template <class Index, class Symbol>
-Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n,
-                        TBuckets<Index, Symbol>& buckets, const TLmsPositions<Index>& lms,
-                        unsigned threads, const TByteScanPlan<Index>* plan) {
+template <class Index, class Text>
+Index sortLmsSubstrings(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets,
+                        const TLmsPositions<Index>& lms, unsigned threads,
+                        const TByteScanPlan<Index>* plan) {
     fillWithZeros(suffixArray, suffixArray + n, partsFor(n, threads));
     placeLmsPositions(text, suffixArray, buckets, lms);
     induceFromLms<true>(text, suffixArray, n, buckets, plan);
@@ -616,16 +647,15 @@ Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n,
 // Whether the LMS substrings at p and q, of the lengths given, are equal. The substring that
 // ends at the sentinel equals no other. Equal symbols over equal lengths mean equal types too:
 // both end in an S-type position.
-template <class Index, class Symbol>
-bool sameLmsSubstrings(const Symbol* text, Index n, Index p, Index pLength, Index q,
-                       Index qLength) {
+template <class Index, class Text>
+bool sameLmsSubstrings(Text text, Index n, Index p, Index pLength, Index q, Index qLength) {
     return pLength == qLength && p + pLength <= n && q + qLength <= n &&
-           sameSymbols(text + p, text + q, pLength);
+           sameSymbols(text, p, q, pLength);
 }
 
 // Ranks the sorted LMS substrings in one pass: each rank at once over its length.
-template <class Index, class Symbol>
-Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m) {
+template <class Index, class Text>
+Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m) {
     Index* slot = suffixArray + m; // position p's at slot[p / 2]
     // Ranks from 1, so that 0 still marks the slots of other positions.
     Index ranks = 0;
@@ -635,7 +665,7 @@ Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, I
         if (i + prefetchDistance < m) {
             const Index ahead = suffixArray[i + prefetchDistance];
             __builtin_prefetch(&slot[ahead / 2], 1);
-            __builtin_prefetch(&text[ahead]);
+            prefetchSymbol(text, ahead);
         }
         const Index p = suffixArray[i];
         const Index length = slot[p / 2];
@@ -651,9 +681,8 @@ Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, I
 // The same on threads that share the sorted substrings by ranges, in two passes: the first
 // marks each substring that differs from the one before as ~p and counts them, the second
 // writes the ranks over the lengths, each range counting on from the ranges before.
-template <class Index, class Symbol>
-Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m,
-                              unsigned parts) {
+template <class Index, class Text>
+Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m, unsigned parts) {
     if (parts == 1)
         return rankSortedLmsSubstrings(text, suffixArray, n, m);
     Index* slot = suffixArray + m;
@@ -669,7 +698,7 @@ Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, I
             if (i + prefetchDistance < bounds[k + 1]) {
                 const Index ahead = suffixArray[i + prefetchDistance];
                 __builtin_prefetch(&slot[ahead / 2]);
-                __builtin_prefetch(&text[ahead]);
+                prefetchSymbol(text, ahead);
             }
             const Index p = suffixArray[i];
             if (i == 0 ||
@@ -704,8 +733,8 @@ Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, I
 // ones, and writes the ranks in text order into suffixArray[n - m, n): the reduced text.
 // Returns the number of distinct LMS substrings. LMS positions lie at least two apart, so
 // position p's length and then rank can stand at m + p / 2 meanwhile.
-template <class Index, class Symbol>
-Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m,
+template <class Index, class Text>
+Index rankLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
                         const TLmsPositions<Index>& lms, unsigned threads) {
     fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, threads));
     // Each LMS substring's length, from the LMS position after it (or the sentinel).
@@ -723,8 +752,8 @@ Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m
     return ranks;
 }
 
-template <class Index, class Symbol>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing sharing);
+template <class Index, class Text>
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing);
 
 // Sorts the LMS suffixes: by the suffix array of the reduced text, sorted recursively when two
 // LMS substrings are equal, else read off directly. Leaves the LMS positions in suffix order in
@@ -746,7 +775,10 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
             room = owned.get();
         }
         Index* counts = 2 * size <= gap ? room + size : nullptr;
-        sortSuffixes<Index, Index>(suffixArray, {reduced, m, counts, room, size}, {threads, false});
+        const TBuckets<Index, const Index*> buckets{reduced, m, counts, room, size};
+        if (counts != nullptr)
+            buckets.count(counts);
+        sortSuffixes(suffixArray, buckets, {threads, false});
     } else {
         onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned) {
             for (Index i = begin; i < end; ++i)
@@ -767,20 +799,18 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
 
 // The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
 // buckets.size, its passes shared as `sharing` says.
-template <class Index, class Symbol>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing sharing) {
-    const Symbol* text = buckets.text;
+template <class Index, class Text>
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing) {
+    Text text = buckets.text;
     const Index n = buckets.n;
     if (n <= 1) {
         if (n == 1)
             suffixArray[0] = 0;
         return;
     }
-    if (buckets.counts != nullptr)
-        buckets.count(buckets.counts);
     const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, sharing.threads));
     std::optional<TByteScanPlan<Index>> plan;
-    if constexpr (std::is_same_v<Symbol, std::uint8_t>)
+    if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>)
         if (sharing.twoThreadScans)
             plan = planByteScans(text, n, partsFor(n, std::min(sharing.threads, 4U)));
     const TByteScanPlan<Index>* planned = plan ? &*plan : nullptr;
@@ -795,7 +825,7 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing 
     buckets.toEnds();
     for (Index i = m - 1; i >= 0; --i) {
         if (i >= prefetchDistance)
-            __builtin_prefetch(&text[suffixArray[i - prefetchDistance]]);
+            prefetchSymbol(text, suffixArray[i - prefetchDistance]);
         const Index p = suffixArray[i];
         suffixArray[i] = 0;
         suffixArray[--buckets.pointers[bucketOf(text[p])]] = p;
@@ -803,23 +833,90 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing 
     induceFromLms<false>(text, suffixArray, n, buckets, planned);
 }
 
+// How often each byte occurs in the text, counted by `parts` threads over ranges of it.
+template <class Index>
+std::array<Index, 256> countBytes(std::span<const std::uint8_t> text, unsigned parts) {
+    std::vector<std::array<Index, 256>> counts(parts, std::array<Index, 256>{});
+    onRanges(std::size_t{0}, text.size(), parts,
+             [&](std::size_t begin, std::size_t end, unsigned k) {
+                 for (std::size_t i = begin; i < end; ++i)
+                     ++counts[k][text[i]];
+             });
+    for (unsigned k = 1; k < parts; ++k)
+        for (std::size_t c = 0; c < 256; ++c)
+            counts[0][c] += counts[k][c];
+    return counts[0];
+}
+
+// The text's codes, as TPackedCodes reads them, packed by `parts` threads over ranges of words.
+template <unsigned bits>
+std::vector<std::uint64_t> packCodes(std::span<const std::uint8_t> text,
+                                     const std::array<std::uint8_t, 256>& codeOf, unsigned parts) {
+    constexpr std::size_t perWord = TPackedCodes<bits>::perWord;
+    std::vector<std::uint64_t> words((text.size() + perWord - 1) / perWord);
+    onRanges(std::size_t{0}, words.size(), parts,
+             [&](std::size_t begin, std::size_t end, unsigned) {
+                 for (std::size_t w = begin; w < end; ++w) {
+                     const std::size_t first = w * perWord;
+                     const std::size_t last = std::min(text.size(), first + perWord);
+                     std::uint64_t word = 0;
+                     for (std::size_t i = first; i < last; ++i)
+                         word |= std::uint64_t{codeOf[text[i]]} << ((i - first) * bits);
+                     words[w] = word;
+                 }
+             });
+    return words;
+}
+
+// Sorts a text of at most 2^bits distinct bytes, which occur as `occurrences` says, as its
+// packed codes.
+template <unsigned bits, class Index>
+void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>& occurrences,
+                Index* suffixArray, TSharing sharing) {
+    std::array<std::uint8_t, 256> codeOf{};
+    // 256 buckets, as for bytes, since the scans on two threads count in tables of 256.
+    std::array<Index, 2 * 256> room{};
+    std::size_t codes = 0;
+    for (std::size_t c = 0; c < 256; ++c)
+        if (occurrences[c] != 0) {
+            codeOf[c] = static_cast<std::uint8_t>(codes);
+            room[codes++] = occurrences[c];
+        }
+    const auto n = static_cast<Index>(text.size());
+    const std::vector<std::uint64_t> words =
+        packCodes<bits>(text, codeOf, partsFor(n, sharing.threads));
+    sortSuffixes<Index, TPackedCodes<bits>>(
+        suffixArray, {TPackedCodes<bits>{words.data()}, n, room.data(), room.data() + 256, 256},
+        sharing);
+}
+
 template <class Index>
 void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
+    const auto n = static_cast<Index>(text.size());
+    const TSharing sharing{threads, threads > 1 && text.size() >= twoThreadScanLength()};
     std::array<Index, 2 * 256> room;
-    sortSuffixes<Index, std::uint8_t>(
-        suffixArray,
-        {text.data(), static_cast<Index>(text.size()), room.data(), room.data() + 256, 256},
-        {threads, threads > 1 && text.size() >= twoThreadScanLength()});
+    const std::array<Index, 256> occurrences = countBytes<Index>(text, partsFor(n, threads));
+    if (text.size() >= packedTextLength()) {
+        const auto distinct = std::count_if(occurrences.begin(), occurrences.end(),
+                                            [](Index count) { return count != 0; });
+        if (distinct <= 4)
+            return sortPacked<2>(text, occurrences, suffixArray, sharing);
+        if (distinct <= 16)
+            return sortPacked<4>(text, occurrences, suffixArray, sharing);
+    }
+    std::copy(occurrences.begin(), occurrences.end(), room.begin());
+    sortSuffixes<Index, const std::uint8_t*>(
+        suffixArray, {text.data(), n, room.data(), room.data() + 256, 256}, sharing);
 }
 
 template <class Index>
 void sortWide(std::span<const std::uint32_t> text, std::uint32_t alphabetSize, Index* suffixArray) {
     const std::size_t size = alphabetSize;
     const auto room = std::make_unique_for_overwrite<Index[]>(2 * size);
-    sortSuffixes<Index, std::uint32_t>(
-        suffixArray,
-        {text.data(), static_cast<Index>(text.size()), room.get(), room.get() + size, size},
-        {1, false});
+    const TBuckets<Index, const std::uint32_t*> buckets{
+        text.data(), static_cast<Index>(text.size()), room.get(), room.get() + size, size};
+    buckets.count(buckets.counts);
+    sortSuffixes(suffixArray, buckets, {1, false});
 }
 
 } // namespace
@@ -850,6 +947,14 @@ std::size_t sharedPassLength() noexcept {
 
 void setSharedPassLength(std::size_t symbols) noexcept {
     shortestSharedPass.set(symbols);
+}
+
+std::size_t packedTextLength() noexcept {
+    return shortestPackedText.get();
+}
+
+void setPackedTextLength(std::size_t bytes) noexcept {
+    shortestPackedText.set(bytes);
 }
 
 std::size_t twoThreadScanLength() noexcept {

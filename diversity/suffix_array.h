@@ -49,6 +49,11 @@ void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alph
 [[nodiscard]] std::size_t sharedPassLength() noexcept;
 void setSharedPassLength(std::size_t symbols) noexcept;
 
+// The length from which a text of at most 16 distinct bytes is sorted as their codes, packed in
+// 2 or 4 bits each. Tests move it, to sort texts as they are.
+[[nodiscard]] std::size_t packedTextLength() noexcept;
+void setPackedTextLength(std::size_t bytes) noexcept;
+
 // The length from which a text of bytes has its induced scans on two threads, where threads are
 // offered. Tests lower it, to scan short texts so.
 [[nodiscard]] std::size_t twoThreadScanLength() noexcept;
