@@ -23,6 +23,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -123,8 +124,13 @@ TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned th
     auto suffixArray = makeLargeBuffer<Index>(text.size());
     {
         std::jthread faulting;
-        if (threads > 1)
-            faulting = std::jthread(faultIn, phi.get(), text.size() * sizeof(Index));
+        if (threads > 1) {
+            try {
+                faulting = std::jthread(faultIn, phi.get(), text.size() * sizeof(Index));
+            } catch (const std::system_error&) {
+                // No thread to spare: the scatter faults the pages in itself.
+            }
+        }
         sortSuffixes<Index>(text, suffixArray.get(), threads);
     }
     phi[suffixArray[0]] = -1;
