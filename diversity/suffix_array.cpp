@@ -755,6 +755,108 @@ Index rankLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
 template <class Index, class Text>
 void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing);
 
+// ---- Reduced texts of mostly distinct symbols, by prefix doubling ----
+//
+// Where most symbols of a reduced text occur once, most of its suffixes are placed by their
+// first symbol alone, and the induced scans would spend their reads, into a text and buckets
+// as large as the alphabet, on suffixes whose place is already known. Such a text is ordered by
+// its first symbols instead, and only the groups of suffixes that share them are refined, round
+// by round, by the rank of the suffix h symbols on, h = 1, 2, 4, ... (prefix doubling, as
+// Larsson and Sadakane refine only unsorted groups). A suffix's rank is the first slot of its
+// group; refining a group early in a round only makes the ranks that later groups read finer,
+// which orders them no less correctly.
+
+// A run of slots [begin, end) whose suffixes share their first h symbols.
+template <class Index> struct TGroup {
+    Index begin;
+    Index end;
+};
+
+template <class Index> class TDoublingSort {
+public:
+    TDoublingSort(const Index* text, Index n, Index* suffixArray)
+        : text_(text), n_(n), suffixArray_(suffixArray),
+          rank_(std::make_unique_for_overwrite<Index[]>(static_cast<std::size_t>(n))) {}
+
+    // Sorts the suffixes into the array, with buckets over the text's symbols; or gives up,
+    // returning false, once a round leaves more than half as many suffixes in groups as the
+    // round before: the text repeats itself too much for the rounds to be few.
+    template <class Text> bool sort(TBuckets<Index, Text>& buckets) {
+        orderByFirstSymbol(buckets);
+        Index grouped = countGrouped();
+        for (Index h = 1; !groups_.empty(); h *= 2) {
+            refineGroups(h);
+            const Index left = countGrouped();
+            if (2 * left > grouped)
+                return false;
+            grouped = left;
+        }
+        return true;
+    }
+
+private:
+    // A counting sort by the first symbol; then the ranks, and the groups of more than one.
+    template <class Text> void orderByFirstSymbol(TBuckets<Index, Text>& buckets) {
+        buckets.toHeads();
+        for (Index i = 0; i < n_; ++i)
+            suffixArray_[buckets.pointers[text_[i]]++] = i;
+        Index begin = 0;
+        for (Index slot = 0; slot < n_; ++slot) {
+            if (text_[suffixArray_[slot]] != text_[suffixArray_[begin]]) {
+                closeGroup(begin, slot);
+                begin = slot;
+            }
+            rank_[suffixArray_[slot]] = begin;
+        }
+        closeGroup(begin, n_);
+    }
+
+    void closeGroup(Index begin, Index end) {
+        if (end - begin > 1)
+            groups_.push_back({begin, end});
+    }
+
+    Index countGrouped() const {
+        Index grouped = 0;
+        for (const TGroup<Index>& group : groups_)
+            grouped += group.end - group.begin;
+        return grouped;
+    }
+
+    // One round: each group sorted by the rank h symbols on (a suffix that ends before has
+    // none, and comes first), and split where that rank changes.
+    void refineGroups(Index h) {
+        std::vector<TGroup<Index>> groups;
+        std::swap(groups, groups_);
+        for (const TGroup<Index>& group : groups) {
+            keyed_.clear();
+            for (Index slot = group.begin; slot < group.end; ++slot) {
+                const Index suffix = suffixArray_[slot];
+                keyed_.emplace_back(suffix + h < n_ ? rank_[suffix + h] : -1, suffix);
+            }
+            std::sort(keyed_.begin(), keyed_.end());
+            Index begin = group.begin;
+            for (std::size_t k = 0; k < keyed_.size(); ++k) {
+                const Index slot = group.begin + static_cast<Index>(k);
+                if (k > 0 && keyed_[k].first != keyed_[k - 1].first) {
+                    closeGroup(begin, slot);
+                    begin = slot;
+                }
+                suffixArray_[slot] = keyed_[k].second;
+                rank_[keyed_[k].second] = begin;
+            }
+            closeGroup(begin, group.end);
+        }
+    }
+
+    const Index* text_;
+    Index n_;
+    Index* suffixArray_;
+    std::unique_ptr<Index[]> rank_;
+    std::vector<TGroup<Index>> groups_;
+    std::vector<std::pair<Index, Index>> keyed_; // of one group: (rank h on, suffix)
+};
+
 // Sorts the LMS suffixes: by the suffix array of the reduced text, sorted recursively when two
 // LMS substrings are equal, else read off directly. Leaves the LMS positions in suffix order in
 // suffixArray[0, m).
@@ -775,10 +877,14 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
             room = owned.get();
         }
         Index* counts = 2 * size <= gap ? room + size : nullptr;
-        const TBuckets<Index, const Index*> buckets{reduced, m, counts, room, size};
+        TBuckets<Index, const Index*> buckets{reduced, m, counts, room, size};
         if (counts != nullptr)
             buckets.count(counts);
-        sortSuffixes(suffixArray, buckets, {threads, false});
+        // Where at least half the symbols are distinct.
+        const bool doubled =
+            2 * ranks >= m && TDoublingSort<Index>(reduced, m, suffixArray).sort(buckets);
+        if (!doubled)
+            sortSuffixes(suffixArray, buckets, {threads, false});
     } else {
         onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned) {
             for (Index i = begin; i < end; ++i)

@@ -156,6 +156,12 @@ Bytes randomText(std::size_t length, std::string_view letters, unsigned seed,
     return text;
 }
 
+std::string allBytes() {
+    std::string bytes(256, '\0');
+    std::iota(bytes.begin(), bytes.end(), '\0');
+    return bytes;
+}
+
 // A text made when its case runs, so that a filter over the cases builds only theirs.
 struct TText {
     const char* why;
@@ -177,6 +183,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TText{"a decreasing period", [] { return periodic("dcba", 100'000); }},
                     TText{"Fibonacci word", [] { return fibonacciWord(200'000); }},
                     TText{"Fibonacci word, short", [] { return fibonacciWord(987); }},
+                    // Reduced texts of mostly distinct symbols, then a repetitive one.
+                    TText{"random bytes, then a short period",
+                          [] {
+                              Bytes text = randomText(30'000, allBytes(), 5);
+                              const Bytes tail = periodic("abcab", 15'000);
+                              text.insert(text.end(), tail.begin(), tail.end());
+                              return text;
+                          }},
+                    TText{"random bytes", [] { return randomText(60'000, allBytes(), 5); }},
                     TText{"runs of growing length",
                           [] {
                               Bytes text;
