@@ -114,9 +114,12 @@ void faultIn(void* memory, std::size_t bytes) {
 
 // Phi[i] is the position of the suffix just before suffix i in sorted order, -1 for the
 // first. Where threads are offered, the Phi array's pages are faulted in by a thread of their
-// own while the suffixes are sorted, whose passes on one thread leave a core free. The suffix array
-// is freed before it returns, so only one of the two is ever held beside the other for the length
-// of the scatter. The scatter's writes go to distinct places, so `threads` threads share the ranks.
+// own while the suffixes are sorted, whose passes on one thread leave a core free: all but an
+// eighth of them, half a byte per byte of text, as much as the sort holds at most besides its
+// array, so that the count's peak stays where the scatter sets it, at the two arrays. The suffix
+// array is freed before it returns, so only one of the two is ever held beside the other for the
+// length of the scatter. The scatter's writes go to distinct places, so `threads` threads share the
+// ranks.
 template <class Index>
 TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned threads) {
     const auto n = static_cast<Index>(text.size());
@@ -126,7 +129,7 @@ TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned th
         std::jthread faulting;
         if (threads > 1) {
             try {
-                faulting = std::jthread(faultIn, phi.get(), text.size() * sizeof(Index));
+                faulting = std::jthread(faultIn, phi.get(), text.size() * sizeof(Index) / 8 * 7);
             } catch (const std::system_error&) {
                 // No thread to spare: the scatter faults the pages in itself.
             }
