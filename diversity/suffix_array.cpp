@@ -12,11 +12,13 @@
 
 #include "diversity/suffix_array.h"
 
+#include "diversity/large_buffer.h"
 #include "diversity/parallel.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -143,22 +145,33 @@ template <class Index> void fillWithZeros(Index* begin, Index* end, unsigned par
 // share.
 template <class Index> struct TLmsPositions {
     static constexpr Index wordBits = 64;
-    std::vector<std::uint64_t> words; // bit p % 64 of word p / 64 for position p
-    std::vector<Index> bounds;        // range k is [bounds[k], bounds[k + 1])
-    std::vector<Index> counts;        // its LMS positions
-    std::vector<Index> leftmost;      // the leftmost of them, if any
+    TLargeBuffer<std::uint64_t> words; // bit p % 64 of word p / 64 for position p
+    std::vector<Index> bounds;         // range k is [bounds[k], bounds[k + 1])
+    std::vector<Index> counts;         // its LMS positions
+    std::vector<Index> leftmost;       // the leftmost of them, if any
+    Index n;                           // the text's length
 
     unsigned parts() const { return static_cast<unsigned>(counts.size()); }
+    // The length of the LMS substring at LMS position p: up to the next LMS position, both
+    // included; the last runs up to the sentinel, n - p + 1 symbols with it. Found from the
+    // bits, a sixteenth of the room of an array of lengths, where they are mostly in cache.
+    Index substringLength(Index p) const {
+        const Index wordCount = (n + wordBits - 1) / wordBits;
+        Index word = (p + 1) / wordBits;
+        if (word >= wordCount)
+            return n - p + 1;
+        std::uint64_t bits = words[word] & (~std::uint64_t{0} << ((p + 1) % wordBits));
+        while (bits == 0) {
+            if (++word == wordCount)
+                return n - p + 1;
+            bits = words[word];
+        }
+        return word * wordBits + std::countr_zero(bits) - p + 1;
+    }
+    void prefetchAround(Index p) const { __builtin_prefetch(&words[p / wordBits]); }
     // How many LMS positions lie right of range k.
     Index rightOf(unsigned k) const {
         return std::accumulate(counts.begin() + k + 1, counts.end(), Index{0});
-    }
-    // The first LMS position right of range k, or n where there is none.
-    Index nextAfter(unsigned k, Index n) const {
-        for (unsigned j = k + 1; j < parts(); ++j)
-            if (counts[j] > 0)
-                return leftmost[j];
-        return n;
     }
     // Calls visit(p) for the LMS positions p of range k from right to left.
     template <class Visit> void forEachInRange(unsigned k, Visit visit) const {
@@ -205,9 +218,9 @@ template <class Index, class Text>
 TLmsPositions<Index> findLmsPositions(Text text, Index n, unsigned parts) {
     constexpr Index wordBits = TLmsPositions<Index>::wordBits;
     const Index wordCount = (n + wordBits - 1) / wordBits;
-    TLmsPositions<Index> lms{std::vector<std::uint64_t>(static_cast<std::size_t>(wordCount)),
+    TLmsPositions<Index> lms{makeLargeBuffer<std::uint64_t>(static_cast<std::size_t>(wordCount)),
                              std::vector<Index>(parts + 1), std::vector<Index>(parts),
-                             std::vector<Index>(parts)};
+                             std::vector<Index>(parts), n};
     for (unsigned k = 0; k <= parts; ++k)
         lms.bounds[k] = std::min<Index>(
             n, static_cast<Index>(static_cast<std::uint64_t>(wordCount) * k / parts) * wordBits);
@@ -216,7 +229,7 @@ TLmsPositions<Index> findLmsPositions(Text text, Index n, unsigned parts) {
         const Index end = lms.bounds[k + 1];
         if (begin == end)
             return;
-        lms.leftmost[k] = markLmsPositions(text, n, begin, end, lms.words.data());
+        lms.leftmost[k] = markLmsPositions(text, n, begin, end, lms.words.get());
         Index count = 0;
         for (Index word = begin / wordBits; word < (end + wordBits - 1) / wordBits; ++word)
             count += static_cast<Index>(__builtin_popcountll(lms.words[word]));
@@ -653,9 +666,10 @@ bool sameLmsSubstrings(Text text, Index n, Index p, Index pLength, Index q, Inde
            sameSymbols(text, p, q, pLength);
 }
 
-// Ranks the sorted LMS substrings in one pass: each rank at once over its length.
+// Ranks the sorted LMS substrings in one pass.
 template <class Index, class Text>
-Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m) {
+Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
+                              const TLmsPositions<Index>& lms) {
     Index* slot = suffixArray + m; // position p's at slot[p / 2]
     // Ranks from 1, so that 0 still marks the slots of other positions.
     Index ranks = 0;
@@ -666,9 +680,10 @@ Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m) {
             const Index ahead = suffixArray[i + prefetchDistance];
             __builtin_prefetch(&slot[ahead / 2], 1);
             prefetchSymbol(text, ahead);
+            lms.prefetchAround(ahead);
         }
         const Index p = suffixArray[i];
-        const Index length = slot[p / 2];
+        const Index length = lms.substringLength(p);
         if (i == 0 || !sameLmsSubstrings(text, n, p, length, previous, previousLength))
             ++ranks;
         slot[p / 2] = ranks;
@@ -680,11 +695,12 @@ Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m) {
 
 // The same on threads that share the sorted substrings by ranges, in two passes: the first
 // marks each substring that differs from the one before as ~p and counts them, the second
-// writes the ranks over the lengths, each range counting on from the ranges before.
+// writes the ranks, each range counting on from the ranges before.
 template <class Index, class Text>
-Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m, unsigned parts) {
+Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
+                              const TLmsPositions<Index>& lms, unsigned parts) {
     if (parts == 1)
-        return rankSortedLmsSubstrings(text, suffixArray, n, m);
+        return rankSortedLmsSubstrings(text, suffixArray, n, m, lms);
     Index* slot = suffixArray + m;
     std::vector<Index> bounds(parts + 1), before(parts + 1), differing(parts);
     for (unsigned k = 0; k <= parts; ++k) {
@@ -697,12 +713,12 @@ Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m, u
         for (Index i = bounds[k]; i < bounds[k + 1]; ++i) {
             if (i + prefetchDistance < bounds[k + 1]) {
                 const Index ahead = suffixArray[i + prefetchDistance];
-                __builtin_prefetch(&slot[ahead / 2]);
                 prefetchSymbol(text, ahead);
+                lms.prefetchAround(ahead);
             }
             const Index p = suffixArray[i];
-            if (i == 0 ||
-                !sameLmsSubstrings(text, n, p, slot[p / 2], previous, slot[previous / 2])) {
+            if (i == 0 || !sameLmsSubstrings(text, n, p, lms.substringLength(p), previous,
+                                             lms.substringLength(previous))) {
                 suffixArray[i] = ~p;
                 ++count;
             }
@@ -732,20 +748,12 @@ Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m, u
 // Gives each of the m sorted LMS substrings in suffixArray[0, m) its rank among the distinct
 // ones, and writes the ranks in text order into suffixArray[n - m, n): the reduced text.
 // Returns the number of distinct LMS substrings. LMS positions lie at least two apart, so
-// position p's length and then rank can stand at m + p / 2 meanwhile.
+// position p's rank can stand at m + p / 2 meanwhile.
 template <class Index, class Text>
 Index rankLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
                         const TLmsPositions<Index>& lms, unsigned threads) {
     fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, threads));
-    // Each LMS substring's length, from the LMS position after it (or the sentinel).
-    onThreads(lms.parts(), [&](unsigned k) {
-        Index next = lms.nextAfter(k, n);
-        lms.forEachInRange(k, [&](Index p) {
-            suffixArray[m + p / 2] = next - p + 1;
-            next = p;
-        });
-    });
-    const Index ranks = rankSortedLmsSubstrings(text, suffixArray, n, m, partsFor(m, threads));
+    const Index ranks = rankSortedLmsSubstrings(text, suffixArray, n, m, lms, partsFor(m, threads));
     gatherToTheBack(
         suffixArray + m, suffixArray + n, partsFor(n - m, threads),
         [](Index entry) { return entry != 0; }, [](Index entry) { return entry - 1; });
@@ -774,15 +782,15 @@ template <class Index> struct TGroup {
 
 template <class Index> class TDoublingSort {
 public:
-    TDoublingSort(const Index* text, Index n, Index* suffixArray)
-        : text_(text), n_(n), suffixArray_(suffixArray),
-          rank_(std::make_unique_for_overwrite<Index[]>(static_cast<std::size_t>(n))) {}
+    // The text's symbols are below `alphabetSize`, at most n; `rank` has room for n entries.
+    TDoublingSort(const Index* text, Index n, Index alphabetSize, Index* suffixArray, Index* rank)
+        : text_(text), n_(n), alphabetSize_(alphabetSize), suffixArray_(suffixArray), rank_(rank) {}
 
-    // Sorts the suffixes into the array, with buckets over the text's symbols; or gives up,
-    // returning false, once a round leaves more than half as many suffixes in groups as the
-    // round before: the text repeats itself too much for the rounds to be few.
-    template <class Text> bool sort(TBuckets<Index, Text>& buckets) {
-        orderByFirstSymbol(buckets);
+    // Sorts the suffixes into the array; or gives up, returning false, once a round leaves
+    // more than half as many suffixes in groups as the round before: the text repeats itself
+    // too much for the rounds to be few.
+    bool sort() {
+        orderByFirstSymbol();
         Index grouped = countGrouped();
         for (Index h = 1; !groups_.empty(); h *= 2) {
             refineGroups(h);
@@ -795,11 +803,18 @@ public:
     }
 
 private:
-    // A counting sort by the first symbol; then the ranks, and the groups of more than one.
-    template <class Text> void orderByFirstSymbol(TBuckets<Index, Text>& buckets) {
-        buckets.toHeads();
+    // A counting sort by the first symbol, its bucket pointers where the ranks go next; then
+    // the ranks, and the groups of more than one.
+    void orderByFirstSymbol() {
+        Index* heads = rank_;
+        std::fill_n(heads, alphabetSize_, Index{0});
         for (Index i = 0; i < n_; ++i)
-            suffixArray_[buckets.pointers[text_[i]]++] = i;
+            ++heads[text_[i]];
+        Index sum = 0;
+        for (Index c = 0; c < alphabetSize_; ++c)
+            sum += std::exchange(heads[c], sum);
+        for (Index i = 0; i < n_; ++i)
+            suffixArray_[heads[text_[i]]++] = i;
         Index begin = 0;
         for (Index slot = 0; slot < n_; ++slot) {
             if (text_[suffixArray_[slot]] != text_[suffixArray_[begin]]) {
@@ -851,8 +866,9 @@ private:
 
     const Index* text_;
     Index n_;
+    Index alphabetSize_;
     Index* suffixArray_;
-    std::unique_ptr<Index[]> rank_;
+    Index* rank_;
     std::vector<TGroup<Index>> groups_;
     std::vector<std::pair<Index, Index>> keyed_; // of one group: (rank h on, suffix)
 };
@@ -865,27 +881,34 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
                      const TLmsPositions<Index>& lms, unsigned threads) {
     const Index* reduced = suffixArray + n - m;
     const unsigned parts = partsFor(m, threads);
-    if (ranks < m) {
+    const auto gap = static_cast<std::size_t>(n - 2 * m);
+    // A reduced text of at least half distinct symbols is sorted by doubling, its ranks between
+    // its suffix array and itself when they fit.
+    const auto sortedByDoubling = [&] {
+        TLargeBuffer<Index> owned;
+        Index* rank = suffixArray + m;
+        if (static_cast<std::size_t>(m) > gap) {
+            owned = makeLargeBuffer<Index>(static_cast<std::size_t>(m));
+            rank = owned.get();
+        }
+        return TDoublingSort<Index>(reduced, m, ranks, suffixArray, rank).sort();
+    };
+    if (ranks < m && !(2 * ranks >= m && sortedByDoubling())) {
         // The reduced text's buckets go between its suffix array and itself when they fit,
         // else only its pointers, and its counts are taken again each time.
         const auto size = static_cast<std::size_t>(ranks);
-        const auto gap = static_cast<std::size_t>(n - 2 * m);
-        std::unique_ptr<Index[]> owned;
+        TLargeBuffer<Index> owned;
         Index* room = suffixArray + m;
         if (size > gap) {
-            owned = std::make_unique_for_overwrite<Index[]>(size);
+            owned = makeLargeBuffer<Index>(size);
             room = owned.get();
         }
         Index* counts = 2 * size <= gap ? room + size : nullptr;
-        TBuckets<Index, const Index*> buckets{reduced, m, counts, room, size};
+        const TBuckets<Index, const Index*> buckets{reduced, m, counts, room, size};
         if (counts != nullptr)
             buckets.count(counts);
-        // Where at least half the symbols are distinct.
-        const bool doubled =
-            2 * ranks >= m && TDoublingSort<Index>(reduced, m, suffixArray).sort(buckets);
-        if (!doubled)
-            sortSuffixes(suffixArray, buckets, {threads, false});
-    } else {
+        sortSuffixes(suffixArray, buckets, {threads, false});
+    } else if (ranks == m) {
         onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned) {
             for (Index i = begin; i < end; ++i)
                 suffixArray[reduced[i]] = i;
@@ -956,21 +979,21 @@ std::array<Index, 256> countBytes(std::span<const std::uint8_t> text, unsigned p
 
 // The text's codes, as TPackedCodes reads them, packed by `parts` threads over ranges of words.
 template <unsigned bits>
-std::vector<std::uint64_t> packCodes(std::span<const std::uint8_t> text,
-                                     const std::array<std::uint8_t, 256>& codeOf, unsigned parts) {
+TLargeBuffer<std::uint64_t> packCodes(std::span<const std::uint8_t> text,
+                                      const std::array<std::uint8_t, 256>& codeOf, unsigned parts) {
     constexpr std::size_t perWord = TPackedCodes<bits>::perWord;
-    std::vector<std::uint64_t> words((text.size() + perWord - 1) / perWord);
-    onRanges(std::size_t{0}, words.size(), parts,
-             [&](std::size_t begin, std::size_t end, unsigned) {
-                 for (std::size_t w = begin; w < end; ++w) {
-                     const std::size_t first = w * perWord;
-                     const std::size_t last = std::min(text.size(), first + perWord);
-                     std::uint64_t word = 0;
-                     for (std::size_t i = first; i < last; ++i)
-                         word |= std::uint64_t{codeOf[text[i]]} << ((i - first) * bits);
-                     words[w] = word;
-                 }
-             });
+    const std::size_t wordCount = (text.size() + perWord - 1) / perWord;
+    TLargeBuffer<std::uint64_t> words = makeLargeBuffer<std::uint64_t>(wordCount);
+    onRanges(std::size_t{0}, wordCount, parts, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t w = begin; w < end; ++w) {
+            const std::size_t first = w * perWord;
+            const std::size_t last = std::min(text.size(), first + perWord);
+            std::uint64_t word = 0;
+            for (std::size_t i = first; i < last; ++i)
+                word |= std::uint64_t{codeOf[text[i]]} << ((i - first) * bits);
+            words[w] = word;
+        }
+    });
     return words;
 }
 
@@ -989,10 +1012,10 @@ void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>
             room[codes++] = occurrences[c];
         }
     const auto n = static_cast<Index>(text.size());
-    const std::vector<std::uint64_t> words =
+    const TLargeBuffer<std::uint64_t> words =
         packCodes<bits>(text, codeOf, partsFor(n, sharing.threads));
     sortSuffixes<Index, TPackedCodes<bits>>(
-        suffixArray, {TPackedCodes<bits>{words.data()}, n, room.data(), room.data() + 256, 256},
+        suffixArray, {TPackedCodes<bits>{words.get()}, n, room.data(), room.data() + 256, 256},
         sharing);
 }
 
