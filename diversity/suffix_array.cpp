@@ -873,46 +873,60 @@ private:
     std::vector<std::pair<Index, Index>> keyed_; // of one group: (rank h on, suffix)
 };
 
-// Sorts the LMS suffixes: by the suffix array of the reduced text, sorted recursively when two
-// LMS substrings are equal, else read off directly. Leaves the LMS positions in suffix order in
+// Room for `count` entries at `free`, which has `freeCount`, or of its own where they do not
+// fit.
+template <class Index> struct TRoom {
+    TLargeBuffer<Index> owned;
+    Index* at;
+
+    TRoom(Index* free, std::size_t freeCount, std::size_t count) : at(free) {
+        if (count > freeCount) {
+            owned = makeLargeBuffer<Index>(count);
+            at = owned.get();
+        }
+    }
+};
+
+// The reduced text of m symbols, below `ranks`, at suffixArray + n - m, sorted by doubling into
+// suffixArray[0, m), its ranks in the free room between the two where they fit. Returns false
+// where the doubling gave up.
+template <class Index>
+bool sortReducedByDoubling(Index* suffixArray, Index n, Index m, Index ranks) {
+    const TRoom<Index> rank(suffixArray + m, static_cast<std::size_t>(n - 2 * m),
+                            static_cast<std::size_t>(m));
+    return TDoublingSort<Index>(suffixArray + n - m, m, ranks, suffixArray, rank.at).sort();
+}
+
+// The same by induced sorting: the reduced text's buckets go in the free room when they fit,
+// else only its pointers, and its counts are taken again each time.
+template <class Index>
+void sortReducedByInducing(Index* suffixArray, Index n, Index m, Index ranks, unsigned threads) {
+    const auto size = static_cast<std::size_t>(ranks);
+    const auto free = static_cast<std::size_t>(n - 2 * m);
+    const TRoom<Index> room(suffixArray + m, free, size);
+    Index* counts = 2 * size <= free ? room.at + size : nullptr;
+    const TBuckets<Index, const Index*> buckets{suffixArray + n - m, m, counts, room.at, size};
+    if (counts != nullptr)
+        buckets.count(counts);
+    sortSuffixes(suffixArray, buckets, {threads, false});
+}
+
+// Sorts the LMS suffixes: by the suffix array of the reduced text, read off directly where its
+// symbols are all distinct, else sorted by doubling where at least half of them are, else (or
+// where the doubling gives up) by induced sorting. Leaves the LMS positions in suffix order in
 // suffixArray[0, m).
 template <class Index>
 void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
                      const TLmsPositions<Index>& lms, unsigned threads) {
     const Index* reduced = suffixArray + n - m;
     const unsigned parts = partsFor(m, threads);
-    const auto gap = static_cast<std::size_t>(n - 2 * m);
-    // A reduced text of at least half distinct symbols is sorted by doubling, its ranks between
-    // its suffix array and itself when they fit.
-    const auto sortedByDoubling = [&] {
-        TLargeBuffer<Index> owned;
-        Index* rank = suffixArray + m;
-        if (static_cast<std::size_t>(m) > gap) {
-            owned = makeLargeBuffer<Index>(static_cast<std::size_t>(m));
-            rank = owned.get();
-        }
-        return TDoublingSort<Index>(reduced, m, ranks, suffixArray, rank).sort();
-    };
-    if (ranks < m && !(2 * ranks >= m && sortedByDoubling())) {
-        // The reduced text's buckets go between its suffix array and itself when they fit,
-        // else only its pointers, and its counts are taken again each time.
-        const auto size = static_cast<std::size_t>(ranks);
-        TLargeBuffer<Index> owned;
-        Index* room = suffixArray + m;
-        if (size > gap) {
-            owned = makeLargeBuffer<Index>(size);
-            room = owned.get();
-        }
-        Index* counts = 2 * size <= gap ? room + size : nullptr;
-        const TBuckets<Index, const Index*> buckets{reduced, m, counts, room, size};
-        if (counts != nullptr)
-            buckets.count(counts);
-        sortSuffixes(suffixArray, buckets, {threads, false});
-    } else if (ranks == m) {
+    if (ranks == m) {
         onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned) {
             for (Index i = begin; i < end; ++i)
                 suffixArray[reduced[i]] = i;
         });
+    } else if (2 * ranks < m || !sortReducedByDoubling(suffixArray, n, m, ranks)) {
+        sortReducedByInducing(suffixArray, n, m, ranks, threads);
     }
     // The reduced text's suffix array names LMS positions by their rank in text order.
     forEachNumberedLmsPosition(lms,
