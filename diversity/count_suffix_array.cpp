@@ -23,6 +23,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -101,16 +102,40 @@ void sortSuffixes(std::span<const std::uint8_t> text, Index* suffixArray, unsign
         throw std::bad_alloc(); // the sort fails only when it cannot get its working memory
 }
 
+// Writes to every page of `bytes` bytes from `memory`, so that the system maps them: each
+// first touch of a page of fresh memory is a fault, in which the system clears the page, and
+// on a virtual machine a 64 MiB count spends about a tenth of its time so.
+void faultIn(void* memory, std::size_t bytes) {
+    constexpr std::size_t smallPage = 4096;
+    auto* const bytesOf = static_cast<volatile char*>(memory);
+    for (std::size_t at = 0; at < bytes; at += smallPage)
+        bytesOf[at] = 0;
+}
+
 // Phi[i] is the position of the suffix just before suffix i in sorted order, -1 for the
-// first. The suffix array is freed before it returns, so only one of the two is ever held
-// beside the other for the length of the scatter. The scatter's writes go to distinct places,
-// so `threads` threads share the ranks.
+// first. Where threads are offered, the Phi array's pages are faulted in by a thread of their
+// own while the suffixes are sorted, whose passes on one thread leave a core free: all but an
+// eighth of them, half a byte per byte of text, as much as the sort holds at most besides its
+// array, so that the count's peak stays where the scatter sets it, at the two arrays. The suffix
+// array is freed before it returns, so only one of the two is ever held beside the other for the
+// length of the scatter. The scatter's writes go to distinct places, so `threads` threads share the
+// ranks.
 template <class Index>
 TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned threads) {
     const auto n = static_cast<Index>(text.size());
     auto phi = makeLargeBuffer<Index>(text.size());
     auto suffixArray = makeLargeBuffer<Index>(text.size());
-    sortSuffixes<Index>(text, suffixArray.get(), threads);
+    {
+        std::jthread faulting;
+        if (threads > 1) {
+            try {
+                faulting = std::jthread(faultIn, phi.get(), text.size() * sizeof(Index) / 8 * 7);
+            } catch (const std::system_error&) {
+                // No thread to spare: the scatter faults the pages in itself.
+            }
+        }
+        sortSuffixes<Index>(text, suffixArray.get(), threads);
+    }
     phi[suffixArray[0]] = -1;
     onRanges(Index{0}, n, threads, [&](Index begin, Index end, unsigned) {
         for (Index rank = std::max<Index>(begin, 1); rank < end; ++rank) {

@@ -3,9 +3,14 @@
 // Arrays of many megabytes for the suffix array count, backed by huge pages where the system
 // offers them on request: the count touches every page of its arrays once at random, and each
 // first touch of a small page costs a page fault, a tenth of the count's time on a virtual
-// machine.
+// machine. They are mapped from the system directly, not through malloc, so that their pages
+// go back to it the moment they are freed: malloc keeps freed blocks below its mapping
+// threshold, which rises to 32 MiB once a mapped block is freed, and a count's freed scratch
+// would stay resident beside the arrays that come after it.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -13,15 +18,26 @@
 
 namespace diversity::detail {
 
+// Unmaps a mapped buffer of `mappedBytes`, or frees one from malloc (mappedBytes 0).
 struct TFreeLargeBuffer {
-    void operator()(void* memory) const noexcept { std::free(memory); }
+    std::size_t mappedBytes = 0;
+
+    void operator()(void* memory) const noexcept {
+        if (mappedBytes != 0)
+            munmap(memory, mappedBytes);
+        else
+            std::free(memory);
+    }
 };
 
 template <class T> using TLargeBuffer = std::unique_ptr<T[], TFreeLargeBuffer>;
 
-// Room for `count` elements, not initialised. Throws std::bad_alloc when there is none.
+// Room for `count` elements, not initialised (mapped memory reads as zeros). Throws
+// std::bad_alloc when there is none.
 template <class T> TLargeBuffer<T> makeLargeBuffer(std::size_t count) {
     constexpr std::size_t hugePage = std::size_t{2} << 20;
+    if (count > (SIZE_MAX - 2 * hugePage) / sizeof(T))
+        throw std::bad_alloc();
     const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(T);
     if (bytes < hugePage) {
         void* memory = std::malloc(bytes);
@@ -29,12 +45,22 @@ template <class T> TLargeBuffer<T> makeLargeBuffer(std::size_t count) {
             throw std::bad_alloc();
         return TLargeBuffer<T>(static_cast<T*>(memory));
     }
+    // A huge page more than needed, so that the buffer can start on a huge page's boundary;
+    // the spare head and tail are unmapped.
     const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-    void* memory = std::aligned_alloc(hugePage, rounded);
-    if (memory == nullptr)
+    void* mapped = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + hugePage - 1) / hugePage * hugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const std::uintptr_t spare = start + hugePage - aligned; spare > 0)
+        munmap(reinterpret_cast<void*>(aligned + rounded), spare);
+    auto* memory = reinterpret_cast<void*>(aligned);
     madvise(memory, rounded, MADV_HUGEPAGE); // advice only: without huge pages all still works
-    return TLargeBuffer<T>(static_cast<T*>(memory));
+    return TLargeBuffer<T>(static_cast<T*>(memory), TFreeLargeBuffer{rounded});
 }
 
 } // namespace diversity::detail

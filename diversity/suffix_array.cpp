@@ -12,11 +12,13 @@
 
 #include "diversity/suffix_array.h"
 
+#include "diversity/large_buffer.h"
 #include "diversity/parallel.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -38,11 +40,39 @@ template <class Symbol> std::size_t bucketOf(Symbol symbol) {
     return static_cast<std::size_t>(symbol);
 }
 
-// The bucket counters of one level: one pointer per symbol, and how often each symbol occurs,
-// or no counts where there was no room for them: they are then counted again from the text
-// whenever the pointers are reset.
-template <class Index, class Symbol> struct TBuckets {
-    const Symbol* text;
+// The symbols of a text are read through a pointer, or through a view of the text packed in
+// fewer bits (TPackedCodes below): both give the symbol at a position by [].
+template <class Text> using SymbolOf = std::remove_cvref_t<decltype(std::declval<Text>()[0])>;
+
+template <class Symbol> void prefetchSymbol(const Symbol* text, std::ptrdiff_t i) {
+    __builtin_prefetch(text + i);
+}
+
+// A text of few distinct bytes as the codes of its bytes, 0, 1, ... in the bytes' order, packed
+// `bits` to a code in words of 64. Sorting the codes gives the bytes' suffix array. The scans
+// read the text at places scattered over it, and each read that misses the cache waits on
+// memory: packed in a quarter or half of the bytes' room, far more of the text stays in cache.
+template <unsigned bits> struct TPackedCodes {
+    static constexpr std::size_t perWord = 64 / bits;
+    static constexpr std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+
+    const std::uint64_t* words;
+
+    std::uint8_t operator[](std::ptrdiff_t i) const {
+        const auto at = static_cast<std::size_t>(i);
+        return static_cast<std::uint8_t>(words[at / perWord] >> (at % perWord * bits) & mask);
+    }
+};
+
+template <unsigned bits> void prefetchSymbol(TPackedCodes<bits> text, std::ptrdiff_t i) {
+    __builtin_prefetch(text.words + static_cast<std::size_t>(i) / TPackedCodes<bits>::perWord);
+}
+
+// The bucket counters of one level: one pointer per symbol, and how often each symbol occurs
+// (counted before the level is sorted), or no counts where there was no room for them: they
+// are then counted again from the text whenever the pointers are reset.
+template <class Index, class Text> struct TBuckets {
+    Text text;
     Index n;
     Index* counts;
     Index* pointers;
@@ -81,7 +111,7 @@ template <class Index, class Symbol> struct TBuckets {
 };
 
 // Whether position i of the text is S-type: as the first symbol after it that differs says.
-template <class Index, class Symbol> bool isSType(const Symbol* text, Index n, Index i) {
+template <class Index, class Text> bool isSType(Text text, Index n, Index i) {
     for (; i + 1 < n; ++i)
         if (text[i] != text[i + 1])
             return text[i] < text[i + 1];
@@ -115,22 +145,33 @@ template <class Index> void fillWithZeros(Index* begin, Index* end, unsigned par
 // share.
 template <class Index> struct TLmsPositions {
     static constexpr Index wordBits = 64;
-    std::vector<std::uint64_t> words; // bit p % 64 of word p / 64 for position p
-    std::vector<Index> bounds;        // range k is [bounds[k], bounds[k + 1])
-    std::vector<Index> counts;        // its LMS positions
-    std::vector<Index> leftmost;      // the leftmost of them, if any
+    TLargeBuffer<std::uint64_t> words; // bit p % 64 of word p / 64 for position p
+    std::vector<Index> bounds;         // range k is [bounds[k], bounds[k + 1])
+    std::vector<Index> counts;         // its LMS positions
+    std::vector<Index> leftmost;       // the leftmost of them, if any
+    Index n;                           // the text's length
 
     unsigned parts() const { return static_cast<unsigned>(counts.size()); }
+    // The length of the LMS substring at LMS position p: up to the next LMS position, both
+    // included; the last runs up to the sentinel, n - p + 1 symbols with it. Found from the
+    // bits, a sixteenth of the room of an array of lengths, where they are mostly in cache.
+    Index substringLength(Index p) const {
+        const Index wordCount = (n + wordBits - 1) / wordBits;
+        Index word = (p + 1) / wordBits;
+        if (word >= wordCount)
+            return n - p + 1;
+        std::uint64_t bits = words[word] & (~std::uint64_t{0} << ((p + 1) % wordBits));
+        while (bits == 0) {
+            if (++word == wordCount)
+                return n - p + 1;
+            bits = words[word];
+        }
+        return word * wordBits + std::countr_zero(bits) - p + 1;
+    }
+    void prefetchAround(Index p) const { __builtin_prefetch(&words[p / wordBits]); }
     // How many LMS positions lie right of range k.
     Index rightOf(unsigned k) const {
         return std::accumulate(counts.begin() + k + 1, counts.end(), Index{0});
-    }
-    // The first LMS position right of range k, or n where there is none.
-    Index nextAfter(unsigned k, Index n) const {
-        for (unsigned j = k + 1; j < parts(); ++j)
-            if (counts[j] > 0)
-                return leftmost[j];
-        return n;
     }
     // Calls visit(p) for the LMS positions p of range k from right to left.
     template <class Visit> void forEachInRange(unsigned k, Visit visit) const {
@@ -151,8 +192,8 @@ template <class Index> struct TLmsPositions {
 
 // Sets the bits of the LMS positions in [begin, end), end above begin, and returns the
 // leftmost, or end where there is none.
-template <class Index, class Symbol>
-Index markLmsPositions(const Symbol* text, Index n, Index begin, Index end, std::uint64_t* words) {
+template <class Index, class Text>
+Index markLmsPositions(Text text, Index n, Index begin, Index end, std::uint64_t* words) {
     constexpr Index wordBits = TLmsPositions<Index>::wordBits;
     bool isS = isSType(text, n, end - 1); // of position p in the loop
     Index leftmost = end;
@@ -160,8 +201,8 @@ Index markLmsPositions(const Symbol* text, Index n, Index begin, Index end, std:
         std::uint64_t bits = 0;
         const Index low = std::max<Index>({word * wordBits, begin, 1});
         for (Index p = std::min<Index>(end, (word + 1) * wordBits) - 1; p >= low; --p) {
-            const Symbol before = text[p - 1];
-            const Symbol symbol = text[p];
+            const auto before = text[p - 1];
+            const auto symbol = text[p];
             const bool beforeIsS = (before < symbol) | ((before == symbol) & isS);
             bits |= static_cast<std::uint64_t>(isS & !beforeIsS) << (p % wordBits);
             isS = beforeIsS;
@@ -173,13 +214,13 @@ Index markLmsPositions(const Symbol* text, Index n, Index begin, Index end, std:
     return leftmost;
 }
 
-template <class Index, class Symbol>
-TLmsPositions<Index> findLmsPositions(const Symbol* text, Index n, unsigned parts) {
+template <class Index, class Text>
+TLmsPositions<Index> findLmsPositions(Text text, Index n, unsigned parts) {
     constexpr Index wordBits = TLmsPositions<Index>::wordBits;
     const Index wordCount = (n + wordBits - 1) / wordBits;
-    TLmsPositions<Index> lms{std::vector<std::uint64_t>(static_cast<std::size_t>(wordCount)),
+    TLmsPositions<Index> lms{makeLargeBuffer<std::uint64_t>(static_cast<std::size_t>(wordCount)),
                              std::vector<Index>(parts + 1), std::vector<Index>(parts),
-                             std::vector<Index>(parts)};
+                             std::vector<Index>(parts), n};
     for (unsigned k = 0; k <= parts; ++k)
         lms.bounds[k] = std::min<Index>(
             n, static_cast<Index>(static_cast<std::uint64_t>(wordCount) * k / parts) * wordBits);
@@ -188,7 +229,7 @@ TLmsPositions<Index> findLmsPositions(const Symbol* text, Index n, unsigned part
         const Index end = lms.bounds[k + 1];
         if (begin == end)
             return;
-        lms.leftmost[k] = markLmsPositions(text, n, begin, end, lms.words.data());
+        lms.leftmost[k] = markLmsPositions(text, n, begin, end, lms.words.get());
         Index count = 0;
         for (Index word = begin / wordBits; word < (end + wordBits - 1) / wordBits; ++word)
             count += static_cast<Index>(__builtin_popcountll(lms.words[word]));
@@ -259,17 +300,16 @@ Index gatherToTheBack(Index* begin, Index* end, unsigned parts, Keep keep, Chang
 }
 
 // Starts fetching the symbol before the suffix that an entry names, if it names one.
-template <class Index, class Symbol> void prefetchSymbolBefore(const Symbol* text, Index entry) {
+template <class Index, class Text> void prefetchSymbolBefore(Text text, Index entry) {
     if (entry > 0)
-        __builtin_prefetch(&text[entry - 1]);
+        prefetchSymbol(text, entry - 1);
 }
 
 // Left to right: each suffix in the array puts the L-type suffix just before it at the head of
 // that suffix's bucket, starting from the sentinel, whose predecessor is the last position.
 // Entries of at most 0 are skipped: empty slots, and the suffix that has no predecessor.
-template <class Index, class Symbol>
-void induceLTypes(const Symbol* text, Index* suffixArray, Index n,
-                  TBuckets<Index, Symbol>& buckets) {
+template <class Index, class Text>
+void induceLTypes(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets) {
     Index* heads = buckets.pointers;
     suffixArray[heads[bucketOf(text[n - 1])]++] = n - 1;
     for (Index i = 0; i < n; ++i) {
@@ -278,7 +318,7 @@ void induceLTypes(const Symbol* text, Index* suffixArray, Index n,
         const Index j = suffixArray[i];
         if (j <= 0)
             continue;
-        const Symbol before = text[j - 1];
+        const auto before = text[j - 1];
         if (before >= text[j])
             suffixArray[heads[bucketOf(before)]++] = j - 1;
     }
@@ -287,9 +327,8 @@ void induceLTypes(const Symbol* text, Index* suffixArray, Index n,
 // Right to left: each suffix puts the S-type suffix just before it at the end of that one's
 // bucket. With `markLms`, LMS positions p are written as ~p: they induce nothing here, and
 // the sort of LMS substrings collects them by their sign.
-template <bool markLms, class Index, class Symbol>
-void induceSTypes(const Symbol* text, Index* suffixArray, Index n,
-                  TBuckets<Index, Symbol>& buckets) {
+template <bool markLms, class Index, class Text>
+void induceSTypes(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets) {
     Index* ends = buckets.pointers;
     for (Index i = n - 1; i >= 0; --i) {
         if (i >= prefetchDistance)
@@ -297,8 +336,8 @@ void induceSTypes(const Symbol* text, Index* suffixArray, Index n,
         const Index j = suffixArray[i];
         if (j <= 0)
             continue;
-        const Symbol before = text[j - 1];
-        const Symbol first = text[j];
+        const auto before = text[j - 1];
+        const auto first = text[j];
         // With equal symbols, the position before is S-type when this one is.
         if (before < first || (before == first && i >= ends[bucketOf(first)])) {
             Index p = j - 1;
@@ -335,8 +374,8 @@ template <class Index> struct TByteScanPlan {
 };
 
 // The plan's counts over the positions [begin, end) of the text, into `counts` and `lTypes`.
-template <class Index>
-void countInductions(const std::uint8_t* text, Index n, Index begin, Index end, Index* counts,
+template <class Index, class Text>
+void countInductions(Text text, Index n, Index begin, Index end, Index* counts,
                      std::array<Index, 256>& lTypes) {
     Index last = end - 1;
     bool nextIsS = false; // of position last + 1
@@ -357,8 +396,8 @@ void countInductions(const std::uint8_t* text, Index n, Index begin, Index end, 
 }
 
 // The plan, counted by `parts` threads over ranges of the text, each into a table of its own.
-template <class Index>
-TByteScanPlan<Index> planByteScans(const std::uint8_t* text, Index n, unsigned parts) {
+template <class Index, class Text>
+TByteScanPlan<Index> planByteScans(Text text, Index n, unsigned parts) {
     constexpr std::size_t tableSize = 4 * 256 * 256;
     std::vector<Index> tables(parts * tableSize, Index{0});
     std::vector<std::array<Index, 256>> lTypes(parts, std::array<Index, 256>{});
@@ -429,9 +468,9 @@ template <class Index> std::array<Index, 257> bucketStarts(const Index* occurren
 }
 
 // induceLTypes on two threads: this one scans the L-parts, the other the S-parts.
-template <class Index>
-void induceLTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray, Index n,
-                              const Index* occurrences, const TByteScanPlan<Index>& plan) {
+template <class Index, class Text>
+void induceLTypesOnTwoThreads(Text text, Index* suffixArray, Index n, const Index* occurrences,
+                              const TByteScanPlan<Index>& plan) {
     const std::array<Index, 257> starts = bucketStarts(occurrences);
     std::array<Index, 256> firstHeads;
     for (std::size_t c = 0; c < 256; ++c)
@@ -475,9 +514,9 @@ void induceLTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray, Inde
 
 // induceSTypes on two threads: this one scans the S-parts, the other the L-parts, from the
 // right.
-template <bool markLms, class Index>
-void induceSTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray,
-                              const Index* occurrences, const TByteScanPlan<Index>& plan) {
+template <bool markLms, class Index, class Text>
+void induceSTypesOnTwoThreads(Text text, Index* suffixArray, const Index* occurrences,
+                              const TByteScanPlan<Index>& plan) {
     const std::array<Index, 257> starts = bucketStarts(occurrences);
     std::array<Index, 256> lastEnds;
     std::copy(starts.begin() + 1, starts.end(), lastEnds.begin());
@@ -533,21 +572,26 @@ void induceSTypesOnTwoThreads(const std::uint8_t* text, Index* suffixArray,
 constexpr std::size_t defaultTwoThreadScanLength = std::size_t{64} << 20;
 TLengthSetting shortestTwoThreadScan{defaultTwoThreadScanLength};
 
+// Texts of bytes shorter than this are sorted as they are, whatever their alphabet: they stay
+// in cache unpacked. Measured on random DNA (the sort alone, best of three): packed, 8 percent
+// slower at 1 MiB, 3 at 4 MiB, and 4 percent faster at 8 MiB, 15 at 16 MiB, 3 to 5 at 64 MiB.
+constexpr std::size_t defaultPackedTextLength = std::size_t{8} << 20;
+TLengthSetting shortestPackedText{defaultPackedTextLength};
+
 // A plain loop: the substrings compared are mostly a few symbols long, too short for a call.
-template <class Index, class Symbol>
-bool sameSymbols(const Symbol* a, const Symbol* b, Index length) {
+template <class Index, class Text> bool sameSymbols(Text text, Index p, Index q, Index length) {
     for (Index i = 0; i < length; ++i)
-        if (a[i] != b[i])
+        if (text[p + i] != text[q + i])
             return false;
     return true;
 }
 
 // The LMS suffixes, placed at the ends of their buckets, induce the L-type suffixes, and those
 // the S-type ones: on this thread alone, or on two as `plan` says, for a text of bytes.
-template <bool markLms, class Index, class Symbol>
-void induceFromLms(const Symbol* text, Index* suffixArray, Index n,
-                   TBuckets<Index, Symbol>& buckets, const TByteScanPlan<Index>* plan) {
-    if constexpr (std::is_same_v<Symbol, std::uint8_t>) {
+template <bool markLms, class Index, class Text>
+void induceFromLms(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets,
+                   const TByteScanPlan<Index>* plan) {
+    if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>) {
         if (plan != nullptr) {
             const Index* occurrences = buckets.occurrences();
             induceLTypesOnTwoThreads(text, suffixArray, n, occurrences, *plan);
@@ -571,8 +615,8 @@ struct TSharing {
 // Puts the LMS positions at the ends of their buckets, in any order within a bucket. Threads
 // that share the text take, within each bucket, a run of slots of their own, which needs the
 // count of each range's positions by bucket: done only for alphabets as small as bytes.
-template <class Index, class Symbol>
-void placeLmsPositions(const Symbol* text, Index* suffixArray, TBuckets<Index, Symbol>& buckets,
+template <class Index, class Text>
+void placeLmsPositions(Text text, Index* suffixArray, TBuckets<Index, Text>& buckets,
                        const TLmsPositions<Index>& lms) {
     buckets.toEnds();
     const unsigned parts = lms.parts();
@@ -601,10 +645,10 @@ void placeLmsPositions(const Symbol* text, Index* suffixArray, TBuckets<Index, S
 // Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
 // induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
 // LMS positions in that order in suffixArray[0, m) and returns m.
-template <class Index, class Symbol>
-Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n,
-                        TBuckets<Index, Symbol>& buckets, const TLmsPositions<Index>& lms,
-                        unsigned threads, const TByteScanPlan<Index>* plan) {
+template <class Index, class Text>
+Index sortLmsSubstrings(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets,
+                        const TLmsPositions<Index>& lms, unsigned threads,
+                        const TByteScanPlan<Index>* plan) {
     fillWithZeros(suffixArray, suffixArray + n, partsFor(n, threads));
     placeLmsPositions(text, suffixArray, buckets, lms);
     induceFromLms<true>(text, suffixArray, n, buckets, plan);
@@ -616,16 +660,16 @@ Index sortLmsSubstrings(const Symbol* text, Index* suffixArray, Index n,
 // Whether the LMS substrings at p and q, of the lengths given, are equal. The substring that
 // ends at the sentinel equals no other. Equal symbols over equal lengths mean equal types too:
 // both end in an S-type position.
-template <class Index, class Symbol>
-bool sameLmsSubstrings(const Symbol* text, Index n, Index p, Index pLength, Index q,
-                       Index qLength) {
+template <class Index, class Text>
+bool sameLmsSubstrings(Text text, Index n, Index p, Index pLength, Index q, Index qLength) {
     return pLength == qLength && p + pLength <= n && q + qLength <= n &&
-           sameSymbols(text + p, text + q, pLength);
+           sameSymbols(text, p, q, pLength);
 }
 
-// Ranks the sorted LMS substrings in one pass: each rank at once over its length.
-template <class Index, class Symbol>
-Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m) {
+// Ranks the sorted LMS substrings in one pass.
+template <class Index, class Text>
+Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
+                              const TLmsPositions<Index>& lms) {
     Index* slot = suffixArray + m; // position p's at slot[p / 2]
     // Ranks from 1, so that 0 still marks the slots of other positions.
     Index ranks = 0;
@@ -635,10 +679,11 @@ Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, I
         if (i + prefetchDistance < m) {
             const Index ahead = suffixArray[i + prefetchDistance];
             __builtin_prefetch(&slot[ahead / 2], 1);
-            __builtin_prefetch(&text[ahead]);
+            prefetchSymbol(text, ahead);
+            lms.prefetchAround(ahead);
         }
         const Index p = suffixArray[i];
-        const Index length = slot[p / 2];
+        const Index length = lms.substringLength(p);
         if (i == 0 || !sameLmsSubstrings(text, n, p, length, previous, previousLength))
             ++ranks;
         slot[p / 2] = ranks;
@@ -650,12 +695,12 @@ Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, I
 
 // The same on threads that share the sorted substrings by ranges, in two passes: the first
 // marks each substring that differs from the one before as ~p and counts them, the second
-// writes the ranks over the lengths, each range counting on from the ranges before.
-template <class Index, class Symbol>
-Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m,
-                              unsigned parts) {
+// writes the ranks, each range counting on from the ranges before.
+template <class Index, class Text>
+Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
+                              const TLmsPositions<Index>& lms, unsigned parts) {
     if (parts == 1)
-        return rankSortedLmsSubstrings(text, suffixArray, n, m);
+        return rankSortedLmsSubstrings(text, suffixArray, n, m, lms);
     Index* slot = suffixArray + m;
     std::vector<Index> bounds(parts + 1), before(parts + 1), differing(parts);
     for (unsigned k = 0; k <= parts; ++k) {
@@ -668,12 +713,12 @@ Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, I
         for (Index i = bounds[k]; i < bounds[k + 1]; ++i) {
             if (i + prefetchDistance < bounds[k + 1]) {
                 const Index ahead = suffixArray[i + prefetchDistance];
-                __builtin_prefetch(&slot[ahead / 2]);
-                __builtin_prefetch(&text[ahead]);
+                prefetchSymbol(text, ahead);
+                lms.prefetchAround(ahead);
             }
             const Index p = suffixArray[i];
-            if (i == 0 ||
-                !sameLmsSubstrings(text, n, p, slot[p / 2], previous, slot[previous / 2])) {
+            if (i == 0 || !sameLmsSubstrings(text, n, p, lms.substringLength(p), previous,
+                                             lms.substringLength(previous))) {
                 suffixArray[i] = ~p;
                 ++count;
             }
@@ -703,55 +748,185 @@ Index rankSortedLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, I
 // Gives each of the m sorted LMS substrings in suffixArray[0, m) its rank among the distinct
 // ones, and writes the ranks in text order into suffixArray[n - m, n): the reduced text.
 // Returns the number of distinct LMS substrings. LMS positions lie at least two apart, so
-// position p's length and then rank can stand at m + p / 2 meanwhile.
-template <class Index, class Symbol>
-Index rankLmsSubstrings(const Symbol* text, Index* suffixArray, Index n, Index m,
+// position p's rank can stand at m + p / 2 meanwhile.
+template <class Index, class Text>
+Index rankLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
                         const TLmsPositions<Index>& lms, unsigned threads) {
     fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, threads));
-    // Each LMS substring's length, from the LMS position after it (or the sentinel).
-    onThreads(lms.parts(), [&](unsigned k) {
-        Index next = lms.nextAfter(k, n);
-        lms.forEachInRange(k, [&](Index p) {
-            suffixArray[m + p / 2] = next - p + 1;
-            next = p;
-        });
-    });
-    const Index ranks = rankSortedLmsSubstrings(text, suffixArray, n, m, partsFor(m, threads));
+    const Index ranks = rankSortedLmsSubstrings(text, suffixArray, n, m, lms, partsFor(m, threads));
     gatherToTheBack(
         suffixArray + m, suffixArray + n, partsFor(n - m, threads),
         [](Index entry) { return entry != 0; }, [](Index entry) { return entry - 1; });
     return ranks;
 }
 
-template <class Index, class Symbol>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing sharing);
+template <class Index, class Text>
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing);
 
-// Sorts the LMS suffixes: by the suffix array of the reduced text, sorted recursively when two
-// LMS substrings are equal, else read off directly. Leaves the LMS positions in suffix order in
+// ---- Reduced texts of mostly distinct symbols, by prefix doubling ----
+//
+// Where most symbols of a reduced text occur once, most of its suffixes are placed by their
+// first symbol alone, and the induced scans would spend their reads, into a text and buckets
+// as large as the alphabet, on suffixes whose place is already known. Such a text is ordered by
+// its first symbols instead, and only the groups of suffixes that share them are refined, round
+// by round, by the rank of the suffix h symbols on, h = 1, 2, 4, ... (prefix doubling, as
+// Larsson and Sadakane refine only unsorted groups). A suffix's rank is the first slot of its
+// group; refining a group early in a round only makes the ranks that later groups read finer,
+// which orders them no less correctly.
+
+// A run of slots [begin, end) whose suffixes share their first h symbols.
+template <class Index> struct TGroup {
+    Index begin;
+    Index end;
+};
+
+template <class Index> class TDoublingSort {
+public:
+    // The text's symbols are below `alphabetSize`, at most n; `rank` has room for n entries.
+    TDoublingSort(const Index* text, Index n, Index alphabetSize, Index* suffixArray, Index* rank)
+        : text_(text), n_(n), alphabetSize_(alphabetSize), suffixArray_(suffixArray), rank_(rank) {}
+
+    // Sorts the suffixes into the array; or gives up, returning false, once a round leaves
+    // more than half as many suffixes in groups as the round before: the text repeats itself
+    // too much for the rounds to be few.
+    bool sort() {
+        orderByFirstSymbol();
+        Index grouped = countGrouped();
+        for (Index h = 1; !groups_.empty(); h *= 2) {
+            refineGroups(h);
+            const Index left = countGrouped();
+            if (2 * left > grouped)
+                return false;
+            grouped = left;
+        }
+        return true;
+    }
+
+private:
+    // A counting sort by the first symbol, its bucket pointers where the ranks go next; then
+    // the ranks, and the groups of more than one.
+    void orderByFirstSymbol() {
+        Index* heads = rank_;
+        std::fill_n(heads, alphabetSize_, Index{0});
+        for (Index i = 0; i < n_; ++i)
+            ++heads[text_[i]];
+        Index sum = 0;
+        for (Index c = 0; c < alphabetSize_; ++c)
+            sum += std::exchange(heads[c], sum);
+        for (Index i = 0; i < n_; ++i)
+            suffixArray_[heads[text_[i]]++] = i;
+        Index begin = 0;
+        for (Index slot = 0; slot < n_; ++slot) {
+            if (text_[suffixArray_[slot]] != text_[suffixArray_[begin]]) {
+                closeGroup(begin, slot);
+                begin = slot;
+            }
+            rank_[suffixArray_[slot]] = begin;
+        }
+        closeGroup(begin, n_);
+    }
+
+    void closeGroup(Index begin, Index end) {
+        if (end - begin > 1)
+            groups_.push_back({begin, end});
+    }
+
+    Index countGrouped() const {
+        Index grouped = 0;
+        for (const TGroup<Index>& group : groups_)
+            grouped += group.end - group.begin;
+        return grouped;
+    }
+
+    // One round: each group sorted by the rank h symbols on (a suffix that ends before has
+    // none, and comes first), and split where that rank changes.
+    void refineGroups(Index h) {
+        std::vector<TGroup<Index>> groups;
+        std::swap(groups, groups_);
+        for (const TGroup<Index>& group : groups) {
+            keyed_.clear();
+            for (Index slot = group.begin; slot < group.end; ++slot) {
+                const Index suffix = suffixArray_[slot];
+                keyed_.emplace_back(suffix + h < n_ ? rank_[suffix + h] : -1, suffix);
+            }
+            std::sort(keyed_.begin(), keyed_.end());
+            Index begin = group.begin;
+            for (std::size_t k = 0; k < keyed_.size(); ++k) {
+                const Index slot = group.begin + static_cast<Index>(k);
+                if (k > 0 && keyed_[k].first != keyed_[k - 1].first) {
+                    closeGroup(begin, slot);
+                    begin = slot;
+                }
+                suffixArray_[slot] = keyed_[k].second;
+                rank_[keyed_[k].second] = begin;
+            }
+            closeGroup(begin, group.end);
+        }
+    }
+
+    const Index* text_;
+    Index n_;
+    Index alphabetSize_;
+    Index* suffixArray_;
+    Index* rank_;
+    std::vector<TGroup<Index>> groups_;
+    std::vector<std::pair<Index, Index>> keyed_; // of one group: (rank h on, suffix)
+};
+
+// Room for `count` entries at `free`, which has `freeCount`, or of its own where they do not
+// fit.
+template <class Index> struct TRoom {
+    TLargeBuffer<Index> owned;
+    Index* at;
+
+    TRoom(Index* free, std::size_t freeCount, std::size_t count) : at(free) {
+        if (count > freeCount) {
+            owned = makeLargeBuffer<Index>(count);
+            at = owned.get();
+        }
+    }
+};
+
+// The reduced text of m symbols, below `ranks`, at suffixArray + n - m, sorted by doubling into
+// suffixArray[0, m), its ranks in the free room between the two where they fit. Returns false
+// where the doubling gave up.
+template <class Index>
+bool sortReducedByDoubling(Index* suffixArray, Index n, Index m, Index ranks) {
+    const TRoom<Index> rank(suffixArray + m, static_cast<std::size_t>(n - 2 * m),
+                            static_cast<std::size_t>(m));
+    return TDoublingSort<Index>(suffixArray + n - m, m, ranks, suffixArray, rank.at).sort();
+}
+
+// The same by induced sorting: the reduced text's buckets go in the free room when they fit,
+// else only its pointers, and its counts are taken again each time.
+template <class Index>
+void sortReducedByInducing(Index* suffixArray, Index n, Index m, Index ranks, unsigned threads) {
+    const auto size = static_cast<std::size_t>(ranks);
+    const auto free = static_cast<std::size_t>(n - 2 * m);
+    const TRoom<Index> room(suffixArray + m, free, size);
+    Index* counts = 2 * size <= free ? room.at + size : nullptr;
+    const TBuckets<Index, const Index*> buckets{suffixArray + n - m, m, counts, room.at, size};
+    if (counts != nullptr)
+        buckets.count(counts);
+    sortSuffixes(suffixArray, buckets, {threads, false});
+}
+
+// Sorts the LMS suffixes: by the suffix array of the reduced text, read off directly where its
+// symbols are all distinct, else sorted by doubling where at least half of them are, else (or
+// where the doubling gives up) by induced sorting. Leaves the LMS positions in suffix order in
 // suffixArray[0, m).
 template <class Index>
 void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
                      const TLmsPositions<Index>& lms, unsigned threads) {
     const Index* reduced = suffixArray + n - m;
     const unsigned parts = partsFor(m, threads);
-    if (ranks < m) {
-        // The reduced text's buckets go between its suffix array and itself when they fit,
-        // else only its pointers, and its counts are taken again each time.
-        const auto size = static_cast<std::size_t>(ranks);
-        const auto gap = static_cast<std::size_t>(n - 2 * m);
-        std::unique_ptr<Index[]> owned;
-        Index* room = suffixArray + m;
-        if (size > gap) {
-            owned = std::make_unique_for_overwrite<Index[]>(size);
-            room = owned.get();
-        }
-        Index* counts = 2 * size <= gap ? room + size : nullptr;
-        sortSuffixes<Index, Index>(suffixArray, {reduced, m, counts, room, size}, {threads, false});
-    } else {
+    if (ranks == m) {
         onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned) {
             for (Index i = begin; i < end; ++i)
                 suffixArray[reduced[i]] = i;
         });
+    } else if (2 * ranks < m || !sortReducedByDoubling(suffixArray, n, m, ranks)) {
+        sortReducedByInducing(suffixArray, n, m, ranks, threads);
     }
     // The reduced text's suffix array names LMS positions by their rank in text order.
     forEachNumberedLmsPosition(lms,
@@ -767,20 +942,18 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
 
 // The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
 // buckets.size, its passes shared as `sharing` says.
-template <class Index, class Symbol>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing sharing) {
-    const Symbol* text = buckets.text;
+template <class Index, class Text>
+void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing) {
+    Text text = buckets.text;
     const Index n = buckets.n;
     if (n <= 1) {
         if (n == 1)
             suffixArray[0] = 0;
         return;
     }
-    if (buckets.counts != nullptr)
-        buckets.count(buckets.counts);
     const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, sharing.threads));
     std::optional<TByteScanPlan<Index>> plan;
-    if constexpr (std::is_same_v<Symbol, std::uint8_t>)
+    if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>)
         if (sharing.twoThreadScans)
             plan = planByteScans(text, n, partsFor(n, std::min(sharing.threads, 4U)));
     const TByteScanPlan<Index>* planned = plan ? &*plan : nullptr;
@@ -795,7 +968,7 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing 
     buckets.toEnds();
     for (Index i = m - 1; i >= 0; --i) {
         if (i >= prefetchDistance)
-            __builtin_prefetch(&text[suffixArray[i - prefetchDistance]]);
+            prefetchSymbol(text, suffixArray[i - prefetchDistance]);
         const Index p = suffixArray[i];
         suffixArray[i] = 0;
         suffixArray[--buckets.pointers[bucketOf(text[p])]] = p;
@@ -803,23 +976,90 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Symbol> buckets, TSharing 
     induceFromLms<false>(text, suffixArray, n, buckets, planned);
 }
 
+// How often each byte occurs in the text, counted by `parts` threads over ranges of it.
+template <class Index>
+std::array<Index, 256> countBytes(std::span<const std::uint8_t> text, unsigned parts) {
+    std::vector<std::array<Index, 256>> counts(parts, std::array<Index, 256>{});
+    onRanges(std::size_t{0}, text.size(), parts,
+             [&](std::size_t begin, std::size_t end, unsigned k) {
+                 for (std::size_t i = begin; i < end; ++i)
+                     ++counts[k][text[i]];
+             });
+    for (unsigned k = 1; k < parts; ++k)
+        for (std::size_t c = 0; c < 256; ++c)
+            counts[0][c] += counts[k][c];
+    return counts[0];
+}
+
+// The text's codes, as TPackedCodes reads them, packed by `parts` threads over ranges of words.
+template <unsigned bits>
+TLargeBuffer<std::uint64_t> packCodes(std::span<const std::uint8_t> text,
+                                      const std::array<std::uint8_t, 256>& codeOf, unsigned parts) {
+    constexpr std::size_t perWord = TPackedCodes<bits>::perWord;
+    const std::size_t wordCount = (text.size() + perWord - 1) / perWord;
+    TLargeBuffer<std::uint64_t> words = makeLargeBuffer<std::uint64_t>(wordCount);
+    onRanges(std::size_t{0}, wordCount, parts, [&](std::size_t begin, std::size_t end, unsigned) {
+        for (std::size_t w = begin; w < end; ++w) {
+            const std::size_t first = w * perWord;
+            const std::size_t last = std::min(text.size(), first + perWord);
+            std::uint64_t word = 0;
+            for (std::size_t i = first; i < last; ++i)
+                word |= std::uint64_t{codeOf[text[i]]} << ((i - first) * bits);
+            words[w] = word;
+        }
+    });
+    return words;
+}
+
+// Sorts a text of at most 2^bits distinct bytes, which occur as `occurrences` says, as its
+// packed codes.
+template <unsigned bits, class Index>
+void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>& occurrences,
+                Index* suffixArray, TSharing sharing) {
+    std::array<std::uint8_t, 256> codeOf{};
+    // 256 buckets, as for bytes, since the scans on two threads count in tables of 256.
+    std::array<Index, 2 * 256> room{};
+    std::size_t codes = 0;
+    for (std::size_t c = 0; c < 256; ++c)
+        if (occurrences[c] != 0) {
+            codeOf[c] = static_cast<std::uint8_t>(codes);
+            room[codes++] = occurrences[c];
+        }
+    const auto n = static_cast<Index>(text.size());
+    const TLargeBuffer<std::uint64_t> words =
+        packCodes<bits>(text, codeOf, partsFor(n, sharing.threads));
+    sortSuffixes<Index, TPackedCodes<bits>>(
+        suffixArray, {TPackedCodes<bits>{words.get()}, n, room.data(), room.data() + 256, 256},
+        sharing);
+}
+
 template <class Index>
 void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
+    const auto n = static_cast<Index>(text.size());
+    const TSharing sharing{threads, threads > 1 && text.size() >= twoThreadScanLength()};
     std::array<Index, 2 * 256> room;
-    sortSuffixes<Index, std::uint8_t>(
-        suffixArray,
-        {text.data(), static_cast<Index>(text.size()), room.data(), room.data() + 256, 256},
-        {threads, threads > 1 && text.size() >= twoThreadScanLength()});
+    const std::array<Index, 256> occurrences = countBytes<Index>(text, partsFor(n, threads));
+    if (text.size() >= packedTextLength()) {
+        const auto distinct = std::count_if(occurrences.begin(), occurrences.end(),
+                                            [](Index count) { return count != 0; });
+        if (distinct <= 4)
+            return sortPacked<2>(text, occurrences, suffixArray, sharing);
+        if (distinct <= 16)
+            return sortPacked<4>(text, occurrences, suffixArray, sharing);
+    }
+    std::copy(occurrences.begin(), occurrences.end(), room.begin());
+    sortSuffixes<Index, const std::uint8_t*>(
+        suffixArray, {text.data(), n, room.data(), room.data() + 256, 256}, sharing);
 }
 
 template <class Index>
 void sortWide(std::span<const std::uint32_t> text, std::uint32_t alphabetSize, Index* suffixArray) {
     const std::size_t size = alphabetSize;
     const auto room = std::make_unique_for_overwrite<Index[]>(2 * size);
-    sortSuffixes<Index, std::uint32_t>(
-        suffixArray,
-        {text.data(), static_cast<Index>(text.size()), room.get(), room.get() + size, size},
-        {1, false});
+    const TBuckets<Index, const std::uint32_t*> buckets{
+        text.data(), static_cast<Index>(text.size()), room.get(), room.get() + size, size};
+    buckets.count(buckets.counts);
+    sortSuffixes(suffixArray, buckets, {1, false});
 }
 
 } // namespace
@@ -850,6 +1090,14 @@ std::size_t sharedPassLength() noexcept {
 
 void setSharedPassLength(std::size_t symbols) noexcept {
     shortestSharedPass.set(symbols);
+}
+
+std::size_t packedTextLength() noexcept {
+    return shortestPackedText.get();
+}
+
+void setPackedTextLength(std::size_t bytes) noexcept {
+    shortestPackedText.set(bytes);
 }
 
 std::size_t twoThreadScanLength() noexcept {

@@ -3,8 +3,11 @@
 // Suffix arrays built by induced sorting: the leftmost-S suffixes (those that start a run of
 // smaller-than-next symbols right after a larger one) are sorted first, by their substrings up
 // to the next such suffix, then by a recursive sort of the text of their substrings' ranks;
-// all other suffixes are then induced from them in two scans over the array. Linear time, and
-// no memory beyond the array itself but for the bucket pointers of each level's alphabet.
+// all other suffixes are then induced from them in two scans over the array. Linear time. Memory
+// besides the array: the bucket pointers of each level's alphabet, a bit per position of each
+// level, and, for a text of at most 16 distinct bytes from packedTextLength(), its codes in 2
+// or 4 bits each; a reduced text of mostly distinct symbols is sorted by prefix doubling over
+// ranks that go in the array's free room where they fit.
 
 #include <atomic>
 #include <cstddef>
@@ -48,6 +51,11 @@ void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alph
 // short texts.
 [[nodiscard]] std::size_t sharedPassLength() noexcept;
 void setSharedPassLength(std::size_t symbols) noexcept;
+
+// The length from which a text of at most 16 distinct bytes is sorted as their codes, packed in
+// 2 or 4 bits each. Tests move it, to sort texts as they are.
+[[nodiscard]] std::size_t packedTextLength() noexcept;
+void setPackedTextLength(std::size_t bytes) noexcept;
 
 // The length from which a text of bytes has its induced scans on two threads, where threads are
 // offered. Tests lower it, to scan short texts so.

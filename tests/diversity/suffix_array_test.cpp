@@ -156,6 +156,12 @@ Bytes randomText(std::size_t length, std::string_view letters, unsigned seed,
     return text;
 }
 
+std::string allBytes() {
+    std::string bytes(256, '\0');
+    std::iota(bytes.begin(), bytes.end(), '\0');
+    return bytes;
+}
+
 // A text made when its case runs, so that a filter over the cases builds only theirs.
 struct TText {
     const char* why;
@@ -177,6 +183,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TText{"a decreasing period", [] { return periodic("dcba", 100'000); }},
                     TText{"Fibonacci word", [] { return fibonacciWord(200'000); }},
                     TText{"Fibonacci word, short", [] { return fibonacciWord(987); }},
+                    // Reduced texts of mostly distinct symbols, then a repetitive one.
+                    TText{"random bytes, then a short period",
+                          [] {
+                              Bytes text = randomText(30'000, allBytes(), 5);
+                              const Bytes tail = periodic("abcab", 15'000);
+                              text.insert(text.end(), tail.begin(), tail.end());
+                              return text;
+                          }},
+                    TText{"random bytes", [] { return randomText(60'000, allBytes(), 5); }},
                     TText{"runs of growing length",
                           [] {
                               Bytes text;
@@ -271,6 +286,41 @@ INSTANTIATE_TEST_SUITE_P(SuffixArrayInduced, PassesSharedByRanges,
                          testing::Combine(testing::ValuesIn(textKinds),
                                           testing::Values(std::size_t{1}, std::size_t{50})),
                          kindAndShortest);
+
+// Texts of at most 16 distinct bytes, sorted as their codes packed in 2 or 4 bits, on one
+// thread and with every pass shared and the scans on two threads: lengths around the words of
+// 32 and 16 codes, and byte values spread over the range, so that codes and bytes differ.
+using PackedTextLength = reference::ScopedSetting<&diversity::detail::packedTextLength,
+                                                  &diversity::detail::setPackedTextLength>;
+
+struct TAlphabet {
+    const char* why;
+    std::string letters;
+};
+
+class PackedCodes : public testing::TestWithParam<TAlphabet> {};
+
+TEST_P(PackedCodes, SortLikeTheLibrary) {
+    const PackedTextLength packed(0);
+    const TwoThreadScanLength twoThreadScans(0);
+    const SharedPassLength sharing(8);
+    const std::string& letters = GetParam().letters;
+    for (const std::size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 64, 65, 1000, 20'000}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        expectSortedOnThreads(randomText(length, letters, 41), {1, 2}, 2);
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SuffixArrayInduced, PackedCodes,
+    testing::Values(TAlphabet{"two letters, 2 bits", "az"}, TAlphabet{"DNA, 2 bits", "ACGT"},
+                    TAlphabet{"DNA and a separator, 4 bits", std::string("ACGT\xff", 5)},
+                    TAlphabet{"sixteen bytes, 4 bits",
+                              std::string("\x00\x01\x10 0AZaz\x7f\x80\x90\xa0\xc0\xfe\xff", 16)},
+                    TAlphabet{"seventeen letters, as bytes", "abcdefghijklmnopq"}),
+    support::NamedByWhy());
 
 // Suffix order by direct comparison of the symbols.
 template <class Index>

@@ -31,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     diversity::detail::setSharedPassLength(1);
     diversity::detail::setTwoThreadScanLength(0);
     const std::int64_t inducedShared = diversity::detail::countWithSuffixArray(text, separator, 3);
+    // And a text of at most 16 distinct bytes as their packed codes, on one thread and on three.
+    const std::size_t packedFrom = diversity::detail::packedTextLength();
+    diversity::detail::setPackedTextLength(0);
+    const std::int64_t packed = diversity::detail::countWithSuffixArray(text, separator);
+    const std::int64_t packedShared = diversity::detail::countWithSuffixArray(text, separator, 3);
+    diversity::detail::setPackedTextLength(packedFrom);
     diversity::detail::setSharedPassLength(sharedFrom);
     diversity::detail::setTwoThreadScanLength(twoThreadScansFrom);
     diversity::detail::setInducedSortThreshold(SIZE_MAX);
@@ -47,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"the induced 64-bit suffix array", induced64},
         {"the induced suffix array on two threads", inducedOnThreads},
         {"the induced suffix array with every pass shared", inducedShared},
+        {"the induced suffix array of packed codes", packed},
+        {"the induced suffix array of packed codes, every pass shared", packedShared},
         {"the library's suffix array", library},
         {"the library's 64-bit suffix array", library64},
     };
