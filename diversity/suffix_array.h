@@ -57,6 +57,11 @@ void setSharedPassLength(std::size_t symbols) noexcept;
 [[nodiscard]] std::size_t packedTextLength() noexcept;
 void setPackedTextLength(std::size_t bytes) noexcept;
 
+// The most distinct symbols of a reduced text that is sorted as 16-bit symbols. Tests lower it,
+// to sort reduced texts in full-width entries.
+[[nodiscard]] std::size_t narrowReducedAlphabetSize() noexcept;
+void setNarrowReducedAlphabetSize(std::size_t symbols) noexcept;
+
 // The length from which a text of bytes has its induced scans on two threads, where threads are
 // offered. Tests lower it, to scan short texts so.
 [[nodiscard]] std::size_t twoThreadScanLength() noexcept;

@@ -276,6 +276,29 @@ TEST_P(PassesSharedByRanges, SortTheSameAsOneThread) {
     }
 }
 
+// Reduced texts are sorted as 16-bit symbols where they fit; here in full-width entries, on
+// one thread and with every pass shared.
+using NarrowReducedAlphabet =
+    reference::ScopedSetting<&diversity::detail::narrowReducedAlphabetSize,
+                             &diversity::detail::setNarrowReducedAlphabetSize>;
+
+class ReducedTextsInFullWidth : public testing::TestWithParam<TTextKind> {};
+
+TEST_P(ReducedTextsInFullWidth, SortLikeTheLibrary) {
+    const NarrowReducedAlphabet fullWidth(0);
+    const SharedPassLength sharing(8);
+    std::mt19937 random(29);
+    for (const std::size_t length : {2, 100, 4097, 30'000}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        expectSortedOnThreads(GetParam().text(length, random), {1, 3}, 3);
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SuffixArrayInduced, ReducedTextsInFullWidth, testing::ValuesIn(textKinds),
+                         support::NamedByWhy());
+
 // Names a case by its kind of text and its shortest shared length ("DNA_ranges_from_50").
 std::string kindAndShortest(const testing::TestParamInfo<PassesSharedByRanges::ParamType>& info) {
     const auto& [kind, shortest] = info.param;
