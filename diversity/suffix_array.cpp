@@ -123,11 +123,10 @@ template <class Index, class Text> bool isSType(Text text, Index n, Index i) {
 // Starting a thread takes some tens of microseconds, about what half a pass over this many
 // entries takes.
 constexpr std::size_t defaultSharedPassLength = std::size_t{1} << 16;
-TLengthSetting shortestSharedPass{defaultSharedPassLength};
 
 // How many threads, of at most `threads`, share a pass over n entries.
 template <class Index> unsigned partsFor(Index n, unsigned threads) {
-    const std::size_t shortest = std::max<std::size_t>(1, shortestSharedPass.get());
+    const std::size_t shortest = std::max<std::size_t>(1, sharedPassLength.get());
     const std::size_t parts = static_cast<std::size_t>(n) / shortest;
     return static_cast<unsigned>(std::clamp<std::size_t>(parts, 1, std::max(1U, threads)));
 }
@@ -570,13 +569,11 @@ void induceSTypesOnTwoThreads(Text text, Index* suffixArray, const Index* occurr
 // handing over of freshly written entries costs more than it saves); level to 2 percent faster
 // at 64 MiB.
 constexpr std::size_t defaultTwoThreadScanLength = std::size_t{64} << 20;
-TLengthSetting shortestTwoThreadScan{defaultTwoThreadScanLength};
 
 // Texts of bytes shorter than this are sorted as they are, whatever their alphabet: they stay
 // in cache unpacked. Measured on random DNA (the sort alone, best of three): packed, 8 percent
 // slower at 1 MiB, 3 at 4 MiB, and 4 percent faster at 8 MiB, 15 at 16 MiB, 3 to 5 at 64 MiB.
 constexpr std::size_t defaultPackedTextLength = std::size_t{8} << 20;
-TLengthSetting shortestPackedText{defaultPackedTextLength};
 
 // A plain loop: the substrings compared are mostly a few symbols long, too short for a call.
 template <class Index, class Text> bool sameSymbols(Text text, Index p, Index q, Index length) {
@@ -902,7 +899,6 @@ bool sortReducedByDoubling(Index* suffixArray, Index n, Index m, Index ranks) {
 // DNA, whose first reduced text has 17,000 distinct symbols: the sort 5 percent faster at
 // 8 MiB, 2 at 64 MiB, 6 at 64 MiB on two threads.
 constexpr std::size_t narrowSymbols = std::size_t{1} << 16;
-TLengthSetting narrowReducedAlphabet{narrowSymbols};
 
 // The m symbols at `symbols`, each below 2^16, rewritten in place as 16-bit ones. Going up, each
 // is written over the bytes of entries already read; written as bytes, they begin the 16-bit
@@ -932,7 +928,7 @@ void sortReducedByInducing(Index* suffixArray, Index n, Index m, Index ranks, un
             buckets.count(counts);
         sortSuffixes(suffixArray, buckets, {threads, false});
     };
-    if (size <= narrowReducedAlphabet.get())
+    if (size <= narrowReducedAlphabetSize.get())
         sortAs(narrowInPlace(reduced, m));
     else
         sortAs(static_cast<const Index*>(reduced));
@@ -1063,10 +1059,10 @@ void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>
 template <class Index>
 void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
     const auto n = static_cast<Index>(text.size());
-    const TSharing sharing{threads, threads > 1 && text.size() >= twoThreadScanLength()};
+    const TSharing sharing{threads, threads > 1 && text.size() >= twoThreadScanLength.get()};
     std::array<Index, 2 * 256> room;
     const std::array<Index, 256> occurrences = countBytes<Index>(text, partsFor(n, threads));
-    if (text.size() >= packedTextLength()) {
+    if (text.size() >= packedTextLength.get()) {
         const auto distinct = std::count_if(occurrences.begin(), occurrences.end(),
                                             [](Index count) { return count != 0; });
         if (distinct <= 4)
@@ -1111,36 +1107,9 @@ void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alph
     sortWide(text, alphabetSize, suffixArray.data());
 }
 
-std::size_t sharedPassLength() noexcept {
-    return shortestSharedPass.get();
-}
-
-void setSharedPassLength(std::size_t symbols) noexcept {
-    shortestSharedPass.set(symbols);
-}
-
-std::size_t packedTextLength() noexcept {
-    return shortestPackedText.get();
-}
-
-void setPackedTextLength(std::size_t bytes) noexcept {
-    shortestPackedText.set(bytes);
-}
-
-std::size_t narrowReducedAlphabetSize() noexcept {
-    return narrowReducedAlphabet.get();
-}
-
-void setNarrowReducedAlphabetSize(std::size_t symbols) noexcept {
-    narrowReducedAlphabet.set(symbols);
-}
-
-std::size_t twoThreadScanLength() noexcept {
-    return shortestTwoThreadScan.get();
-}
-
-void setTwoThreadScanLength(std::size_t bytes) noexcept {
-    shortestTwoThreadScan.set(bytes);
-}
+TLengthSetting sharedPassLength{defaultSharedPassLength};
+TLengthSetting packedTextLength{defaultPackedTextLength};
+TLengthSetting narrowReducedAlphabetSize{narrowSymbols};
+TLengthSetting twoThreadScanLength{defaultTwoThreadScanLength};
 
 } // namespace diversity::detail

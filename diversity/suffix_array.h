@@ -5,7 +5,7 @@
 // to the next such suffix, then by a recursive sort of the text of their substrings' ranks;
 // all other suffixes are then induced from them in two scans over the array. Linear time. Memory
 // besides the array: the bucket pointers of each level's alphabet, a bit per position of each
-// level, and, for a text of at most 16 distinct bytes from packedTextLength(), its codes in 2
+// level, and, for a text of at most 16 distinct bytes from packedTextLength, its codes in 2
 // or 4 bits each; a reduced text of mostly distinct symbols is sorted by prefix doubling over
 // ranks that go in the array's free room where they fit.
 
@@ -34,8 +34,8 @@ private:
 // the text has symbols) in the suffixes' lexicographic order, a suffix before every longer one
 // that it starts. The text may hold at most INT32_MAX (for 32-bit entries) or INT64_MAX symbols;
 // every wide symbol must be below `alphabetSize`. Throws std::bad_alloc when the memory runs out.
-// With `threads` above 1, a text of bytes of twoThreadScanLength() bytes or more has its induced
-// scans at the first level on two threads, and each level of its sort from sharedPassLength()
+// With `threads` above 1, a text of bytes of twoThreadScanLength bytes or more has its induced
+// scans at the first level on two threads, and each level of its sort from sharedPassLength
 // symbols on shares its other passes over the threads, by ranges of the array or of the text.
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
                          unsigned threads = 1);
@@ -46,25 +46,18 @@ void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alph
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
                          std::span<std::int64_t> suffixArray);
 
-// The length from which a level shares its passes over threads: starting a thread costs about
-// as much as a pass over that many entries saves. Tests lower it, to share the passes of
-// short texts.
-[[nodiscard]] std::size_t sharedPassLength() noexcept;
-void setSharedPassLength(std::size_t symbols) noexcept;
-
-// The length from which a text of at most 16 distinct bytes is sorted as their codes, packed in
-// 2 or 4 bits each. Tests move it, to sort texts as they are.
-[[nodiscard]] std::size_t packedTextLength() noexcept;
-void setPackedTextLength(std::size_t bytes) noexcept;
-
-// The most distinct symbols of a reduced text that is sorted as 16-bit symbols. Tests lower it,
-// to sort reduced texts in full-width entries.
-[[nodiscard]] std::size_t narrowReducedAlphabetSize() noexcept;
-void setNarrowReducedAlphabetSize(std::size_t symbols) noexcept;
-
-// The length from which a text of bytes has its induced scans on two threads, where threads are
-// offered. Tests lower it, to scan short texts so.
-[[nodiscard]] std::size_t twoThreadScanLength() noexcept;
-void setTwoThreadScanLength(std::size_t bytes) noexcept;
+// The lengths from which the sort takes other paths, set to measured values; tests move them.
+//
+// From how many symbols a level shares its passes over threads: starting a thread costs about
+// as much as a pass over that many entries saves.
+extern TLengthSetting sharedPassLength;
+// From how many bytes a text of at most 16 distinct bytes is sorted as their codes, packed in 2
+// or 4 bits each.
+extern TLengthSetting packedTextLength;
+// The most distinct symbols of a reduced text that is sorted as 16-bit symbols.
+extern TLengthSetting narrowReducedAlphabetSize;
+// From how many bytes a text of bytes has its induced scans on two threads, where threads are
+// offered.
+extern TLengthSetting twoThreadScanLength;
 
 } // namespace diversity::detail

@@ -225,10 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Move the lengths from which a level shares its passes over threads and a text of bytes has
 // its scans on two threads, for one test.
-using SharedPassLength = reference::ScopedSetting<&diversity::detail::sharedPassLength,
-                                                  &diversity::detail::setSharedPassLength>;
-using TwoThreadScanLength = reference::ScopedSetting<&diversity::detail::twoThreadScanLength,
-                                                     &diversity::detail::setTwoThreadScanLength>;
+using SharedPassLength = reference::ScopedLength<diversity::detail::sharedPassLength>;
+using TwoThreadScanLength = reference::ScopedLength<diversity::detail::twoThreadScanLength>;
 
 // A kind of text, made at any length from a generator it may draw on.
 struct TTextKind {
@@ -278,9 +276,7 @@ TEST_P(PassesSharedByRanges, SortTheSameAsOneThread) {
 
 // Reduced texts are sorted as 16-bit symbols where they fit; here in full-width entries, on
 // one thread and with every pass shared.
-using NarrowReducedAlphabet =
-    reference::ScopedSetting<&diversity::detail::narrowReducedAlphabetSize,
-                             &diversity::detail::setNarrowReducedAlphabetSize>;
+using NarrowReducedAlphabet = reference::ScopedLength<diversity::detail::narrowReducedAlphabetSize>;
 
 class ReducedTextsInFullWidth : public testing::TestWithParam<TTextKind> {};
 
@@ -313,8 +309,7 @@ INSTANTIATE_TEST_SUITE_P(SuffixArrayInduced, PassesSharedByRanges,
 // Texts of at most 16 distinct bytes, sorted as their codes packed in 2 or 4 bits, on one
 // thread and with every pass shared and the scans on two threads: lengths around the words of
 // 32 and 16 codes, and byte values spread over the range, so that codes and bytes differ.
-using PackedTextLength = reference::ScopedSetting<&diversity::detail::packedTextLength,
-                                                  &diversity::detail::setPackedTextLength>;
+using PackedTextLength = reference::ScopedLength<diversity::detail::packedTextLength>;
 
 struct TAlphabet {
     const char* why;

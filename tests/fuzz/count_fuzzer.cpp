@@ -26,19 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t inducedOnThreads =
         diversity::detail::countWithSuffixArray(text, separator, 2);
     // And with every pass shared by threads, in ranges of a few entries, the scans on two.
-    const std::size_t sharedFrom = diversity::detail::sharedPassLength();
-    const std::size_t twoThreadScansFrom = diversity::detail::twoThreadScanLength();
-    diversity::detail::setSharedPassLength(1);
-    diversity::detail::setTwoThreadScanLength(0);
+    const std::size_t sharedFrom = diversity::detail::sharedPassLength.get();
+    const std::size_t twoThreadScansFrom = diversity::detail::twoThreadScanLength.get();
+    diversity::detail::sharedPassLength.set(1);
+    diversity::detail::twoThreadScanLength.set(0);
     const std::int64_t inducedShared = diversity::detail::countWithSuffixArray(text, separator, 3);
     // And a text of at most 16 distinct bytes as their packed codes, on one thread and on three.
-    const std::size_t packedFrom = diversity::detail::packedTextLength();
-    diversity::detail::setPackedTextLength(0);
+    const std::size_t packedFrom = diversity::detail::packedTextLength.get();
+    diversity::detail::packedTextLength.set(0);
     const std::int64_t packed = diversity::detail::countWithSuffixArray(text, separator);
     const std::int64_t packedShared = diversity::detail::countWithSuffixArray(text, separator, 3);
-    diversity::detail::setPackedTextLength(packedFrom);
-    diversity::detail::setSharedPassLength(sharedFrom);
-    diversity::detail::setTwoThreadScanLength(twoThreadScansFrom);
+    diversity::detail::packedTextLength.set(packedFrom);
+    diversity::detail::sharedPassLength.set(sharedFrom);
+    diversity::detail::twoThreadScanLength.set(twoThreadScansFrom);
     diversity::detail::setInducedSortThreshold(SIZE_MAX);
     const std::int64_t library = diversity::detail::countWithSuffixArray(text, separator);
     const std::int64_t library64 = diversity::detail::countWithSuffixArray64(text, separator);

@@ -19,4 +19,16 @@ private:
     std::size_t saved_;
 };
 
+// The same for a setting object that has get() and set().
+template <auto& setting> class ScopedLength {
+public:
+    explicit ScopedLength(std::size_t value) : saved_(setting.get()) { setting.set(value); }
+    ~ScopedLength() { setting.set(saved_); }
+    ScopedLength(const ScopedLength&) = delete;
+    ScopedLength& operator=(const ScopedLength&) = delete;
+
+private:
+    std::size_t saved_;
+};
+
 } // namespace reference
