@@ -654,6 +654,181 @@ Index sortLmsSubstrings(Text text, Index* suffixArray, Index n, TBuckets<Index, 
         [](Index entry) { return ~entry; });
 }
 
+// ---- Naming the LMS substrings while the scans sort them ----
+//
+// The scans that sort the LMS substrings order every suffix by its prefix up to the next LMS
+// position (its LMS prefix), and the suffixes of equal LMS prefixes stand together in a group.
+// A suffix induced from another has the LMS prefix of that one with one symbol before it: two
+// suffixes induced into one bucket, one after the other, are in one group exactly when the
+// suffixes that induced them were. So each scan counts the groups it passes, and each entry it
+// writes carries a flag where it starts a group of its bucket: where the group that induced it
+// is not the one that induced the entry before it there. The LMS substrings are then named by
+// counting flags, where ranking them otherwise compares each with the one before it in the text,
+// at places scattered over it.
+//
+// The flag is the second-highest bit of an entry, so positions must stay below it. An entry's
+// flag says that it is in another group than the entry below it; an LMS suffix's, once the
+// S-type scan has passed it, that its substring differs from the next LMS suffix's above it.
+
+template <class Index> constexpr Index groupFlag = Index{1} << (sizeof(Index) * 8 - 2);
+
+template <class Index> Index withoutFlag(Index entry) {
+    return entry & ~groupFlag<Index>;
+}
+
+template <class Index> Index flagIf(bool differs) {
+    return differs ? groupFlag<Index> : Index{0};
+}
+
+// 1 where an entry of at least 0 carries the flag, else 0.
+template <class Index> Index flagOf(Index entry) {
+    return entry >> (sizeof(Index) * 8 - 2);
+}
+
+// The group each bucket was last induced from, -1 for none.
+template <class Index> std::array<Index, 256> noGroups() {
+    std::array<Index, 256> groups;
+    groups.fill(-1);
+    return groups;
+}
+
+// Flags the lowest LMS position in each bucket, as placed at the bucket's end: the LMS
+// positions of one bucket start the L-type scan as one group, their first symbol.
+template <class Index, class Text>
+void flagLowestLmsPositions(Index* suffixArray, TBuckets<Index, Text>& buckets) {
+    std::array<Index, 256> lowest;
+    std::copy_n(buckets.pointers, 256, lowest.begin());
+    buckets.toEnds();
+    for (std::size_t c = 0; c < 256; ++c)
+        if (lowest[c] < buckets.pointers[c])
+            suffixArray[lowest[c]] |= groupFlag<Index>;
+}
+
+// induceLTypes, flagging each entry that starts a group. The suffix that the sentinel induces
+// is a group of its own.
+template <class Index, class Text>
+void induceLTypesNaming(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets) {
+    Index* heads = buckets.pointers;
+    std::array<Index, 256> inducedFrom = noGroups<Index>();
+    Index group = 0; // of the entry scanned, counted from 1
+    inducedFrom[text[n - 1]] = group;
+    suffixArray[heads[text[n - 1]]++] = (n - 1) | groupFlag<Index>;
+    for (Index i = 0; i < n; ++i) {
+        if (i + prefetchDistance < n)
+            prefetchSymbolBefore(text, withoutFlag(suffixArray[i + prefetchDistance]));
+        const Index entry = suffixArray[i];
+        group += flagOf(entry);
+        const Index j = withoutFlag(entry);
+        if (j <= 0)
+            continue;
+        const std::uint8_t before = text[j - 1];
+        if (before >= text[j]) {
+            const bool differs = std::exchange(inducedFrom[before], group) != group;
+            suffixArray[heads[before]++] = (j - 1) | flagIf<Index>(differs);
+        }
+    }
+}
+
+// induceSTypes<true>, flagging each entry that starts a group, and each LMS suffix, once passed,
+// where it differs from the one above it. The scan writes downwards, so an entry is written
+// flagged, as the lowest of its group so far, and loses the flag where the next one written into
+// its bucket comes from the same group. Whether the entry scanned starts a group is so known
+// from the flag of the one above, whatever the types of the two.
+template <class Index, class Text>
+void induceSTypesNaming(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets) {
+    constexpr Index flag = groupFlag<Index>;
+    Index* ends = buckets.pointers;
+    std::array<Index, 256> inducedFrom = noGroups<Index>();
+    Index group = 0;
+    Index lastLmsGroup = -1;
+    bool aboveStartsGroup = true; // the flag of the entry above the one scanned
+    for (Index i = n - 1; i >= 0; --i) {
+        // LMS entries, below 0, induce nothing: none of their symbols is fetched.
+        if (i >= prefetchDistance)
+            prefetchSymbolBefore(text, withoutFlag(suffixArray[i - prefetchDistance]));
+        const Index entry = suffixArray[i];
+        group += aboveStartsGroup ? 1 : 0;
+        if (entry < 0) { // an LMS suffix, placed in this scan: induces nothing
+            const Index marked = ~entry;
+            aboveStartsGroup = (marked & flag) != 0;
+            suffixArray[i] = ~(withoutFlag(marked) | flagIf<Index>(group != lastLmsGroup));
+            lastLmsGroup = group;
+            continue;
+        }
+        const Index j = withoutFlag(entry);
+        aboveStartsGroup = entry != j;
+        if (j > 0) {
+            const std::uint8_t before = text[j - 1];
+            const std::uint8_t first = text[j];
+            if (before < first || (before == first && i >= ends[first])) {
+                const Index p = j - 1;
+                Index& end = ends[before];
+                // The entry written before into this bucket loses its flag, without a branch:
+                // toggled, which takes it off an LMS entry's ~ too; a bucket's first entry has
+                // none before it and toggles nothing, at the last slot where its bucket ends the
+                // array. That entry is never the one scanned, as no suffix is in the group of
+                // the one that induced it.
+                const bool same = std::exchange(inducedFrom[before], group) == group;
+                suffixArray[std::min(end, n - 1)] ^= same ? flag : 0;
+                const Index written = p | flag;
+                suffixArray[--end] = p > 0 && text[p - 1] > before ? ~written : written;
+            }
+        }
+    }
+}
+
+// Whether the scans of a level name its LMS substrings: for texts of bytes, whose buckets'
+// groups fit beside their pointers in the nearest cache, with positions below the flag, scanned
+// on one thread.
+template <class Index, class Text>
+bool namesWhileSorting(Index n, const TByteScanPlan<Index>* plan) {
+    return std::is_same_v<SymbolOf<Text>, std::uint8_t> && n < groupFlag<Index> && plan == nullptr;
+}
+
+// sortLmsSubstrings, naming them: leaves each LMS position p in suffixArray[0, m) as p with
+// the flag where its substring differs from the next one's.
+template <class Index, class Text>
+Index sortAndFlagLmsSubstrings(Text text, Index* suffixArray, Index n,
+                               TBuckets<Index, Text>& buckets, const TLmsPositions<Index>& lms,
+                               unsigned threads) {
+    fillWithZeros(suffixArray, suffixArray + n, partsFor(n, threads));
+    placeLmsPositions(text, suffixArray, buckets, lms);
+    flagLowestLmsPositions(suffixArray, buckets);
+    buckets.toHeads();
+    induceLTypesNaming(text, suffixArray, n, buckets);
+    buckets.toEnds();
+    induceSTypesNaming(text, suffixArray, n, buckets);
+    return gatherToTheFront(
+        suffixArray, suffixArray + n, partsFor(n, threads), [](Index entry) { return entry < 0; },
+        [](Index entry) { return ~entry; });
+}
+
+// Ranks the flagged LMS substrings, on threads that share them by ranges, each counting on
+// from the flags of the ranges before; takes the flags off.
+template <class Index> Index rankFlaggedLmsSubstrings(Index* suffixArray, Index m, unsigned parts) {
+    Index* slot = suffixArray + m;
+    std::vector<Index> differing(parts, 0);
+    onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned k) {
+        for (Index i = begin; i < end; ++i)
+            differing[k] += flagOf(suffixArray[i]);
+    });
+    onRanges(Index{0}, m, parts, [&](Index begin, Index end, unsigned k) {
+        // Ranks from 1, so that 0 still marks the slots of other positions.
+        Index ranks = 1 + std::accumulate(differing.begin(), differing.begin() + k, Index{0});
+        for (Index i = begin; i < end; ++i) {
+            if (i + prefetchDistance < end)
+                __builtin_prefetch(&slot[withoutFlag(suffixArray[i + prefetchDistance]) / 2], 1);
+            const Index entry = suffixArray[i];
+            const Index p = withoutFlag(entry);
+            suffixArray[i] = p;
+            slot[p / 2] = ranks;
+            ranks += flagOf(entry);
+        }
+    });
+    // The last LMS substring differs from the none above it.
+    return std::accumulate(differing.begin(), differing.end(), Index{0});
+}
+
 // Whether the LMS substrings at p and q, of the lengths given, are equal. The substring that
 // ends at the sentinel equals no other. Equal symbols over equal lengths mean equal types too:
 // both end in an S-type position.
@@ -745,12 +920,15 @@ Index rankSortedLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
 // Gives each of the m sorted LMS substrings in suffixArray[0, m) its rank among the distinct
 // ones, and writes the ranks in text order into suffixArray[n - m, n): the reduced text.
 // Returns the number of distinct LMS substrings. LMS positions lie at least two apart, so
-// position p's rank can stand at m + p / 2 meanwhile.
+// position p's rank can stand at m + p / 2 meanwhile. With `flagged`, they are ranked as their
+// flags say.
 template <class Index, class Text>
 Index rankLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
-                        const TLmsPositions<Index>& lms, unsigned threads) {
+                        const TLmsPositions<Index>& lms, unsigned threads, bool flagged) {
     fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, threads));
-    const Index ranks = rankSortedLmsSubstrings(text, suffixArray, n, m, lms, partsFor(m, threads));
+    const Index ranks =
+        flagged ? rankFlaggedLmsSubstrings(suffixArray, m, partsFor(m, threads))
+                : rankSortedLmsSubstrings(text, suffixArray, n, m, lms, partsFor(m, threads));
     gatherToTheBack(
         suffixArray + m, suffixArray + n, partsFor(n - m, threads),
         [](Index entry) { return entry != 0; }, [](Index entry) { return entry - 1; });
@@ -980,11 +1158,14 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sh
         if (sharing.twoThreadScans)
             plan = planByteScans(text, n, partsFor(n, std::min(sharing.threads, 4U)));
     const TByteScanPlan<Index>* planned = plan ? &*plan : nullptr;
-    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads, planned);
+    const bool named = namesWhileSorting<Index, Text>(n, planned);
+    const Index m =
+        named ? sortAndFlagLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads)
+              : sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads, planned);
     if (m > 0)
         sortLmsSuffixes(suffixArray, n, m,
-                        rankLmsSubstrings(text, suffixArray, n, m, lms, sharing.threads), lms,
-                        sharing.threads);
+                        rankLmsSubstrings(text, suffixArray, n, m, lms, sharing.threads, named),
+                        lms, sharing.threads);
     // The sorted LMS suffixes to the ends of their buckets, the largest first, each to a place
     // at or after its own; then every other suffix induced from them.
     fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, sharing.threads));
