@@ -938,16 +938,16 @@ Index rankLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
 template <class Index, class Text>
 void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing);
 
-// ---- Reduced texts of mostly distinct symbols, by prefix doubling ----
+// ---- Reduced texts of many distinct symbols, by prefix doubling ----
 //
-// Where most symbols of a reduced text occur once, most of its suffixes are placed by their
-// first symbol alone, and the induced scans would spend their reads, into a text and buckets
-// as large as the alphabet, on suffixes whose place is already known. Such a text is ordered by
-// its first symbols instead, and only the groups of suffixes that share them are refined, round
-// by round, by the rank of the suffix h symbols on, h = 1, 2, 4, ... (prefix doubling, as
-// Larsson and Sadakane refine only unsorted groups). A suffix's rank is the first slot of its
-// group; refining a group early in a round only makes the ranks that later groups read finer,
-// which orders them no less correctly.
+// Where many symbols of a reduced text occur once or a few times, most of its suffixes are
+// placed by their first symbols alone, and the induced scans would spend their reads, into a text
+// and buckets as large as the alphabet, on suffixes whose place is already known. Such a text is
+// ordered by its first symbols instead, and only the groups of suffixes that share them are
+// refined, round by round, by the rank of the suffix h symbols on, h = 1, 2, 4, ... (prefix
+// doubling, as Larsson and Sadakane refine only unsorted groups). A suffix's rank is the first slot
+// of its group; refining a group early in a round only makes the ranks that later groups read
+// finer, which orders them no less correctly.
 
 // A run of slots [begin, end) whose suffixes share their first h symbols.
 template <class Index> struct TGroup {
@@ -1112,10 +1112,19 @@ void sortReducedByInducing(Index* suffixArray, Index n, Index m, Index ranks, un
         sortAs(static_cast<const Index*>(reduced));
 }
 
+// A reduced text is sorted by doubling where at least this share of its symbols are distinct.
+// A wide alphabet makes the induced scans slow, each write going to a bucket of its own far
+// from the last; but doubling a text that repeats itself spends rounds before it gives up.
+// Measured in the count, beside a half: 5 percent faster on English-like text of 32 and 64 MiB,
+// whose second reduced texts have 49.9 and 44 percent distinct symbols. A quarter would have
+// made a text of English-like text twice over 13 percent slower: its 28 percent distinct
+// symbols repeat, and the doubling gives up.
+constexpr double doublingShare = 0.4;
+
 // Sorts the LMS suffixes: by the suffix array of the reduced text, read off directly where its
-// symbols are all distinct, else sorted by doubling where at least half of them are, else (or
-// where the doubling gives up) by induced sorting. Leaves the LMS positions in suffix order in
-// suffixArray[0, m).
+// symbols are all distinct, else sorted by doubling where at least doublingShare of them are,
+// else (or where the doubling gives up) by induced sorting. Leaves the LMS positions in suffix
+// order in suffixArray[0, m).
 template <class Index>
 void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
                      const TLmsPositions<Index>& lms, unsigned threads) {
@@ -1126,7 +1135,8 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
             for (Index i = begin; i < end; ++i)
                 suffixArray[reduced[i]] = i;
         });
-    } else if (2 * ranks < m || !sortReducedByDoubling(suffixArray, n, m, ranks)) {
+    } else if (static_cast<double>(ranks) < doublingShare * static_cast<double>(m) ||
+               !sortReducedByDoubling(suffixArray, n, m, ranks)) {
         sortReducedByInducing(suffixArray, n, m, ranks, threads);
     }
     // The reduced text's suffix array names LMS positions by their rank in text order.

@@ -6,7 +6,7 @@
 // all other suffixes are then induced from them in two scans over the array. Linear time. Memory
 // besides the array: the bucket pointers of each level's alphabet, a bit per position of each
 // level, and, for a text of at most 16 distinct bytes from packedTextLength, its codes in 2
-// or 4 bits each; a reduced text of mostly distinct symbols is sorted by prefix doubling over
+// or 4 bits each; a reduced text of many distinct symbols is sorted by prefix doubling over
 // ranks that go in the array's free room where they fit.
 
 #include <atomic>
