@@ -777,12 +777,20 @@ void induceSTypesNaming(Text text, Index* suffixArray, Index n, TBuckets<Index, 
     }
 }
 
+// Whether the scans of a text this long can name its LMS substrings: its positions stay below
+// the flag.
+template <class Index> bool canNameWhileSorting(Index n) {
+    return n < groupFlag<Index> && static_cast<std::size_t>(n) < unnamedTextLength.get();
+}
+
 // Whether the scans of a level name its LMS substrings: for texts of bytes, whose buckets'
 // groups fit beside their pointers in the nearest cache, with positions below the flag, scanned
 // on one thread.
+
 template <class Index, class Text>
 bool namesWhileSorting(Index n, const TByteScanPlan<Index>* plan) {
-    return std::is_same_v<SymbolOf<Text>, std::uint8_t> && n < groupFlag<Index> && plan == nullptr;
+    return std::is_same_v<SymbolOf<Text>, std::uint8_t> && canNameWhileSorting(n) &&
+           plan == nullptr;
 }
 
 // sortLmsSubstrings, naming them: leaves each LMS position p in suffixArray[0, m) as p with
@@ -1250,7 +1258,8 @@ void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>
 template <class Index>
 void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
     const auto n = static_cast<Index>(text.size());
-    const TSharing sharing{threads, threads > 1 && text.size() >= twoThreadScanLength.get()};
+    const bool twoThreadScans = threads > 1 && text.size() >= twoThreadScanLength.get();
+    const TSharing sharing{threads, twoThreadScans};
     std::array<Index, 2 * 256> room;
     const std::array<Index, 256> occurrences = countBytes<Index>(text, partsFor(n, threads));
     if (text.size() >= packedTextLength.get()) {
@@ -1261,9 +1270,13 @@ void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned 
         if (distinct <= 16)
             return sortPacked<4>(text, occurrences, suffixArray, sharing);
     }
+    // Unpacked, the scans of one thread that name the LMS substrings beat those of two that
+    // cannot. Measured in the count on 2 threads at 64 MiB: 5 percent faster on English-like
+    // text, level on random text of 20 letters; packed random DNA is 3 percent faster on two.
     std::copy(occurrences.begin(), occurrences.end(), room.begin());
     sortSuffixes<Index, const std::uint8_t*>(
-        suffixArray, {text.data(), n, room.data(), room.data() + 256, 256}, sharing);
+        suffixArray, {text.data(), n, room.data(), room.data() + 256, 256},
+        {threads, twoThreadScans && !canNameWhileSorting<Index>(n)});
 }
 
 template <class Index>
@@ -1302,5 +1315,6 @@ TLengthSetting sharedPassLength{defaultSharedPassLength};
 TLengthSetting packedTextLength{defaultPackedTextLength};
 TLengthSetting narrowReducedAlphabetSize{narrowSymbols};
 TLengthSetting twoThreadScanLength{defaultTwoThreadScanLength};
+TLengthSetting unnamedTextLength{SIZE_MAX};
 
 } // namespace diversity::detail

@@ -57,7 +57,11 @@ extern TLengthSetting packedTextLength;
 // The most distinct symbols of a reduced text that is sorted as 16-bit symbols.
 extern TLengthSetting narrowReducedAlphabetSize;
 // From how many bytes a text of bytes has its induced scans on two threads, where threads are
-// offered.
+// offered: a packed one, or one whose scans cannot name its LMS substrings.
 extern TLengthSetting twoThreadScanLength;
+// From how many bytes the scans of a text of bytes leave its LMS substrings to be named after
+// them, by comparing each with the one before; below, they name them as they sort them. Texts
+// of 2^30 bytes and more (2^62 in 64-bit entries) are never named so.
+extern TLengthSetting unnamedTextLength;
 
 } // namespace diversity::detail

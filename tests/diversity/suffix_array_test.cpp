@@ -227,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its scans on two threads, for one test.
 using SharedPassLength = reference::ScopedLength<diversity::detail::sharedPassLength>;
 using TwoThreadScanLength = reference::ScopedLength<diversity::detail::twoThreadScanLength>;
+using UnnamedTextLength = reference::ScopedLength<diversity::detail::unnamedTextLength>;
 
 // A kind of text, made at any length from a generator it may draw on.
 struct TTextKind {
@@ -259,10 +260,12 @@ class PassesSharedByRanges : public testing::TestWithParam<std::tuple<TTextKind,
 // The passes that threads share by ranges (the LMS positions by words of 64, the gathers, the
 // ranks, the reduced text), with ranges as short as a few entries, and the scans on two threads
 // give the same array as on one, on lengths around the words and the ranges' bounds, at every
-// level.
+// level. Texts of bytes too many to pack have their scans on two threads only where they are
+// not named.
 TEST_P(PassesSharedByRanges, SortTheSameAsOneThread) {
     const auto& [kind, shortest] = GetParam();
     const TwoThreadScanLength twoThreadScans(0);
+    const UnnamedTextLength unnamed(0);
     const SharedPassLength sharing(shortest);
     std::mt19937 random(23);
     for (const std::size_t length :

@@ -25,12 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t induced64 = diversity::detail::countWithSuffixArray64(text, separator);
     const std::int64_t inducedOnThreads =
         diversity::detail::countWithSuffixArray(text, separator, 2);
-    // And with every pass shared by threads, in ranges of a few entries, the scans on two.
+    // And with every pass shared by threads, in ranges of a few entries, the scans on two (for
+    // a text that is not packed, only where they do not name its LMS substrings).
     const std::size_t sharedFrom = diversity::detail::sharedPassLength.get();
     const std::size_t twoThreadScansFrom = diversity::detail::twoThreadScanLength.get();
+    const std::size_t unnamedFrom = diversity::detail::unnamedTextLength.get();
     diversity::detail::sharedPassLength.set(1);
     diversity::detail::twoThreadScanLength.set(0);
+    diversity::detail::unnamedTextLength.set(0);
     const std::int64_t inducedShared = diversity::detail::countWithSuffixArray(text, separator, 3);
+    diversity::detail::unnamedTextLength.set(unnamedFrom);
     // And a text of at most 16 distinct bytes as their packed codes, on one thread and on three.
     const std::size_t packedFrom = diversity::detail::packedTextLength.get();
     diversity::detail::packedTextLength.set(0);
