@@ -63,4 +63,23 @@ template <class T> TLargeBuffer<T> makeLargeBuffer(std::size_t count) {
     return TLargeBuffer<T>(static_cast<T*>(memory), TFreeLargeBuffer{rounded});
 }
 
+// The system call's number for collapsing pages into huge ones (Linux 6.1 on), which the C
+// library's headers here may lack.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
+// Asks the system to move the whole huge pages' worth of [memory, memory + bytes) into huge
+// pages now, its contents unchanged, where it can; else nothing changes. Memory that a count
+// reads at random, such as its text, then takes one entry of the processor's page cache per
+// 2 MiB instead of per 4 KiB, and far fewer of its reads wait for a walk of the page tables.
+inline void collapseIntoHugePages(const void* memory, std::size_t bytes) noexcept {
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t begin = (start + hugePage - 1) / hugePage * hugePage;
+    const std::uintptr_t end = (start + bytes) / hugePage * hugePage;
+    if (begin < end)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE); // advice only
+}
+
 } // namespace diversity::detail

@@ -35,8 +35,9 @@ private:
 // that it starts. The text may hold at most INT32_MAX (for 32-bit entries) or INT64_MAX symbols;
 // every wide symbol must be below `alphabetSize`. Throws std::bad_alloc when the memory runs out.
 // With `threads` above 1, a text of bytes of twoThreadScanLength bytes or more has its induced
-// scans at the first level on two threads, and each level of its sort from sharedPassLength
-// symbols on shares its other passes over the threads, by ranges of the array or of the text.
+// scans at the first level on two threads where they pay, and each level of its sort from
+// sharedPassLength symbols on shares its other passes over the threads, by ranges of the array
+// or of the text.
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
                          unsigned threads = 1);
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
