@@ -778,7 +778,7 @@ void induceSTypesNaming(Text text, Index* suffixArray, Index n, TBuckets<Index, 
 }
 
 // Whether the scans of a text this long can name its LMS substrings: its positions stay below
-// the flag.
+// the flag, and it is shorter than unnamedTextLength.
 template <class Index> bool canNameWhileSorting(Index n) {
     return n < groupFlag<Index> && static_cast<std::size_t>(n) < unnamedTextLength.get();
 }
@@ -786,7 +786,6 @@ template <class Index> bool canNameWhileSorting(Index n) {
 // Whether the scans of a level name its LMS substrings: for texts of bytes, whose buckets'
 // groups fit beside their pointers in the nearest cache, with positions below the flag, scanned
 // on one thread.
-
 template <class Index, class Text>
 bool namesWhileSorting(Index n, const TByteScanPlan<Index>* plan) {
     return std::is_same_v<SymbolOf<Text>, std::uint8_t> && canNameWhileSorting(n) &&
