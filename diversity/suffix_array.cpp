@@ -639,21 +639,6 @@ void placeLmsPositions(Text text, Index* suffixArray, TBuckets<Index, Text>& buc
     });
 }
 
-// Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
-// induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
-// LMS positions in that order in suffixArray[0, m) and returns m.
-template <class Index, class Text>
-Index sortLmsSubstrings(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets,
-                        const TLmsPositions<Index>& lms, unsigned threads,
-                        const TByteScanPlan<Index>* plan) {
-    fillWithZeros(suffixArray, suffixArray + n, partsFor(n, threads));
-    placeLmsPositions(text, suffixArray, buckets, lms);
-    induceFromLms<true>(text, suffixArray, n, buckets, plan);
-    return gatherToTheFront(
-        suffixArray, suffixArray + n, partsFor(n, threads), [](Index entry) { return entry < 0; },
-        [](Index entry) { return ~entry; });
-}
-
 // ---- Naming the LMS substrings while the scans sort them ----
 //
 // The scans that sort the LMS substrings order every suffix by its prefix up to the next LMS
@@ -792,19 +777,37 @@ bool namesWhileSorting(Index n, const TByteScanPlan<Index>* plan) {
            plan == nullptr;
 }
 
-// sortLmsSubstrings, naming them: leaves each LMS position p in suffixArray[0, m) as p with
-// the flag where its substring differs from the next one's.
+// The LMS positions, placed at the ends of their buckets, induce the L-type suffixes, and those
+// the S-type ones, as induceFromLms does on one thread, flagging each entry that starts a group.
 template <class Index, class Text>
-Index sortAndFlagLmsSubstrings(Text text, Index* suffixArray, Index n,
-                               TBuckets<Index, Text>& buckets, const TLmsPositions<Index>& lms,
-                               unsigned threads) {
-    fillWithZeros(suffixArray, suffixArray + n, partsFor(n, threads));
-    placeLmsPositions(text, suffixArray, buckets, lms);
+void induceNamingFromLms(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets) {
     flagLowestLmsPositions(suffixArray, buckets);
     buckets.toHeads();
     induceLTypesNaming(text, suffixArray, n, buckets);
     buckets.toEnds();
     induceSTypesNaming(text, suffixArray, n, buckets);
+}
+
+// Sorts the LMS substrings: the LMS positions go to the ends of their buckets, and the two
+// induced scans order every suffix by its prefix up to the next LMS position. Leaves the m
+// LMS positions in that order in suffixArray[0, m) and returns m. With `named`, the scans name
+// them as they go: each position p is left as p with the flag where its substring differs from
+// the next one's.
+template <class Index, class Text>
+Index sortLmsSubstrings(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets,
+                        const TLmsPositions<Index>& lms, unsigned threads,
+                        const TByteScanPlan<Index>* plan, bool named) {
+    fillWithZeros(suffixArray, suffixArray + n, partsFor(n, threads));
+    placeLmsPositions(text, suffixArray, buckets, lms);
+    // Only texts of bytes are named: the naming scans are built for them alone.
+    if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>) {
+        if (named)
+            induceNamingFromLms(text, suffixArray, n, buckets);
+        else
+            induceFromLms<true>(text, suffixArray, n, buckets, plan);
+    } else {
+        induceFromLms<true>(text, suffixArray, n, buckets, plan);
+    }
     return gatherToTheFront(
         suffixArray, suffixArray + n, partsFor(n, threads), [](Index entry) { return entry < 0; },
         [](Index entry) { return ~entry; });
@@ -1177,8 +1180,7 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sh
     const TByteScanPlan<Index>* planned = plan ? &*plan : nullptr;
     const bool named = namesWhileSorting<Index, Text>(n, planned);
     const Index m =
-        named ? sortAndFlagLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads)
-              : sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads, planned);
+        sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads, planned, named);
     if (m > 0)
         sortLmsSuffixes(suffixArray, n, m,
                         rankLmsSubstrings(text, suffixArray, n, m, lms, sharing.threads, named),
