@@ -42,10 +42,24 @@ void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int3
                          unsigned threads = 1);
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
                          unsigned threads = 1);
+// The same, and the predecessor of each suffix in sorted order: predecessors[suffixArray[r]] =
+// suffixArray[r - 1], and -1 for the first suffix (as many entries as the text has symbols).
+// With `threads` above 1, a thread of their own writes them behind the last induced scan, where
+// that scan runs on one thread.
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
+                         std::span<std::int32_t> predecessors, unsigned threads);
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
+                         std::span<std::int64_t> predecessors, unsigned threads);
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
                          std::span<std::int32_t> suffixArray);
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
                          std::span<std::int64_t> suffixArray);
+
+// The predecessors, as above, of a suffix array, its ranks shared by `threads` threads.
+void writePredecessors(std::span<const std::int32_t> suffixArray,
+                       std::span<std::int32_t> predecessors, unsigned threads = 1);
+void writePredecessors(std::span<const std::int64_t> suffixArray,
+                       std::span<std::int64_t> predecessors, unsigned threads = 1);
 
 // The lengths from which the sort takes other paths, set to measured values; tests move them.
 //
@@ -58,7 +72,7 @@ extern TLengthSetting packedTextLength;
 // The most distinct symbols of a reduced text that is sorted as 16-bit symbols.
 extern TLengthSetting narrowReducedAlphabetSize;
 // From how many bytes a text of bytes has its induced scans on two threads, where threads are
-// offered: a packed one, or one whose scans cannot name its LMS substrings.
+// offered and its scans cannot name its LMS substrings.
 extern TLengthSetting twoThreadScanLength;
 // From how many bytes the scans of a text of bytes leave its LMS substrings to be named after
 // them, by comparing each with the one before; below, they name them as they sort them. Texts

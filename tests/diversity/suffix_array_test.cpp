@@ -51,15 +51,27 @@ void expectSortedLikeTheLibrary(const Bytes& text) {
         << "64-bit, text: " << printable(text);
 }
 
-// The library's array, from 32-bit entries sorted on each of `narrowThreads` threads and from
-// 64-bit ones on `wideThreads`.
+// predecessors[suffixArray[r]] = suffixArray[r - 1], -1 for the first.
+std::vector<std::int32_t> predecessorsOf(const std::vector<std::int32_t>& suffixArray) {
+    std::vector<std::int32_t> predecessors(suffixArray.size());
+    for (std::size_t rank = 0; rank < suffixArray.size(); ++rank)
+        predecessors[static_cast<std::size_t>(suffixArray[rank])] =
+            rank == 0 ? -1 : suffixArray[rank - 1];
+    return predecessors;
+}
+
+// The library's array, and its predecessors, from 32-bit entries sorted on each of
+// `narrowThreads` threads; and the array alone from 64-bit ones on `wideThreads`.
 void expectSortedOnThreads(const Bytes& text, std::initializer_list<unsigned> narrowThreads,
                            unsigned wideThreads) {
     const std::vector<std::int32_t> expected = librarySuffixArray(text);
+    const std::vector<std::int32_t> expectedPredecessors = predecessorsOf(expected);
     for (const unsigned threads : narrowThreads) {
         std::vector<std::int32_t> narrow(text.size());
-        sortSuffixesInduced(text, narrow, threads);
+        std::vector<std::int32_t> predecessors(text.size(), -7);
+        sortSuffixesInduced(text, narrow, predecessors, threads);
         EXPECT_EQ(narrow, expected) << threads << " threads";
+        EXPECT_EQ(predecessors, expectedPredecessors) << threads << " threads";
     }
     std::vector<std::int64_t> wide(text.size());
     sortSuffixesInduced(text, wide, wideThreads);
@@ -310,8 +322,9 @@ INSTANTIATE_TEST_SUITE_P(SuffixArrayInduced, PassesSharedByRanges,
                          kindAndShortest);
 
 // Texts of at most 16 distinct bytes, sorted as their codes packed in 2 or 4 bits, on one
-// thread and with every pass shared and the scans on two threads: lengths around the words of
-// 32 and 16 codes, and byte values spread over the range, so that codes and bytes differ.
+// thread and with every pass shared, named by the scans of one thread or not named and scanned
+// by two: lengths around the words of 32 and 16 codes, and byte values spread over the range,
+// so that codes and bytes differ.
 using PackedTextLength = reference::ScopedLength<diversity::detail::packedTextLength>;
 
 struct TAlphabet {
@@ -326,11 +339,15 @@ TEST_P(PackedCodes, SortLikeTheLibrary) {
     const TwoThreadScanLength twoThreadScans(0);
     const SharedPassLength sharing(8);
     const std::string& letters = GetParam().letters;
-    for (const std::size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 64, 65, 1000, 20'000}) {
-        SCOPED_TRACE("length " + std::to_string(length));
-        expectSortedOnThreads(randomText(length, letters, 41), {1, 2}, 2);
-        if (HasFailure())
-            return;
+    for (const std::size_t unnamedFrom : {SIZE_MAX, std::size_t{0}}) {
+        const UnnamedTextLength unnamed(unnamedFrom);
+        for (const std::size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 64, 65, 1000, 20'000}) {
+            SCOPED_TRACE("length " + std::to_string(length) +
+                         (unnamedFrom == 0 ? ", not named" : ", named"));
+            expectSortedOnThreads(randomText(length, letters, 41), {1, 2}, 2);
+            if (HasFailure())
+                return;
+        }
     }
 }
 

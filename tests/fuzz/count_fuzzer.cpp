@@ -23,14 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     diversity::detail::setInducedSortThreshold(0);
     const std::int64_t induced = diversity::detail::countWithSuffixArray(text, separator);
     const std::int64_t induced64 = diversity::detail::countWithSuffixArray64(text, separator);
-    const std::int64_t inducedOnThreads =
-        diversity::detail::countWithSuffixArray(text, separator, 2);
-    // And with every pass shared by threads, in ranges of a few entries, the scans on two (for
-    // a text that is not packed, only where they do not name its LMS substrings).
+    // And with every pass shared by threads, in ranges of a few entries: on two, the scans
+    // name the LMS substrings on one and the predecessors are written behind the last; on
+    // three, the scans on two threads, which only texts that are not named have.
     const std::size_t sharedFrom = diversity::detail::sharedPassLength.get();
     const std::size_t twoThreadScansFrom = diversity::detail::twoThreadScanLength.get();
     const std::size_t unnamedFrom = diversity::detail::unnamedTextLength.get();
     diversity::detail::sharedPassLength.set(1);
+    const std::int64_t inducedOnThreads =
+        diversity::detail::countWithSuffixArray(text, separator, 2);
     diversity::detail::twoThreadScanLength.set(0);
     diversity::detail::unnamedTextLength.set(0);
     const std::int64_t inducedShared = diversity::detail::countWithSuffixArray(text, separator, 3);
