@@ -1262,6 +1262,23 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
     });
 }
 
+// Sorts the LMS suffixes of one level into suffixArray[0, m) and returns m. Their positions'
+// bits are freed when it returns, before the last scans, which may run beside the predecessors.
+template <class Index, class Text>
+Index sortLmsSuffixesOfLevel(Index* suffixArray, TBuckets<Index, Text>& buckets, unsigned threads,
+                             const TByteScanPlan<Index>* plan) {
+    const Text text = buckets.text;
+    const Index n = buckets.n;
+    const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, threads));
+    const bool named = namesWhileSorting<Index, Text>(n, plan);
+    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, lms, threads, plan, named);
+    if (m > 0)
+        sortLmsSuffixes(suffixArray, n, m,
+                        rankLmsSubstrings(text, suffixArray, n, m, lms, threads, named), lms,
+                        threads);
+    return m;
+}
+
 // The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
 // buckets.size, its passes shared as `sharing` says; and, where `predecessors` is given, the
 // predecessor of each suffix in sorted order written there.
@@ -1277,19 +1294,12 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sh
             writePredecessors(suffixArray, predecessors, Index{0}, n);
         return;
     }
-    const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, sharing.threads));
     std::optional<TByteScanPlan<Index>> plan;
     if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>)
         if (sharing.twoThreadScans)
             plan = planByteScans(text, n, partsFor(n, std::min(sharing.threads, 4U)));
     const TByteScanPlan<Index>* planned = plan ? &*plan : nullptr;
-    const bool named = namesWhileSorting<Index, Text>(n, planned);
-    const Index m =
-        sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads, planned, named);
-    if (m > 0)
-        sortLmsSuffixes(suffixArray, n, m,
-                        rankLmsSubstrings(text, suffixArray, n, m, lms, sharing.threads, named),
-                        lms, sharing.threads);
+    const Index m = sortLmsSuffixesOfLevel(suffixArray, buckets, sharing.threads, planned);
     // The sorted LMS suffixes to the ends of their buckets, the largest first, each to a place
     // at or after its own; then every other suffix induced from them.
     fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, sharing.threads));
