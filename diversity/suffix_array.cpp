@@ -1262,6 +1262,169 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
     });
 }
 
+// ---- Naming the LMS substrings of a text of bytes by looking them up ----
+//
+// Where a text's LMS substrings repeat, as in natural-language text (64 MiB of English-like
+// text has 20.7 million, of 882 kinds), one pass over the text names them faster than the
+// scans that sort them: each is looked up in a table of those met so far, which stays in
+// cache, and only the distinct ones are sorted. The pass gives up where they turn out too many,
+// and the scans sort them instead.
+//
+// Two distinct LMS substrings compare as their symbols, where they differ, and otherwise the
+// longer one first: its end, an L-type position where the shorter one has its LMS position,
+// comes first. The one that runs up to the sentinel is the only one of its kind.
+
+// The most distinct LMS substrings looked up (lookedUpSubstringKinds), and how many more for
+// each so many met: beyond, the lookups give up. At 64 Ki the table of them stays within the
+// nearest caches but one; random text of 20 letters (64 MiB: 21.8 million LMS substrings)
+// passes the bound within 0.07 s.
+constexpr std::size_t defaultLookedUpSubstringKinds = std::size_t{1} << 16;
+constexpr std::size_t lookedUpKindsPerMet = 64;
+
+// A distinct LMS substring: where it first occurs, its length (with the sentinel for the last),
+// the hash of its bytes, and the bytes themselves where they fit in a word.
+template <class Index> struct TSubstringKind {
+    Index position;
+    Index length;
+    std::uint64_t hash;
+    std::uint64_t word;
+};
+
+// Most LMS substrings are a few bytes long: those of at most 8 are read as one word, in which
+// they are compared too.
+constexpr std::size_t wordBytes = 8;
+
+// The `length` bytes from `bytes`, at most 8, of which `left` remain in the text, as a word.
+inline std::uint64_t wordOf(const std::uint8_t* bytes, std::size_t length, std::size_t left) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, std::min(wordBytes, left));
+    return length == wordBytes ? word : word & ((std::uint64_t{1} << (8 * length)) - 1);
+}
+
+inline std::uint64_t hashOfWord(std::uint64_t word, std::uint64_t length) {
+    const std::uint64_t hash = (word ^ length << 59) * 0x9e3779b97f4a7c15;
+    return hash ^ hash >> 29;
+}
+
+template <class Index> std::uint64_t hashOfBytes(const std::uint8_t* bytes, Index length) {
+    std::uint64_t hash = 0xcbf29ce484222325; // FNV-1a
+    for (Index i = 0; i < length; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3;
+    return hash;
+}
+
+// The distinct LMS substrings of a text of n bytes, in the order met, in an open-addressed
+// table of their numbers.
+template <class Index> class TSubstringKinds {
+public:
+    TSubstringKinds(const std::uint8_t* text, Index n) : text_(text), n_(n), slots_(1024, -1) {}
+
+    // The number of the kind of the substring at p, of `length` bytes, numbered as met.
+    Index numberOf(Index p, Index length) {
+        if (p + length > n_) // up to the sentinel: unlike any other
+            return add({p, length, 0, 0});
+        const bool inWord = static_cast<std::size_t>(length) <= wordBytes;
+        const std::uint64_t word = inWord ? wordOf(text_ + p, static_cast<std::size_t>(length),
+                                                   static_cast<std::size_t>(n_ - p))
+                                          : 0;
+        const std::uint64_t hash = inWord ? hashOfWord(word, static_cast<std::uint64_t>(length))
+                                          : hashOfBytes(text_ + p, length);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const Index kind = slots_[slot];
+            if (kind < 0) {
+                slots_[slot] = static_cast<Index>(kinds_.size());
+                return add({p, length, hash, word});
+            }
+            const TSubstringKind<Index>& known = kinds_[static_cast<std::size_t>(kind)];
+            if (known.hash == hash && known.length == length && known.word == word &&
+                (inWord || std::memcmp(text_ + known.position, text_ + p,
+                                       static_cast<std::size_t>(length)) == 0))
+                return kind;
+        }
+    }
+    std::size_t size() const { return kinds_.size(); }
+    // The rank of each kind among all, in their order.
+    std::vector<Index> ranks() const {
+        std::vector<Index> order(kinds_.size());
+        std::iota(order.begin(), order.end(), Index{0});
+        std::sort(order.begin(), order.end(), [&](Index a, Index b) {
+            return comesFirst(kinds_[static_cast<std::size_t>(a)],
+                              kinds_[static_cast<std::size_t>(b)]);
+        });
+        std::vector<Index> rankOf(kinds_.size());
+        for (std::size_t r = 0; r < order.size(); ++r)
+            rankOf[static_cast<std::size_t>(order[r])] = static_cast<Index>(r);
+        return rankOf;
+    }
+
+private:
+    Index add(const TSubstringKind<Index>& kind) {
+        kinds_.push_back(kind);
+        if (2 * kinds_.size() > slots_.size())
+            rehash();
+        return static_cast<Index>(kinds_.size() - 1);
+    }
+    void rehash() {
+        std::vector<Index> slots(2 * slots_.size(), -1);
+        for (std::size_t kind = 0; kind < kinds_.size(); ++kind) {
+            const TSubstringKind<Index>& known = kinds_[kind];
+            if (known.position + known.length > n_)
+                continue; // never looked up
+            std::size_t slot = known.hash & (slots.size() - 1);
+            while (slots[slot] >= 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = static_cast<Index>(kind);
+        }
+        slots_ = std::move(slots);
+    }
+    // The symbol at offset t of a kind, -1 for the sentinel.
+    int symbolAt(const TSubstringKind<Index>& kind, Index t) const {
+        return kind.position + t < n_ ? text_[kind.position + t] : -1;
+    }
+    bool comesFirst(const TSubstringKind<Index>& a, const TSubstringKind<Index>& b) const {
+        for (Index t = 0; t < std::min(a.length, b.length); ++t) {
+            const int x = symbolAt(a, t);
+            const int y = symbolAt(b, t);
+            if (x != y)
+                return x < y;
+        }
+        return a.length > b.length;
+    }
+
+    const std::uint8_t* text_;
+    Index n_;
+    std::vector<Index> slots_; // numbers of kinds, -1 for none
+    std::vector<TSubstringKind<Index>> kinds_;
+};
+
+// Writes the names of the m LMS substrings of a text of bytes, their ranks, in text order into
+// suffixArray[n - m, n), and returns how many distinct ones there are; or returns 0 where they
+// are too many to look up, having written only into suffixArray[n - m, n).
+template <class Index>
+Index nameLmsSubstringsByLookup(const std::uint8_t* text, Index n, Index* suffixArray, Index m,
+                                const TLmsPositions<Index>& lms) {
+    TSubstringKinds<Index> kinds(text, n);
+    Index* names = suffixArray + n - m;
+    Index next = n; // the LMS position right of the one visited, the sentinel for the last
+    Index at = m;   // where the name of the one visited goes
+    const std::size_t mostKinds = lookedUpSubstringKinds.get();
+    bool tooMany = false;
+    lms.forEach([&](Index p) {
+        if (tooMany)
+            return;
+        names[--at] = kinds.numberOf(p, next - p + 1);
+        next = p;
+        tooMany = kinds.size() > mostKinds + static_cast<std::size_t>(m - at) / lookedUpKindsPerMet;
+    });
+    if (tooMany)
+        return 0;
+    const std::vector<Index> rankOf = kinds.ranks();
+    for (Index i = 0; i < m; ++i)
+        names[i] = rankOf[static_cast<std::size_t>(names[i])];
+    return static_cast<Index>(kinds.size());
+}
+
 // Sorts the LMS suffixes of one level into suffixArray[0, m) and returns m. Their positions'
 // bits are freed when it returns, before the last scans, which may run beside the predecessors.
 template <class Index, class Text>
@@ -1270,6 +1433,16 @@ Index sortLmsSuffixesOfLevel(Index* suffixArray, TBuckets<Index, Text>& buckets,
     const Text text = buckets.text;
     const Index n = buckets.n;
     const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, threads));
+    if constexpr (std::is_same_v<Text, const std::uint8_t*>) {
+        const Index m = std::accumulate(lms.counts.begin(), lms.counts.end(), Index{0});
+        if (m > 0 && lookedUpSubstringKinds.get() > 0) {
+            const Index ranks = nameLmsSubstringsByLookup(text, n, suffixArray, m, lms);
+            if (ranks > 0) {
+                sortLmsSuffixes(suffixArray, n, m, ranks, lms, threads);
+                return m;
+            }
+        }
+    }
     const bool named = namesWhileSorting<Index, Text>(n, plan);
     const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, lms, threads, plan, named);
     if (m > 0)
@@ -1461,5 +1634,6 @@ TLengthSetting packedTextLength{defaultPackedTextLength};
 TLengthSetting narrowReducedAlphabetSize{narrowSymbols};
 TLengthSetting twoThreadScanLength{defaultTwoThreadScanLength};
 TLengthSetting unnamedTextLength{SIZE_MAX};
+TLengthSetting lookedUpSubstringKinds{defaultLookedUpSubstringKinds};
 
 } // namespace diversity::detail

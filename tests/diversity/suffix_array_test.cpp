@@ -22,6 +22,8 @@ namespace {
 using diversity::detail::sortSuffixesInduced;
 using support::PrintTo;
 using Bytes = std::vector<std::uint8_t>;
+// The LMS substrings of texts of bytes are named by looking them up, or, with 0, by the scans.
+using LookedUpSubstringKinds = reference::ScopedLength<diversity::detail::lookedUpSubstringKinds>;
 
 std::string printable(const Bytes& text) {
     std::string out;
@@ -39,12 +41,14 @@ std::vector<std::int32_t> librarySuffixArray(const Bytes& text) {
     return suffixArray;
 }
 
-// Both index widths give the library's array.
+// Both index widths give the library's array: 32-bit entries with the LMS substrings named by
+// looking them up, 64-bit ones with them named by the scans.
 void expectSortedLikeTheLibrary(const Bytes& text) {
     const std::vector<std::int32_t> expected = librarySuffixArray(text);
     std::vector<std::int32_t> narrow(text.size(), -7);
     sortSuffixesInduced(text, narrow);
     ASSERT_EQ(narrow, expected) << "32-bit, text: " << printable(text);
+    const LookedUpSubstringKinds byTheScans(0);
     std::vector<std::int64_t> wide(text.size(), -7);
     sortSuffixesInduced(text, wide);
     ASSERT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()))
@@ -61,7 +65,8 @@ std::vector<std::int32_t> predecessorsOf(const std::vector<std::int32_t>& suffix
 }
 
 // The library's array, and its predecessors, from 32-bit entries sorted on each of
-// `narrowThreads` threads; and the array alone from 64-bit ones on `wideThreads`.
+// `narrowThreads` threads; and the array alone from 64-bit ones on `wideThreads`, with the LMS
+// substrings named by the scans.
 void expectSortedOnThreads(const Bytes& text, std::initializer_list<unsigned> narrowThreads,
                            unsigned wideThreads) {
     const std::vector<std::int32_t> expected = librarySuffixArray(text);
@@ -73,6 +78,7 @@ void expectSortedOnThreads(const Bytes& text, std::initializer_list<unsigned> na
         EXPECT_EQ(narrow, expected) << threads << " threads";
         EXPECT_EQ(predecessors, expectedPredecessors) << threads << " threads";
     }
+    const LookedUpSubstringKinds byTheScans(0);
     std::vector<std::int64_t> wide(text.size());
     sortSuffixesInduced(text, wide, wideThreads);
     EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()))
@@ -214,6 +220,26 @@ INSTANTIATE_TEST_SUITE_P(
                               return text;
                           }}),
     support::NamedByWhy());
+
+// Lookups of LMS substrings that give up, after a few kinds or partway, leave the scans to
+// name them.
+TEST(LookedUpSubstrings, GiveWayToTheScansWhereTooMany) {
+    std::mt19937 random(31);
+    for (const std::size_t kinds : {1, 40})
+        for (const unsigned letters : {4U, 256U})
+            for (const std::size_t length : {100, 4097, 30'000}) {
+                SCOPED_TRACE(std::to_string(kinds) + " kinds, " + std::to_string(letters) +
+                             " letters, length " + std::to_string(length));
+                const LookedUpSubstringKinds fewKinds(kinds);
+                Bytes text(length);
+                for (std::uint8_t& byte : text)
+                    byte = static_cast<std::uint8_t>(letters == 256 ? random()
+                                                                    : 'a' + random() % letters);
+                expectSortedLikeTheLibrary(text);
+                if (HasFatalFailure())
+                    return;
+            }
+}
 
 // Texts of a mebibyte and more are sorted by two threads when the caller offers them.
 constexpr std::size_t longLength = (std::size_t{3} << 19) + 123;
