@@ -52,11 +52,13 @@ template <class Symbol> void prefetchSymbol(const Symbol* text, std::ptrdiff_t i
 // `bits` to a code in words of 64. Sorting the codes gives the bytes' suffix array. The scans
 // read the text at places scattered over it, and each read that misses the cache waits on
 // memory: packed in a quarter or half of the bytes' room, far more of the text stays in cache.
+// The bytes they were packed from are read in order where the LMS substrings are looked up.
 template <unsigned bits> struct TPackedCodes {
     static constexpr std::size_t perWord = 64 / bits;
     static constexpr std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
 
     const std::uint64_t* words;
+    const std::uint8_t* bytes;
 
     std::uint8_t operator[](std::ptrdiff_t i) const {
         const auto at = static_cast<std::size_t>(i);
@@ -1425,6 +1427,15 @@ Index nameLmsSubstringsByLookup(const std::uint8_t* text, Index n, Index* suffix
     return static_cast<Index>(kinds.size());
 }
 
+// The bytes of a text of bytes, or of the packed codes of one.
+inline const std::uint8_t* bytesOf(const std::uint8_t* text) {
+    return text;
+}
+
+template <unsigned bits> const std::uint8_t* bytesOf(TPackedCodes<bits> text) {
+    return text.bytes;
+}
+
 // Sorts the LMS suffixes of one level into suffixArray[0, m) and returns m. Their positions'
 // bits are freed when it returns, before the last scans, which may run beside the predecessors.
 template <class Index, class Text>
@@ -1433,10 +1444,10 @@ Index sortLmsSuffixesOfLevel(Index* suffixArray, TBuckets<Index, Text>& buckets,
     const Text text = buckets.text;
     const Index n = buckets.n;
     const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, threads));
-    if constexpr (std::is_same_v<Text, const std::uint8_t*>) {
+    if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>) {
         const Index m = std::accumulate(lms.counts.begin(), lms.counts.end(), Index{0});
         if (m > 0 && lookedUpSubstringKinds.get() > 0) {
-            const Index ranks = nameLmsSubstringsByLookup(text, n, suffixArray, m, lms);
+            const Index ranks = nameLmsSubstringsByLookup(bytesOf(text), n, suffixArray, m, lms);
             if (ranks > 0) {
                 sortLmsSuffixes(suffixArray, n, m, ranks, lms, threads);
                 return m;
@@ -1544,7 +1555,8 @@ void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>
     const TLargeBuffer<std::uint64_t> words =
         packCodes<bits>(text, codeOf, partsFor(n, sharing.threads));
     sortSuffixes<Index, TPackedCodes<bits>>(
-        suffixArray, {TPackedCodes<bits>{words.get()}, n, room.data(), room.data() + 256, 256},
+        suffixArray,
+        {TPackedCodes<bits>{words.get(), text.data()}, n, room.data(), room.data() + 256, 256},
         sharing, predecessors);
 }
 

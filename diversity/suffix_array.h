@@ -80,8 +80,8 @@ extern TLengthSetting twoThreadScanLength;
 // them, by comparing each with the one before; below, they name them as they sort them. Texts
 // of 2^30 bytes and more (2^62 in 64-bit entries) are never named so.
 extern TLengthSetting unnamedTextLength;
-// How many distinct LMS substrings of a text of bytes (not packed) are named by looking them up
-// in a table, in one pass over the text, before the sort gives that up and names them by its
+// How many distinct LMS substrings of a text of bytes, packed or not, are named by looking them
+// up in a table, in one pass over the text, before the sort gives that up and names them by its
 // scans; 0 never looks them up.
 extern TLengthSetting lookedUpSubstringKinds;
 
