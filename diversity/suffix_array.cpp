@@ -1048,7 +1048,7 @@ void induceWithPredecessors(Text text, Index* suffixArray, Index n, TBuckets<Ind
 }
 
 template <class Index, class Text>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing,
+bool sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing,
                   Index* predecessors = nullptr);
 
 // ---- Reduced texts of many distinct symbols, by prefix doubling ----
@@ -1464,19 +1464,18 @@ Index sortLmsSuffixesOfLevel(Index* suffixArray, TBuckets<Index, Text>& buckets,
 }
 
 // The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
-// buckets.size, its passes shared as `sharing` says; and, where `predecessors` is given, the
-// predecessor of each suffix in sorted order written there.
+// buckets.size, its passes shared as `sharing` says. Where `predecessors` is given and the last
+// scan runs on one thread of several, the predecessor of each suffix in sorted order is written
+// there behind it; returns whether it was.
 template <class Index, class Text>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing,
+bool sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing,
                   Index* predecessors) {
     Text text = buckets.text;
     const Index n = buckets.n;
     if (n <= 1) {
         if (n == 1)
             suffixArray[0] = 0;
-        if (predecessors != nullptr)
-            writePredecessors(suffixArray, predecessors, Index{0}, n);
-        return;
+        return false;
     }
     std::optional<TByteScanPlan<Index>> plan;
     if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>)
@@ -1495,11 +1494,12 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sh
         suffixArray[i] = 0;
         suffixArray[--buckets.pointers[bucketOf(text[p])]] = p;
     }
-    if (predecessors != nullptr && planned == nullptr && partsFor(n, sharing.threads) > 1)
-        return induceWithPredecessors(text, suffixArray, n, buckets, predecessors);
+    if (predecessors != nullptr && planned == nullptr && partsFor(n, sharing.threads) > 1) {
+        induceWithPredecessors(text, suffixArray, n, buckets, predecessors);
+        return true;
+    }
     induceFromLms<false>(text, suffixArray, n, buckets, planned);
-    if (predecessors != nullptr)
-        writePredecessors(suffixArray, predecessors, n, sharing.threads);
+    return false;
 }
 
 // How often each byte occurs in the text, counted by `parts` threads over ranges of it.
@@ -1540,7 +1540,7 @@ TLargeBuffer<std::uint64_t> packCodes(std::span<const std::uint8_t> text,
 // Sorts a text of at most 2^bits distinct bytes, which occur as `occurrences` says, as its
 // packed codes.
 template <unsigned bits, class Index>
-void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>& occurrences,
+bool sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>& occurrences,
                 Index* suffixArray, TSharing sharing, Index* predecessors) {
     std::array<std::uint8_t, 256> codeOf{};
     // 256 buckets, as for bytes, since the scans on two threads count in tables of 256.
@@ -1554,15 +1554,16 @@ void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>
     const auto n = static_cast<Index>(text.size());
     const TLargeBuffer<std::uint64_t> words =
         packCodes<bits>(text, codeOf, partsFor(n, sharing.threads));
-    sortSuffixes<Index, TPackedCodes<bits>>(
+    return sortSuffixes<Index, TPackedCodes<bits>>(
         suffixArray,
         {TPackedCodes<bits>{words.get(), text.data()}, n, room.data(), room.data() + 256, 256},
         sharing, predecessors);
 }
 
+// The sort of a text of bytes; returns whether it wrote the predecessors behind the last scan.
 template <class Index>
-void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads,
-               Index* predecessors) {
+bool sortTextOfBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads,
+                     Index* predecessors) {
     const auto n = static_cast<Index>(text.size());
     // The scans of one thread that name the LMS substrings, with the predecessors written behind
     // the last, beat those of two that cannot name. Measured in the count on 2 threads at 64 MiB:
@@ -1583,8 +1584,18 @@ void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned 
             return sortPacked<4>(text, occurrences, suffixArray, sharing, predecessors);
     }
     std::copy(occurrences.begin(), occurrences.end(), room.begin());
-    sortSuffixes<Index, const std::uint8_t*>(
+    return sortSuffixes<Index, const std::uint8_t*>(
         suffixArray, {text.data(), n, room.data(), room.data() + 256, 256}, sharing, predecessors);
+}
+
+// Sorts a text of bytes, and writes the predecessors of its suffixes where they are asked for:
+// behind the last scan, or after the sort, once its buffers are freed, so that they do not add
+// to the memory that the predecessors' array and the suffix array take together.
+template <class Index>
+void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads,
+               Index* predecessors) {
+    if (!sortTextOfBytes(text, suffixArray, threads, predecessors) && predecessors != nullptr)
+        writePredecessors(suffixArray, predecessors, static_cast<Index>(text.size()), threads);
 }
 
 template <class Index>
