@@ -23,6 +23,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -37,9 +38,9 @@ extern "C" saint_t divsufsort64(const sauchar_t* text, saidx64_t* suffixArray, s
 namespace diversity::detail {
 namespace {
 
-// Both passes over the Phi array touch memory at places scattered over the text, one per
-// position, each known this many steps ahead: fetching them early lets the misses overlap.
-// Measured on 8 MiB of random DNA, it saves a third of the time besides the sort.
+// The pass over the Phi array reads the text at places scattered over it, one per position,
+// each known this many steps ahead: fetching them early lets the misses overlap. Measured on
+// 8 MiB of random DNA, it saves a third of the time besides the sort.
 constexpr std::ptrdiff_t prefetchDistance = 16;
 
 // Bytes of memory a count takes per byte of text, besides the text: the suffix array and the
@@ -93,36 +94,37 @@ constexpr std::size_t firstWideLength = std::size_t{std::numeric_limits<saidx_t>
 
 TLengthSetting wideIndexThreshold{firstWideLength};
 
+// The suffix array of the text, and Phi from it.
 template <class Index>
-void sortSuffixes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
-    const auto n = static_cast<Index>(text.size());
+void sortSuffixes(std::span<const std::uint8_t> text, Index* suffixArray, Index* phi,
+                  unsigned threads) {
+    const std::span<Index> sorted(suffixArray, text.size());
+    const std::span<Index> predecessors(phi, text.size());
     if (text.size() >= inducedSortThreshold())
-        sortSuffixesInduced(text, std::span<Index>(suffixArray, text.size()), threads);
-    else if (librarySort<Index>(text.data(), suffixArray, n) != 0)
+        return sortSuffixesInduced(text, sorted, predecessors, threads);
+    if (librarySort<Index>(text.data(), suffixArray, static_cast<Index>(text.size())) != 0)
         throw std::bad_alloc(); // the sort fails only when it cannot get its working memory
+    writePredecessors(std::span<const Index>(sorted), predecessors, threads);
 }
 
-// Writes to every page of `bytes` bytes from `memory`, so that the system maps them: each
-// first touch of a page of fresh memory is a fault, in which the system clears the page, and
-// on a virtual machine a 64 MiB count spends about a tenth of its time so.
+// Has the system map every page of `bytes` bytes from `memory` now, as writing to each would:
+// each first touch of a page of fresh memory is a fault, in which the system clears the page,
+// and on a virtual machine a 64 MiB count spends about a tenth of its time so. Nothing is
+// written, as the sort may already be writing there; where the system cannot (before Linux
+// 5.14), the pages are mapped as they are first written.
 void faultIn(void* memory, std::size_t bytes) {
-    constexpr std::size_t smallPage = 4096;
-    auto* const bytesOf = static_cast<volatile char*>(memory);
-    for (std::size_t at = 0; at < bytes; at += smallPage)
-        bytesOf[at] = 0;
+    madvise(memory, bytes, MADV_POPULATE_WRITE); // advice only
 }
 
 // Phi[i] is the position of the suffix just before suffix i in sorted order, -1 for the
 // first. Where threads are offered, the Phi array's pages are faulted in by a thread of their
 // own while the suffixes are sorted, whose passes on one thread leave a core free: all but an
 // eighth of them, half a byte per byte of text, as much as the sort holds at most besides its
-// array, so that the count's peak stays where the scatter sets it, at the two arrays. The suffix
+// array, so that the count's peak stays where writing Phi sets it, at the two arrays. The suffix
 // array is freed before it returns, so only one of the two is ever held beside the other for the
-// length of the scatter. The scatter's writes go to distinct places, so `threads` threads share the
-// ranks.
+// length of that.
 template <class Index>
 TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned threads) {
-    const auto n = static_cast<Index>(text.size());
     auto phi = makeLargeBuffer<Index>(text.size());
     auto suffixArray = makeLargeBuffer<Index>(text.size());
     {
@@ -134,16 +136,8 @@ TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned th
                 // No thread to spare: the scatter faults the pages in itself.
             }
         }
-        sortSuffixes<Index>(text, suffixArray.get(), threads);
+        sortSuffixes<Index>(text, suffixArray.get(), phi.get(), threads);
     }
-    phi[suffixArray[0]] = -1;
-    onRanges(Index{0}, n, threads, [&](Index begin, Index end, unsigned) {
-        for (Index rank = std::max<Index>(begin, 1); rank < end; ++rank) {
-            if (rank + prefetchDistance < end)
-                __builtin_prefetch(&phi[suffixArray[rank + prefetchDistance]], 1);
-            phi[suffixArray[rank]] = suffixArray[rank - 1];
-        }
-    });
     return phi;
 }
 
@@ -220,13 +214,11 @@ constexpr std::size_t measuredDoublingThreshold = 16 * 1024;
 template <class Index>
 TLargeBuffer<Index> symbolPredecessors(std::span<const std::uint32_t> symbols,
                                        std::uint32_t alphabetSize) {
-    const auto n = static_cast<Index>(symbols.size());
     auto phi = makeLargeBuffer<Index>(symbols.size());
     auto suffixArray = makeLargeBuffer<Index>(symbols.size());
-    sortSuffixesInduced(symbols, alphabetSize, std::span<Index>(suffixArray.get(), symbols.size()));
-    phi[suffixArray[0]] = -1;
-    for (Index rank = 1; rank < n; ++rank)
-        phi[suffixArray[rank]] = suffixArray[rank - 1];
+    const std::span<Index> sorted(suffixArray.get(), symbols.size());
+    sortSuffixesInduced(symbols, alphabetSize, sorted);
+    writePredecessors(std::span<const Index>(sorted), std::span<Index>(phi.get(), symbols.size()));
     return phi;
 }
 

@@ -52,11 +52,13 @@ template <class Symbol> void prefetchSymbol(const Symbol* text, std::ptrdiff_t i
 // `bits` to a code in words of 64. Sorting the codes gives the bytes' suffix array. The scans
 // read the text at places scattered over it, and each read that misses the cache waits on
 // memory: packed in a quarter or half of the bytes' room, far more of the text stays in cache.
+// The bytes they were packed from are read in order where the LMS substrings are looked up.
 template <unsigned bits> struct TPackedCodes {
     static constexpr std::size_t perWord = 64 / bits;
     static constexpr std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
 
     const std::uint64_t* words;
+    const std::uint8_t* bytes;
 
     std::uint8_t operator[](std::ptrdiff_t i) const {
         const auto at = static_cast<std::size_t>(i);
@@ -298,6 +300,15 @@ Index gatherToTheBack(Index* begin, Index* end, unsigned parts, Keep keep, Chang
     return static_cast<Index>((end - begin) - write);
 }
 
+// A thread that waits on another spins briefly, then lets others run: with fewer cores than
+// threads, the one it waits on may need its core.
+inline void waitBriefly(unsigned spins) {
+    if (spins < 64)
+        __builtin_ia32_pause();
+    else
+        std::this_thread::yield();
+}
+
 // Starts fetching the symbol before the suffix that an entry names, if it names one.
 template <class Index, class Text> void prefetchSymbolBefore(Text text, Index entry) {
     if (entry > 0)
@@ -323,13 +334,25 @@ void induceLTypes(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>&
     }
 }
 
+// How often the S-type scan reports how far it has come.
+constexpr std::ptrdiff_t reachedEvery = 4096;
+
+struct TUnreported {
+    template <class Index> void operator()(Index) const {}
+};
+
 // Right to left: each suffix puts the S-type suffix just before it at the end of that one's
 // bucket. With `markLms`, LMS positions p are written as ~p: they induce nothing here, and
-// the sort of LMS substrings collects them by their sign.
-template <bool markLms, class Index, class Text>
-void induceSTypes(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets) {
+// the sort of LMS substrings collects them by their sign. Every reachedEvery slots, it calls
+// reached(i) before it reads slot i: it writes only below the slot it reads, so the slots from
+// i up hold what the scan leaves there.
+template <bool markLms, class Index, class Text, class Reached = TUnreported>
+void induceSTypes(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets,
+                  Reached reached = {}) {
     Index* ends = buckets.pointers;
     for (Index i = n - 1; i >= 0; --i) {
+        if (i % reachedEvery == 0)
+            reached(i);
         if (i >= prefetchDistance)
             prefetchSymbolBefore(text, suffixArray[i - prefetchDistance]);
         const Index j = suffixArray[i];
@@ -447,10 +470,7 @@ public:
             const Index next = next_[bucket].load(std::memory_order_acquire);
             if (upwards ? next > i : next <= i)
                 return next;
-            if (spins < 64)
-                __builtin_ia32_pause();
-            else
-                std::this_thread::yield();
+            waitBriefly(spins);
         }
     }
 
@@ -945,8 +965,91 @@ Index rankLmsSubstrings(Text text, Index* suffixArray, Index n, Index m,
     return ranks;
 }
 
+// ---- The predecessors of the suffixes in sorted order ----
+//
+// The count of distinct substrings needs, for each suffix, the one just before it in sorted
+// order. The last S-type scan leaves each slot from the one it reads up as it will stay, so a
+// thread of its own writes those slots' predecessors behind it, while the scan, on one thread,
+// would leave a second core idle.
+
+// predecessors[suffixArray[r]] = suffixArray[r - 1] for the ranks r in [begin, end), and -1 for
+// the suffix of rank 0 where the range starts there.
+template <class Index>
+void writePredecessors(const Index* suffixArray, Index* predecessors, Index begin, Index end) {
+    if (begin == 0 && end > 0)
+        predecessors[suffixArray[0]] = -1;
+    for (Index rank = std::max<Index>(begin, 1); rank < end; ++rank) {
+        if (rank + prefetchDistance < end)
+            __builtin_prefetch(&predecessors[suffixArray[rank + prefetchDistance]], 1);
+        predecessors[suffixArray[rank]] = suffixArray[rank - 1];
+    }
+}
+
+template <class Index>
+void writePredecessors(const Index* suffixArray, Index* predecessors, Index n, unsigned threads) {
+    onRanges(Index{0}, n, partsFor(n, threads), [&](Index begin, Index end, unsigned) {
+        writePredecessors(suffixArray, predecessors, begin, end);
+    });
+}
+
+// The lowest slot from which the last S-type scan has left the array as it stays: each
+// predecessor is written once the slots of its suffix and of the one before are.
+template <class Index> class TSettledSlots {
+public:
+    explicit TSettledSlots(Index n) : from_(n) {}
+    void settleFrom(Index slot) { from_.store(slot, std::memory_order_release); }
+    // Waits until the slots are settled from below `slot`, or from 0, and returns where from.
+    Index awaitBelow(Index slot) const {
+        for (unsigned spins = 0;; ++spins) {
+            const Index from = from_.load(std::memory_order_acquire);
+            if (from < slot || from == 0)
+                return from;
+            waitBriefly(spins);
+        }
+    }
+
+private:
+    std::atomic<Index> from_;
+};
+
+// Writes the predecessors of the ranks whose slots are settled, downwards, as they settle.
+template <class Index>
+void writePredecessorsBehind(const Index* suffixArray, Index* predecessors, Index n,
+                             const TSettledSlots<Index>& settled) {
+    for (Index written = n; written > 0;) { // the ranks from `written` up
+        const Index from = settled.awaitBelow(written - 1);
+        const Index begin = from == 0 ? 0 : from + 1; // rank from + 1 has both slots settled
+        writePredecessors(suffixArray, predecessors, begin, written);
+        written = begin;
+    }
+}
+
+// The scans of induceFromLms<false> on this thread, and the predecessors of the sorted suffixes
+// written behind the S-type scan on another, or after it where no thread can be started.
 template <class Index, class Text>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing);
+void induceWithPredecessors(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets,
+                            Index* predecessors) {
+    buckets.toHeads();
+    induceLTypes(text, suffixArray, n, buckets);
+    buckets.toEnds();
+    TSettledSlots<Index> settled(n);
+    std::jthread behind;
+    try {
+        behind = std::jthread(
+            [&] { writePredecessorsBehind<Index>(suffixArray, predecessors, n, settled); });
+    } catch (const std::system_error&) {
+        induceSTypes<false>(text, suffixArray, n, buckets);
+        writePredecessors(suffixArray, predecessors, Index{0}, n);
+        return;
+    }
+    induceSTypes<false>(text, suffixArray, n, buckets,
+                        [&](Index slot) { settled.settleFrom(slot); });
+    settled.settleFrom(0);
+}
+
+template <class Index, class Text>
+bool sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing,
+                  Index* predecessors = nullptr);
 
 // ---- Reduced texts of many distinct symbols, by prefix doubling ----
 //
@@ -1161,30 +1264,225 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
     });
 }
 
-// The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
-// buckets.size, its passes shared as `sharing` says.
+// ---- Naming the LMS substrings of a text of bytes by looking them up ----
+//
+// Where a text's LMS substrings repeat, as in natural-language text (64 MiB of English-like
+// text has 20.7 million, of 882 kinds), one pass over the text names them faster than the
+// scans that sort them: each is looked up in a table of those met so far, which stays in
+// cache, and only the distinct ones are sorted. The pass gives up where they turn out too many,
+// and the scans sort them instead.
+//
+// Two distinct LMS substrings compare as their symbols, where they differ, and otherwise the
+// longer one first: its end, an L-type position where the shorter one has its LMS position,
+// comes first. The one that runs up to the sentinel is the only one of its kind.
+
+// The most distinct LMS substrings looked up (lookedUpSubstringKinds), and how many more for
+// each so many met: beyond, the lookups give up. At 64 Ki the table of them stays within the
+// nearest caches but one; random text of 20 letters (64 MiB: 21.8 million LMS substrings)
+// passes the bound within 0.07 s.
+constexpr std::size_t defaultLookedUpSubstringKinds = std::size_t{1} << 16;
+constexpr std::size_t lookedUpKindsPerMet = 64;
+
+// A distinct LMS substring: where it first occurs, its length (with the sentinel for the last),
+// the hash of its bytes, and the bytes themselves where they fit in a word.
+template <class Index> struct TSubstringKind {
+    Index position;
+    Index length;
+    std::uint64_t hash;
+    std::uint64_t word;
+};
+
+// Most LMS substrings are a few bytes long: those of at most 8 are read as one word, in which
+// they are compared too.
+constexpr std::size_t wordBytes = 8;
+
+// The `length` bytes from `bytes`, at most 8, of which `left` remain in the text, as a word.
+inline std::uint64_t wordOf(const std::uint8_t* bytes, std::size_t length, std::size_t left) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, std::min(wordBytes, left));
+    return length == wordBytes ? word : word & ((std::uint64_t{1} << (8 * length)) - 1);
+}
+
+inline std::uint64_t hashOfWord(std::uint64_t word, std::uint64_t length) {
+    const std::uint64_t hash = (word ^ length << 59) * 0x9e3779b97f4a7c15;
+    return hash ^ hash >> 29;
+}
+
+template <class Index> std::uint64_t hashOfBytes(const std::uint8_t* bytes, Index length) {
+    std::uint64_t hash = 0xcbf29ce484222325; // FNV-1a
+    for (Index i = 0; i < length; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3;
+    return hash;
+}
+
+// The distinct LMS substrings of a text of n bytes, in the order met, in an open-addressed
+// table of their numbers.
+template <class Index> class TSubstringKinds {
+public:
+    TSubstringKinds(const std::uint8_t* text, Index n) : text_(text), n_(n), slots_(1024, -1) {}
+
+    // The number of the kind of the substring at p, of `length` bytes, numbered as met.
+    Index numberOf(Index p, Index length) {
+        if (p + length > n_) // up to the sentinel: unlike any other
+            return add({p, length, 0, 0});
+        const bool inWord = static_cast<std::size_t>(length) <= wordBytes;
+        const std::uint64_t word = inWord ? wordOf(text_ + p, static_cast<std::size_t>(length),
+                                                   static_cast<std::size_t>(n_ - p))
+                                          : 0;
+        const std::uint64_t hash = inWord ? hashOfWord(word, static_cast<std::uint64_t>(length))
+                                          : hashOfBytes(text_ + p, length);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const Index kind = slots_[slot];
+            if (kind < 0) {
+                slots_[slot] = static_cast<Index>(kinds_.size());
+                return add({p, length, hash, word});
+            }
+            const TSubstringKind<Index>& known = kinds_[static_cast<std::size_t>(kind)];
+            if (known.hash == hash && known.length == length && known.word == word &&
+                (inWord || std::memcmp(text_ + known.position, text_ + p,
+                                       static_cast<std::size_t>(length)) == 0))
+                return kind;
+        }
+    }
+    std::size_t size() const { return kinds_.size(); }
+    // The rank of each kind among all, in their order.
+    std::vector<Index> ranks() const {
+        std::vector<Index> order(kinds_.size());
+        std::iota(order.begin(), order.end(), Index{0});
+        std::sort(order.begin(), order.end(), [&](Index a, Index b) {
+            return comesFirst(kinds_[static_cast<std::size_t>(a)],
+                              kinds_[static_cast<std::size_t>(b)]);
+        });
+        std::vector<Index> rankOf(kinds_.size());
+        for (std::size_t r = 0; r < order.size(); ++r)
+            rankOf[static_cast<std::size_t>(order[r])] = static_cast<Index>(r);
+        return rankOf;
+    }
+
+private:
+    Index add(const TSubstringKind<Index>& kind) {
+        kinds_.push_back(kind);
+        if (2 * kinds_.size() > slots_.size())
+            rehash();
+        return static_cast<Index>(kinds_.size() - 1);
+    }
+    void rehash() {
+        std::vector<Index> slots(2 * slots_.size(), -1);
+        for (std::size_t kind = 0; kind < kinds_.size(); ++kind) {
+            const TSubstringKind<Index>& known = kinds_[kind];
+            if (known.position + known.length > n_)
+                continue; // never looked up
+            std::size_t slot = known.hash & (slots.size() - 1);
+            while (slots[slot] >= 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = static_cast<Index>(kind);
+        }
+        slots_ = std::move(slots);
+    }
+    // The symbol at offset t of a kind, -1 for the sentinel.
+    int symbolAt(const TSubstringKind<Index>& kind, Index t) const {
+        return kind.position + t < n_ ? text_[kind.position + t] : -1;
+    }
+    bool comesFirst(const TSubstringKind<Index>& a, const TSubstringKind<Index>& b) const {
+        for (Index t = 0; t < std::min(a.length, b.length); ++t) {
+            const int x = symbolAt(a, t);
+            const int y = symbolAt(b, t);
+            if (x != y)
+                return x < y;
+        }
+        return a.length > b.length;
+    }
+
+    const std::uint8_t* text_;
+    Index n_;
+    std::vector<Index> slots_; // numbers of kinds, -1 for none
+    std::vector<TSubstringKind<Index>> kinds_;
+};
+
+// Writes the names of the m LMS substrings of a text of bytes, their ranks, in text order into
+// suffixArray[n - m, n), and returns how many distinct ones there are; or returns 0 where they
+// are too many to look up, having written only into suffixArray[n - m, n).
+template <class Index>
+Index nameLmsSubstringsByLookup(const std::uint8_t* text, Index n, Index* suffixArray, Index m,
+                                const TLmsPositions<Index>& lms) {
+    TSubstringKinds<Index> kinds(text, n);
+    Index* names = suffixArray + n - m;
+    Index next = n; // the LMS position right of the one visited, the sentinel for the last
+    Index at = m;   // where the name of the one visited goes
+    const std::size_t mostKinds = lookedUpSubstringKinds.get();
+    bool tooMany = false;
+    lms.forEach([&](Index p) {
+        if (tooMany)
+            return;
+        names[--at] = kinds.numberOf(p, next - p + 1);
+        next = p;
+        tooMany = kinds.size() > mostKinds + static_cast<std::size_t>(m - at) / lookedUpKindsPerMet;
+    });
+    if (tooMany)
+        return 0;
+    const std::vector<Index> rankOf = kinds.ranks();
+    for (Index i = 0; i < m; ++i)
+        names[i] = rankOf[static_cast<std::size_t>(names[i])];
+    return static_cast<Index>(kinds.size());
+}
+
+// The bytes of a text of bytes, or of the packed codes of one.
+inline const std::uint8_t* bytesOf(const std::uint8_t* text) {
+    return text;
+}
+
+template <unsigned bits> const std::uint8_t* bytesOf(TPackedCodes<bits> text) {
+    return text.bytes;
+}
+
+// Sorts the LMS suffixes of one level into suffixArray[0, m) and returns m. Their positions'
+// bits are freed when it returns, before the last scans, which may run beside the predecessors.
 template <class Index, class Text>
-void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing) {
+Index sortLmsSuffixesOfLevel(Index* suffixArray, TBuckets<Index, Text>& buckets, unsigned threads,
+                             const TByteScanPlan<Index>* plan) {
+    const Text text = buckets.text;
+    const Index n = buckets.n;
+    const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, threads));
+    if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>) {
+        const Index m = std::accumulate(lms.counts.begin(), lms.counts.end(), Index{0});
+        if (m > 0 && lookedUpSubstringKinds.get() > 0) {
+            const Index ranks = nameLmsSubstringsByLookup(bytesOf(text), n, suffixArray, m, lms);
+            if (ranks > 0) {
+                sortLmsSuffixes(suffixArray, n, m, ranks, lms, threads);
+                return m;
+            }
+        }
+    }
+    const bool named = namesWhileSorting<Index, Text>(n, plan);
+    const Index m = sortLmsSubstrings(text, suffixArray, n, buckets, lms, threads, plan, named);
+    if (m > 0)
+        sortLmsSuffixes(suffixArray, n, m,
+                        rankLmsSubstrings(text, suffixArray, n, m, lms, threads, named), lms,
+                        threads);
+    return m;
+}
+
+// The whole sort of one level: of the suffixes of buckets.text, whose symbols are all below
+// buckets.size, its passes shared as `sharing` says. Where `predecessors` is given and the last
+// scan runs on one thread of several, the predecessor of each suffix in sorted order is written
+// there behind it; returns whether it was.
+template <class Index, class Text>
+bool sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sharing,
+                  Index* predecessors) {
     Text text = buckets.text;
     const Index n = buckets.n;
     if (n <= 1) {
         if (n == 1)
             suffixArray[0] = 0;
-        return;
+        return false;
     }
-    const TLmsPositions<Index> lms = findLmsPositions(text, n, partsFor(n, sharing.threads));
     std::optional<TByteScanPlan<Index>> plan;
     if constexpr (std::is_same_v<SymbolOf<Text>, std::uint8_t>)
         if (sharing.twoThreadScans)
             plan = planByteScans(text, n, partsFor(n, std::min(sharing.threads, 4U)));
     const TByteScanPlan<Index>* planned = plan ? &*plan : nullptr;
-    const bool named = namesWhileSorting<Index, Text>(n, planned);
-    const Index m =
-        sortLmsSubstrings(text, suffixArray, n, buckets, lms, sharing.threads, planned, named);
-    if (m > 0)
-        sortLmsSuffixes(suffixArray, n, m,
-                        rankLmsSubstrings(text, suffixArray, n, m, lms, sharing.threads, named),
-                        lms, sharing.threads);
+    const Index m = sortLmsSuffixesOfLevel(suffixArray, buckets, sharing.threads, planned);
     // The sorted LMS suffixes to the ends of their buckets, the largest first, each to a place
     // at or after its own; then every other suffix induced from them.
     fillWithZeros(suffixArray + m, suffixArray + n, partsFor(n, sharing.threads));
@@ -1196,7 +1494,12 @@ void sortSuffixes(Index* suffixArray, TBuckets<Index, Text> buckets, TSharing sh
         suffixArray[i] = 0;
         suffixArray[--buckets.pointers[bucketOf(text[p])]] = p;
     }
+    if (predecessors != nullptr && planned == nullptr && partsFor(n, sharing.threads) > 1) {
+        induceWithPredecessors(text, suffixArray, n, buckets, predecessors);
+        return true;
+    }
     induceFromLms<false>(text, suffixArray, n, buckets, planned);
+    return false;
 }
 
 // How often each byte occurs in the text, counted by `parts` threads over ranges of it.
@@ -1237,8 +1540,8 @@ TLargeBuffer<std::uint64_t> packCodes(std::span<const std::uint8_t> text,
 // Sorts a text of at most 2^bits distinct bytes, which occur as `occurrences` says, as its
 // packed codes.
 template <unsigned bits, class Index>
-void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>& occurrences,
-                Index* suffixArray, TSharing sharing) {
+bool sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>& occurrences,
+                Index* suffixArray, TSharing sharing, Index* predecessors) {
     std::array<std::uint8_t, 256> codeOf{};
     // 256 buckets, as for bytes, since the scans on two threads count in tables of 256.
     std::array<Index, 2 * 256> room{};
@@ -1251,15 +1554,24 @@ void sortPacked(std::span<const std::uint8_t> text, const std::array<Index, 256>
     const auto n = static_cast<Index>(text.size());
     const TLargeBuffer<std::uint64_t> words =
         packCodes<bits>(text, codeOf, partsFor(n, sharing.threads));
-    sortSuffixes<Index, TPackedCodes<bits>>(
-        suffixArray, {TPackedCodes<bits>{words.get()}, n, room.data(), room.data() + 256, 256},
-        sharing);
+    return sortSuffixes<Index, TPackedCodes<bits>>(
+        suffixArray,
+        {TPackedCodes<bits>{words.get(), text.data()}, n, room.data(), room.data() + 256, 256},
+        sharing, predecessors);
 }
 
+// The sort of a text of bytes; returns whether it wrote the predecessors behind the last scan.
 template <class Index>
-void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads) {
+bool sortTextOfBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads,
+                     Index* predecessors) {
     const auto n = static_cast<Index>(text.size());
-    const bool twoThreadScans = threads > 1 && text.size() >= twoThreadScanLength.get();
+    // The scans of one thread that name the LMS substrings, with the predecessors written behind
+    // the last, beat those of two that cannot name. Measured in the count on 2 threads at 64 MiB:
+    // the naming 5 percent faster on English-like text and level on random text of 20 letters;
+    // with the predecessors behind, 6 to 10 percent faster on English-like text and 9 to 12 on
+    // packed random DNA (at 8 MiB, level on English-like text and 7 percent faster on DNA).
+    const bool twoThreadScans =
+        threads > 1 && text.size() >= twoThreadScanLength.get() && !canNameWhileSorting<Index>(n);
     const TSharing sharing{threads, twoThreadScans};
     std::array<Index, 2 * 256> room;
     const std::array<Index, 256> occurrences = countBytes<Index>(text, partsFor(n, threads));
@@ -1267,17 +1579,23 @@ void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned 
         const auto distinct = std::count_if(occurrences.begin(), occurrences.end(),
                                             [](Index count) { return count != 0; });
         if (distinct <= 4)
-            return sortPacked<2>(text, occurrences, suffixArray, sharing);
+            return sortPacked<2>(text, occurrences, suffixArray, sharing, predecessors);
         if (distinct <= 16)
-            return sortPacked<4>(text, occurrences, suffixArray, sharing);
+            return sortPacked<4>(text, occurrences, suffixArray, sharing, predecessors);
     }
-    // Unpacked, the scans of one thread that name the LMS substrings beat those of two that
-    // cannot. Measured in the count on 2 threads at 64 MiB: 5 percent faster on English-like
-    // text, level on random text of 20 letters; packed random DNA is 3 percent faster on two.
     std::copy(occurrences.begin(), occurrences.end(), room.begin());
-    sortSuffixes<Index, const std::uint8_t*>(
-        suffixArray, {text.data(), n, room.data(), room.data() + 256, 256},
-        {threads, twoThreadScans && !canNameWhileSorting<Index>(n)});
+    return sortSuffixes<Index, const std::uint8_t*>(
+        suffixArray, {text.data(), n, room.data(), room.data() + 256, 256}, sharing, predecessors);
+}
+
+// Sorts a text of bytes, and writes the predecessors of its suffixes where they are asked for:
+// behind the last scan, or after the sort, once its buffers are freed, so that they do not add
+// to the memory that the predecessors' array and the suffix array take together.
+template <class Index>
+void sortBytes(std::span<const std::uint8_t> text, Index* suffixArray, unsigned threads,
+               Index* predecessors) {
+    if (!sortTextOfBytes(text, suffixArray, threads, predecessors) && predecessors != nullptr)
+        writePredecessors(suffixArray, predecessors, static_cast<Index>(text.size()), threads);
 }
 
 template <class Index>
@@ -1294,12 +1612,34 @@ void sortWide(std::span<const std::uint32_t> text, std::uint32_t alphabetSize, I
 
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
                          unsigned threads) {
-    sortBytes(text, suffixArray.data(), threads);
+    sortBytes<std::int32_t>(text, suffixArray.data(), threads, nullptr);
 }
 
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
                          unsigned threads) {
-    sortBytes(text, suffixArray.data(), threads);
+    sortBytes<std::int64_t>(text, suffixArray.data(), threads, nullptr);
+}
+
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
+                         std::span<std::int32_t> predecessors, unsigned threads) {
+    sortBytes(text, suffixArray.data(), threads, predecessors.data());
+}
+
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
+                         std::span<std::int64_t> predecessors, unsigned threads) {
+    sortBytes(text, suffixArray.data(), threads, predecessors.data());
+}
+
+void writePredecessors(std::span<const std::int32_t> suffixArray,
+                       std::span<std::int32_t> predecessors, unsigned threads) {
+    writePredecessors(suffixArray.data(), predecessors.data(),
+                      static_cast<std::int32_t>(suffixArray.size()), threads);
+}
+
+void writePredecessors(std::span<const std::int64_t> suffixArray,
+                       std::span<std::int64_t> predecessors, unsigned threads) {
+    writePredecessors(suffixArray.data(), predecessors.data(),
+                      static_cast<std::int64_t>(suffixArray.size()), threads);
 }
 
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
@@ -1317,5 +1657,6 @@ TLengthSetting packedTextLength{defaultPackedTextLength};
 TLengthSetting narrowReducedAlphabetSize{narrowSymbols};
 TLengthSetting twoThreadScanLength{defaultTwoThreadScanLength};
 TLengthSetting unnamedTextLength{SIZE_MAX};
+TLengthSetting lookedUpSubstringKinds{defaultLookedUpSubstringKinds};
 
 } // namespace diversity::detail

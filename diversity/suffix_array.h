@@ -2,12 +2,14 @@
 
 // Suffix arrays built by induced sorting: the leftmost-S suffixes (those that start a run of
 // smaller-than-next symbols right after a larger one) are sorted first, by their substrings up
-// to the next such suffix, then by a recursive sort of the text of their substrings' ranks;
+// to the next such suffix (in a text of bytes whose substrings repeat, those are named by
+// looking them up instead), then by a recursive sort of the text of their substrings' ranks;
 // all other suffixes are then induced from them in two scans over the array. Linear time. Memory
 // besides the array: the bucket pointers of each level's alphabet, a bit per position of each
-// level, and, for a text of at most 16 distinct bytes from packedTextLength, its codes in 2
-// or 4 bits each; a reduced text of many distinct symbols is sorted by prefix doubling over
-// ranks that go in the array's free room where they fit.
+// level, a table of the distinct substrings looked up, and, for a text of at most 16 distinct
+// bytes from packedTextLength, its codes in 2 or 4 bits each; a reduced text of many distinct
+// symbols is sorted by prefix doubling over ranks that go in the array's free room where they
+// fit.
 
 #include <atomic>
 #include <cstddef>
@@ -42,10 +44,24 @@ void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int3
                          unsigned threads = 1);
 void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
                          unsigned threads = 1);
+// The same, and the predecessor of each suffix in sorted order: predecessors[suffixArray[r]] =
+// suffixArray[r - 1], and -1 for the first suffix (as many entries as the text has symbols).
+// With `threads` above 1, a thread of their own writes them behind the last induced scan, where
+// that scan runs on one thread.
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int32_t> suffixArray,
+                         std::span<std::int32_t> predecessors, unsigned threads);
+void sortSuffixesInduced(std::span<const std::uint8_t> text, std::span<std::int64_t> suffixArray,
+                         std::span<std::int64_t> predecessors, unsigned threads);
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
                          std::span<std::int32_t> suffixArray);
 void sortSuffixesInduced(std::span<const std::uint32_t> text, std::uint32_t alphabetSize,
                          std::span<std::int64_t> suffixArray);
+
+// The predecessors, as above, of a suffix array, its ranks shared by `threads` threads.
+void writePredecessors(std::span<const std::int32_t> suffixArray,
+                       std::span<std::int32_t> predecessors, unsigned threads = 1);
+void writePredecessors(std::span<const std::int64_t> suffixArray,
+                       std::span<std::int64_t> predecessors, unsigned threads = 1);
 
 // The lengths from which the sort takes other paths, set to measured values; tests move them.
 //
@@ -58,11 +74,15 @@ extern TLengthSetting packedTextLength;
 // The most distinct symbols of a reduced text that is sorted as 16-bit symbols.
 extern TLengthSetting narrowReducedAlphabetSize;
 // From how many bytes a text of bytes has its induced scans on two threads, where threads are
-// offered: a packed one, or one whose scans cannot name its LMS substrings.
+// offered and its scans cannot name its LMS substrings.
 extern TLengthSetting twoThreadScanLength;
 // From how many bytes the scans of a text of bytes leave its LMS substrings to be named after
 // them, by comparing each with the one before; below, they name them as they sort them. Texts
 // of 2^30 bytes and more (2^62 in 64-bit entries) are never named so.
 extern TLengthSetting unnamedTextLength;
+// How many distinct LMS substrings of a text of bytes, packed or not, are named by looking them
+// up in a table, in one pass over the text, before the sort gives that up and names them by its
+// scans; 0 never looks them up.
+extern TLengthSetting lookedUpSubstringKinds;
 
 } // namespace diversity::detail

@@ -22,6 +22,8 @@ namespace {
 using diversity::detail::sortSuffixesInduced;
 using support::PrintTo;
 using Bytes = std::vector<std::uint8_t>;
+// The LMS substrings of texts of bytes are named by looking them up, or, with 0, by the scans.
+using LookedUpSubstringKinds = reference::ScopedLength<diversity::detail::lookedUpSubstringKinds>;
 
 std::string printable(const Bytes& text) {
     std::string out;
@@ -39,28 +41,44 @@ std::vector<std::int32_t> librarySuffixArray(const Bytes& text) {
     return suffixArray;
 }
 
-// Both index widths give the library's array.
+// Both index widths give the library's array: 32-bit entries with the LMS substrings named by
+// looking them up, 64-bit ones with them named by the scans.
 void expectSortedLikeTheLibrary(const Bytes& text) {
     const std::vector<std::int32_t> expected = librarySuffixArray(text);
     std::vector<std::int32_t> narrow(text.size(), -7);
     sortSuffixesInduced(text, narrow);
     ASSERT_EQ(narrow, expected) << "32-bit, text: " << printable(text);
+    const LookedUpSubstringKinds byTheScans(0);
     std::vector<std::int64_t> wide(text.size(), -7);
     sortSuffixesInduced(text, wide);
     ASSERT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()))
         << "64-bit, text: " << printable(text);
 }
 
-// The library's array, from 32-bit entries sorted on each of `narrowThreads` threads and from
-// 64-bit ones on `wideThreads`.
+// predecessors[suffixArray[r]] = suffixArray[r - 1], -1 for the first.
+std::vector<std::int32_t> predecessorsOf(const std::vector<std::int32_t>& suffixArray) {
+    std::vector<std::int32_t> predecessors(suffixArray.size());
+    for (std::size_t rank = 0; rank < suffixArray.size(); ++rank)
+        predecessors[static_cast<std::size_t>(suffixArray[rank])] =
+            rank == 0 ? -1 : suffixArray[rank - 1];
+    return predecessors;
+}
+
+// The library's array, and its predecessors, from 32-bit entries sorted on each of
+// `narrowThreads` threads; and the array alone from 64-bit ones on `wideThreads`, with the LMS
+// substrings named by the scans.
 void expectSortedOnThreads(const Bytes& text, std::initializer_list<unsigned> narrowThreads,
                            unsigned wideThreads) {
     const std::vector<std::int32_t> expected = librarySuffixArray(text);
+    const std::vector<std::int32_t> expectedPredecessors = predecessorsOf(expected);
     for (const unsigned threads : narrowThreads) {
         std::vector<std::int32_t> narrow(text.size());
-        sortSuffixesInduced(text, narrow, threads);
+        std::vector<std::int32_t> predecessors(text.size(), -7);
+        sortSuffixesInduced(text, narrow, predecessors, threads);
         EXPECT_EQ(narrow, expected) << threads << " threads";
+        EXPECT_EQ(predecessors, expectedPredecessors) << threads << " threads";
     }
+    const LookedUpSubstringKinds byTheScans(0);
     std::vector<std::int64_t> wide(text.size());
     sortSuffixesInduced(text, wide, wideThreads);
     EXPECT_TRUE(std::equal(wide.begin(), wide.end(), expected.begin(), expected.end()))
@@ -203,6 +221,26 @@ INSTANTIATE_TEST_SUITE_P(
                           }}),
     support::NamedByWhy());
 
+// Lookups of LMS substrings that give up, after a few kinds or partway, leave the scans to
+// name them.
+TEST(LookedUpSubstrings, GiveWayToTheScansWhereTooMany) {
+    std::mt19937 random(31);
+    for (const std::size_t kinds : {1, 40})
+        for (const unsigned letters : {4U, 256U})
+            for (const std::size_t length : {100, 4097, 30'000}) {
+                SCOPED_TRACE(std::to_string(kinds) + " kinds, " + std::to_string(letters) +
+                             " letters, length " + std::to_string(length));
+                const LookedUpSubstringKinds fewKinds(kinds);
+                Bytes text(length);
+                for (std::uint8_t& byte : text)
+                    byte = static_cast<std::uint8_t>(letters == 256 ? random()
+                                                                    : 'a' + random() % letters);
+                expectSortedLikeTheLibrary(text);
+                if (HasFatalFailure())
+                    return;
+            }
+}
+
 // Texts of a mebibyte and more are sorted by two threads when the caller offers them.
 constexpr std::size_t longLength = (std::size_t{3} << 19) + 123;
 
@@ -310,8 +348,9 @@ INSTANTIATE_TEST_SUITE_P(SuffixArrayInduced, PassesSharedByRanges,
                          kindAndShortest);
 
 // Texts of at most 16 distinct bytes, sorted as their codes packed in 2 or 4 bits, on one
-// thread and with every pass shared and the scans on two threads: lengths around the words of
-// 32 and 16 codes, and byte values spread over the range, so that codes and bytes differ.
+// thread and with every pass shared, named by the scans of one thread or not named and scanned
+// by two: lengths around the words of 32 and 16 codes, and byte values spread over the range,
+// so that codes and bytes differ.
 using PackedTextLength = reference::ScopedLength<diversity::detail::packedTextLength>;
 
 struct TAlphabet {
@@ -326,11 +365,15 @@ TEST_P(PackedCodes, SortLikeTheLibrary) {
     const TwoThreadScanLength twoThreadScans(0);
     const SharedPassLength sharing(8);
     const std::string& letters = GetParam().letters;
-    for (const std::size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 64, 65, 1000, 20'000}) {
-        SCOPED_TRACE("length " + std::to_string(length));
-        expectSortedOnThreads(randomText(length, letters, 41), {1, 2}, 2);
-        if (HasFailure())
-            return;
+    for (const std::size_t unnamedFrom : {SIZE_MAX, std::size_t{0}}) {
+        const UnnamedTextLength unnamed(unnamedFrom);
+        for (const std::size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 64, 65, 1000, 20'000}) {
+            SCOPED_TRACE("length " + std::to_string(length) +
+                         (unnamedFrom == 0 ? ", not named" : ", named"));
+            expectSortedOnThreads(randomText(length, letters, 41), {1, 2}, 2);
+            if (HasFailure())
+                return;
+        }
     }
 }
 

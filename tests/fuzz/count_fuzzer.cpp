@@ -22,18 +22,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t inducedFrom = diversity::detail::inducedSortThreshold();
     diversity::detail::setInducedSortThreshold(0);
     const std::int64_t induced = diversity::detail::countWithSuffixArray(text, separator);
+    // In 64-bit entries and with every pass shared, the LMS substrings are named by the scans
+    // instead of being looked up.
+    const std::size_t lookedUpKinds = diversity::detail::lookedUpSubstringKinds.get();
+    diversity::detail::lookedUpSubstringKinds.set(0);
     const std::int64_t induced64 = diversity::detail::countWithSuffixArray64(text, separator);
-    const std::int64_t inducedOnThreads =
-        diversity::detail::countWithSuffixArray(text, separator, 2);
-    // And with every pass shared by threads, in ranges of a few entries, the scans on two (for
-    // a text that is not packed, only where they do not name its LMS substrings).
+    diversity::detail::lookedUpSubstringKinds.set(lookedUpKinds);
+    // And with every pass shared by threads, in ranges of a few entries: on two, the scans
+    // name the LMS substrings on one and the predecessors are written behind the last; on
+    // three, the scans on two threads, which only texts that are not named have.
     const std::size_t sharedFrom = diversity::detail::sharedPassLength.get();
     const std::size_t twoThreadScansFrom = diversity::detail::twoThreadScanLength.get();
     const std::size_t unnamedFrom = diversity::detail::unnamedTextLength.get();
     diversity::detail::sharedPassLength.set(1);
+    const std::int64_t inducedOnThreads =
+        diversity::detail::countWithSuffixArray(text, separator, 2);
     diversity::detail::twoThreadScanLength.set(0);
     diversity::detail::unnamedTextLength.set(0);
+    diversity::detail::lookedUpSubstringKinds.set(0);
     const std::int64_t inducedShared = diversity::detail::countWithSuffixArray(text, separator, 3);
+    diversity::detail::lookedUpSubstringKinds.set(lookedUpKinds);
     diversity::detail::unnamedTextLength.set(unnamedFrom);
     // And a text of at most 16 distinct bytes as their packed codes, on one thread and on three.
     const std::size_t packedFrom = diversity::detail::packedTextLength.get();
