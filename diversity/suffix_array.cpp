@@ -174,16 +174,32 @@ template <class Index> struct TLmsPositions {
     Index rightOf(unsigned k) const {
         return std::accumulate(counts.begin() + k + 1, counts.end(), Index{0});
     }
-    // Calls visit(p) for the LMS positions p of range k from right to left.
-    template <class Visit> void forEachInRange(unsigned k, Visit visit) const {
+    // The first LMS position right of range k, or n where there is none.
+    Index firstRightOf(unsigned k) const {
+        for (unsigned right = k + 1; right < parts(); ++right)
+            if (counts[right] > 0)
+                return leftmost[right];
+        return n;
+    }
+    // Calls visit(p) for the LMS positions p of range k from right to left, as long as it
+    // returns true; returns whether it always did.
+    template <class Visit> bool whileInRange(unsigned k, Visit visit) const {
         if (bounds[k] == bounds[k + 1])
-            return;
+            return true;
         for (Index word = (bounds[k + 1] - 1) / wordBits; word >= bounds[k] / wordBits; --word)
             for (std::uint64_t bits = words[word]; bits != 0;) {
                 const int bit = 63 - __builtin_clzll(bits);
                 bits ^= std::uint64_t{1} << bit;
-                visit(word * wordBits + bit);
+                if (!visit(word * wordBits + bit))
+                    return false;
             }
+        return true;
+    }
+    template <class Visit> void forEachInRange(unsigned k, Visit visit) const {
+        whileInRange(k, [&](Index p) {
+            visit(p);
+            return true;
+        });
     }
     template <class Visit> void forEach(Visit visit) const {
         for (unsigned k = parts(); k-- > 0;)
@@ -1346,6 +1362,7 @@ public:
         }
     }
     std::size_t size() const { return kinds_.size(); }
+    const TSubstringKind<Index>& operator[](std::size_t number) const { return kinds_[number]; }
     // The rank of each kind among all, in their order.
     std::vector<Index> ranks() const {
         std::vector<Index> order(kinds_.size());
@@ -1400,31 +1417,62 @@ private:
     std::vector<TSubstringKind<Index>> kinds_;
 };
 
+// Looks up the LMS substrings of range k of `lms` in `kinds` and writes the number of each
+// kind, as met there, into names[], in text order: those right of the range take its last
+// slots. Returns false, having given up, where they are too many to look up, or where
+// `givenUp` says that another range gave up.
+template <class Index>
+bool lookUpLmsSubstrings(TSubstringKinds<Index>& kinds, const TLmsPositions<Index>& lms, unsigned k,
+                         Index* names, Index m, const std::atomic<bool>& givenUp) {
+    const std::size_t mostKinds = lookedUpSubstringKinds.get();
+    Index next = lms.firstRightOf(k); // the LMS position right of the one visited
+    Index at = m - lms.rightOf(k);    // where the name of the one visited goes
+    const Index end = at;
+    return lms.whileInRange(k, [&](Index p) {
+        names[--at] = kinds.numberOf(p, next - p + 1);
+        next = p;
+        return kinds.size() <=
+                   mostKinds + static_cast<std::size_t>(end - at) / lookedUpKindsPerMet &&
+               !givenUp.load(std::memory_order_relaxed);
+    });
+}
+
 // Writes the names of the m LMS substrings of a text of bytes, their ranks, in text order into
 // suffixArray[n - m, n), and returns how many distinct ones there are; or returns 0 where they
-// are too many to look up, having written only into suffixArray[n - m, n).
+// are too many to look up, having written only into suffixArray[n - m, n). The ranges of `lms`
+// are looked up on threads of their own, each in a table of its own; the kinds of the others
+// are then numbered in the first one's table.
 template <class Index>
 Index nameLmsSubstringsByLookup(const std::uint8_t* text, Index n, Index* suffixArray, Index m,
                                 const TLmsPositions<Index>& lms) {
-    TSubstringKinds<Index> kinds(text, n);
+    const unsigned parts = lms.parts();
+    std::vector<TSubstringKinds<Index>> kinds;
+    kinds.reserve(parts);
+    for (unsigned k = 0; k < parts; ++k)
+        kinds.emplace_back(text, n);
     Index* names = suffixArray + n - m;
-    Index next = n; // the LMS position right of the one visited, the sentinel for the last
-    Index at = m;   // where the name of the one visited goes
-    const std::size_t mostKinds = lookedUpSubstringKinds.get();
-    bool tooMany = false;
-    lms.forEach([&](Index p) {
-        if (tooMany)
-            return;
-        names[--at] = kinds.numberOf(p, next - p + 1);
-        next = p;
-        tooMany = kinds.size() > mostKinds + static_cast<std::size_t>(m - at) / lookedUpKindsPerMet;
+    std::atomic<bool> givenUp{false};
+    onThreads(parts, [&](unsigned k) {
+        if (!lookUpLmsSubstrings(kinds[k], lms, k, names, m, givenUp))
+            givenUp.store(true, std::memory_order_relaxed);
     });
-    if (tooMany)
+    if (givenUp.load(std::memory_order_relaxed))
         return 0;
-    const std::vector<Index> rankOf = kinds.ranks();
-    for (Index i = 0; i < m; ++i)
-        names[i] = rankOf[static_cast<std::size_t>(names[i])];
-    return static_cast<Index>(kinds.size());
+    TSubstringKinds<Index>& all = kinds[0];
+    std::vector<std::vector<Index>> numberInAll(parts); // of each range's kinds
+    for (unsigned k = 0; k < parts; ++k)
+        for (std::size_t j = 0; j < kinds[k].size(); ++j)
+            numberInAll[k].push_back(k == 0
+                                         ? static_cast<Index>(j)
+                                         : all.numberOf(kinds[k][j].position, kinds[k][j].length));
+    const std::vector<Index> rankOf = all.ranks();
+    onThreads(parts, [&](unsigned k) {
+        const Index end = m - lms.rightOf(k);
+        for (Index i = end - lms.counts[k]; i < end; ++i)
+            names[i] = rankOf[static_cast<std::size_t>(
+                numberInAll[k][static_cast<std::size_t>(names[i])])];
+    });
+    return static_cast<Index>(all.size());
 }
 
 // The bytes of a text of bytes, or of the packed codes of one.
