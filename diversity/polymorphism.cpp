@@ -1,6 +1,7 @@
 #include "diversity/polymorphism.h"
 
 #include "diversity/column_codes.h"
+#include "diversity/fnv_hash.h"
 #include "diversity/pairwise.h"
 #include "diversity/site_sums.h"
 
@@ -91,13 +92,11 @@ std::int64_t countHaplotypes(const Individuals& population,
     std::vector<std::uint64_t> hashes;
     hashes.reserve(population.size());
     for (const auto& individual : population) {
-        std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a
-        for (std::size_t column = 0; column < individual.size(); ++column) {
-            if (complete[column] == 0)
-                continue;
-            hash = (hash ^ individual[column]) * 0x100000001b3ULL;
-        }
-        hashes.push_back(hash);
+        detail::TFnvHash hash;
+        for (std::size_t column = 0; column < individual.size(); ++column)
+            if (complete[column] != 0)
+                hash.add(individual[column]);
+        hashes.push_back(hash.value());
     }
     const auto hashOf = [&](std::size_t i) { return static_cast<std::size_t>(hashes[i]); };
     const auto same = [&](std::size_t i, std::size_t j) {

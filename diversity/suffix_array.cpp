@@ -12,6 +12,7 @@
 
 #include "diversity/suffix_array.h"
 
+#include "diversity/fnv_hash.h"
 #include "diversity/large_buffer.h"
 #include "diversity/parallel.h"
 
@@ -174,16 +175,32 @@ template <class Index> struct TLmsPositions {
     Index rightOf(unsigned k) const {
         return std::accumulate(counts.begin() + k + 1, counts.end(), Index{0});
     }
-    // Calls visit(p) for the LMS positions p of range k from right to left.
-    template <class Visit> void forEachInRange(unsigned k, Visit visit) const {
+    // The first LMS position right of range k, or n where there is none.
+    Index firstRightOf(unsigned k) const {
+        for (unsigned right = k + 1; right < parts(); ++right)
+            if (counts[right] > 0)
+                return leftmost[right];
+        return n;
+    }
+    // Calls visit(p) for the LMS positions p of range k from right to left, as long as it
+    // returns true; returns whether it always did.
+    template <class Visit> bool whileInRange(unsigned k, Visit visit) const {
         if (bounds[k] == bounds[k + 1])
-            return;
+            return true;
         for (Index word = (bounds[k + 1] - 1) / wordBits; word >= bounds[k] / wordBits; --word)
             for (std::uint64_t bits = words[word]; bits != 0;) {
                 const int bit = 63 - __builtin_clzll(bits);
                 bits ^= std::uint64_t{1} << bit;
-                visit(word * wordBits + bit);
+                if (!visit(word * wordBits + bit))
+                    return false;
             }
+        return true;
+    }
+    template <class Visit> void forEachInRange(unsigned k, Visit visit) const {
+        whileInRange(k, [&](Index p) {
+            visit(p);
+            return true;
+        });
     }
     template <class Visit> void forEach(Visit visit) const {
         for (unsigned k = parts(); k-- > 0;)
@@ -603,6 +620,15 @@ template <class Index, class Text> bool sameSymbols(Text text, Index p, Index q,
     return true;
 }
 
+// The L-type scan from the buckets' heads, which leaves the buckets' pointers at their ends for
+// the S-type scan.
+template <class Index, class Text>
+void induceLTypesFromHeads(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets) {
+    buckets.toHeads();
+    induceLTypes(text, suffixArray, n, buckets);
+    buckets.toEnds();
+}
+
 // The LMS suffixes, placed at the ends of their buckets, induce the L-type suffixes, and those
 // the S-type ones: on this thread alone, or on two as `plan` says, for a text of bytes.
 template <bool markLms, class Index, class Text>
@@ -616,9 +642,7 @@ void induceFromLms(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>
             return;
         }
     }
-    buckets.toHeads();
-    induceLTypes(text, suffixArray, n, buckets);
-    buckets.toEnds();
+    induceLTypesFromHeads(text, suffixArray, n, buckets);
     induceSTypes<markLms>(text, suffixArray, n, buckets);
 }
 
@@ -1029,9 +1053,7 @@ void writePredecessorsBehind(const Index* suffixArray, Index* predecessors, Inde
 template <class Index, class Text>
 void induceWithPredecessors(Text text, Index* suffixArray, Index n, TBuckets<Index, Text>& buckets,
                             Index* predecessors) {
-    buckets.toHeads();
-    induceLTypes(text, suffixArray, n, buckets);
-    buckets.toEnds();
+    induceLTypesFromHeads(text, suffixArray, n, buckets);
     TSettledSlots<Index> settled(n);
     std::jthread behind;
     try {
@@ -1270,16 +1292,18 @@ void sortLmsSuffixes(Index* suffixArray, Index n, Index m, Index ranks,
 // text has 20.7 million, of 882 kinds), one pass over the text names them faster than the
 // scans that sort them: each is looked up in a table of those met so far, which stays in
 // cache, and only the distinct ones are sorted. The pass gives up where they turn out too many,
-// and the scans sort them instead.
+// and the scans sort them instead. Threads share it by ranges of the text, each with a table of
+// its own. Measured on 2 threads at 64 MiB: 0.31 s on one thread, 0.16 on two, for random DNA
+// (17,000 kinds); 0.27 and 0.13 for English-like text.
 //
 // Two distinct LMS substrings compare as their symbols, where they differ, and otherwise the
 // longer one first: its end, an L-type position where the shorter one has its LMS position,
 // comes first. The one that runs up to the sentinel is the only one of its kind.
 
-// The most distinct LMS substrings looked up (lookedUpSubstringKinds), and how many more for
-// each so many met: beyond, the lookups give up. At 64 Ki the table of them stays within the
-// nearest caches but one; random text of 20 letters (64 MiB: 21.8 million LMS substrings)
-// passes the bound within 0.07 s.
+// The most distinct LMS substrings looked up in one range (lookedUpSubstringKinds), and how
+// many more for each so many met there: beyond, the lookups give up. At 64 Ki the table of them
+// stays within the nearest caches but one; random text of 20 letters (64 MiB: 21.8 million LMS
+// substrings) passes the bound within 0.07 s.
 constexpr std::size_t defaultLookedUpSubstringKinds = std::size_t{1} << 16;
 constexpr std::size_t lookedUpKindsPerMet = 64;
 
@@ -1309,10 +1333,10 @@ inline std::uint64_t hashOfWord(std::uint64_t word, std::uint64_t length) {
 }
 
 template <class Index> std::uint64_t hashOfBytes(const std::uint8_t* bytes, Index length) {
-    std::uint64_t hash = 0xcbf29ce484222325; // FNV-1a
+    TFnvHash hash;
     for (Index i = 0; i < length; ++i)
-        hash = (hash ^ bytes[i]) * 0x100000001b3;
-    return hash;
+        hash.add(bytes[i]);
+    return hash.value();
 }
 
 // The distinct LMS substrings of a text of n bytes, in the order met, in an open-addressed
@@ -1346,6 +1370,7 @@ public:
         }
     }
     std::size_t size() const { return kinds_.size(); }
+    const TSubstringKind<Index>& operator[](std::size_t number) const { return kinds_[number]; }
     // The rank of each kind among all, in their order.
     std::vector<Index> ranks() const {
         std::vector<Index> order(kinds_.size());
@@ -1400,31 +1425,62 @@ private:
     std::vector<TSubstringKind<Index>> kinds_;
 };
 
+// Looks up the LMS substrings of range k of `lms` in `kinds` and writes the number of each
+// kind, as met there, into names[], in text order: those right of the range take its last
+// slots. Returns false, having given up, where they are too many to look up, or where
+// `givenUp` says that another range gave up.
+template <class Index>
+bool lookUpLmsSubstrings(TSubstringKinds<Index>& kinds, const TLmsPositions<Index>& lms, unsigned k,
+                         Index* names, Index m, const std::atomic<bool>& givenUp) {
+    const std::size_t mostKinds = lookedUpSubstringKinds.get();
+    Index next = lms.firstRightOf(k); // the LMS position right of the one visited
+    Index at = m - lms.rightOf(k);    // where the name of the one visited goes
+    const Index end = at;
+    return lms.whileInRange(k, [&](Index p) {
+        names[--at] = kinds.numberOf(p, next - p + 1);
+        next = p;
+        return kinds.size() <=
+                   mostKinds + static_cast<std::size_t>(end - at) / lookedUpKindsPerMet &&
+               !givenUp.load(std::memory_order_relaxed);
+    });
+}
+
 // Writes the names of the m LMS substrings of a text of bytes, their ranks, in text order into
 // suffixArray[n - m, n), and returns how many distinct ones there are; or returns 0 where they
-// are too many to look up, having written only into suffixArray[n - m, n).
+// are too many to look up, having written only into suffixArray[n - m, n). The ranges of `lms`
+// are looked up on threads of their own, each in a table of its own; the kinds of the others
+// are then numbered in the first one's table.
 template <class Index>
 Index nameLmsSubstringsByLookup(const std::uint8_t* text, Index n, Index* suffixArray, Index m,
                                 const TLmsPositions<Index>& lms) {
-    TSubstringKinds<Index> kinds(text, n);
+    const unsigned parts = lms.parts();
+    std::vector<TSubstringKinds<Index>> kinds;
+    kinds.reserve(parts);
+    for (unsigned k = 0; k < parts; ++k)
+        kinds.emplace_back(text, n);
     Index* names = suffixArray + n - m;
-    Index next = n; // the LMS position right of the one visited, the sentinel for the last
-    Index at = m;   // where the name of the one visited goes
-    const std::size_t mostKinds = lookedUpSubstringKinds.get();
-    bool tooMany = false;
-    lms.forEach([&](Index p) {
-        if (tooMany)
-            return;
-        names[--at] = kinds.numberOf(p, next - p + 1);
-        next = p;
-        tooMany = kinds.size() > mostKinds + static_cast<std::size_t>(m - at) / lookedUpKindsPerMet;
+    std::atomic<bool> givenUp{false};
+    onThreads(parts, [&](unsigned k) {
+        if (!lookUpLmsSubstrings(kinds[k], lms, k, names, m, givenUp))
+            givenUp.store(true, std::memory_order_relaxed);
     });
-    if (tooMany)
+    if (givenUp.load(std::memory_order_relaxed))
         return 0;
-    const std::vector<Index> rankOf = kinds.ranks();
-    for (Index i = 0; i < m; ++i)
-        names[i] = rankOf[static_cast<std::size_t>(names[i])];
-    return static_cast<Index>(kinds.size());
+    TSubstringKinds<Index>& all = kinds[0];
+    std::vector<std::vector<Index>> numberInAll(parts); // of each range's kinds
+    for (unsigned k = 0; k < parts; ++k)
+        for (std::size_t j = 0; j < kinds[k].size(); ++j)
+            numberInAll[k].push_back(k == 0
+                                         ? static_cast<Index>(j)
+                                         : all.numberOf(kinds[k][j].position, kinds[k][j].length));
+    const std::vector<Index> rankOf = all.ranks();
+    onThreads(parts, [&](unsigned k) {
+        const Index end = m - lms.rightOf(k);
+        for (Index i = end - lms.counts[k]; i < end; ++i)
+            names[i] = rankOf[static_cast<std::size_t>(
+                numberInAll[k][static_cast<std::size_t>(names[i])])];
+    });
+    return static_cast<Index>(all.size());
 }
 
 // The bytes of a text of bytes, or of the packed codes of one.

@@ -6,10 +6,10 @@
 // looking them up instead), then by a recursive sort of the text of their substrings' ranks;
 // all other suffixes are then induced from them in two scans over the array. Linear time. Memory
 // besides the array: the bucket pointers of each level's alphabet, a bit per position of each
-// level, a table of the distinct substrings looked up, and, for a text of at most 16 distinct
-// bytes from packedTextLength, its codes in 2 or 4 bits each; a reduced text of many distinct
-// symbols is sorted by prefix doubling over ranks that go in the array's free room where they
-// fit.
+// level, a table of the distinct substrings looked up per thread, and, for a text of at most 16
+// distinct bytes from packedTextLength, its codes in 2 or 4 bits each; a reduced text of many
+// distinct symbols is sorted by prefix doubling over ranks that go in the array's free room where
+// they fit.
 
 #include <atomic>
 #include <cstddef>
@@ -81,8 +81,8 @@ extern TLengthSetting twoThreadScanLength;
 // of 2^30 bytes and more (2^62 in 64-bit entries) are never named so.
 extern TLengthSetting unnamedTextLength;
 // How many distinct LMS substrings of a text of bytes, packed or not, are named by looking them
-// up in a table, in one pass over the text, before the sort gives that up and names them by its
-// scans; 0 never looks them up.
+// up in a table, in one pass over each range of the text that a thread takes, before the sort
+// gives that up and names them by its scans; 0 never looks them up.
 extern TLengthSetting lookedUpSubstringKinds;
 
 } // namespace diversity::detail

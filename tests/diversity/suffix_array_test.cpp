@@ -221,26 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
                           }}),
     support::NamedByWhy());
 
-// Lookups of LMS substrings that give up, after a few kinds or partway, leave the scans to
-// name them.
-TEST(LookedUpSubstrings, GiveWayToTheScansWhereTooMany) {
-    std::mt19937 random(31);
-    for (const std::size_t kinds : {1, 40})
-        for (const unsigned letters : {4U, 256U})
-            for (const std::size_t length : {100, 4097, 30'000}) {
-                SCOPED_TRACE(std::to_string(kinds) + " kinds, " + std::to_string(letters) +
-                             " letters, length " + std::to_string(length));
-                const LookedUpSubstringKinds fewKinds(kinds);
-                Bytes text(length);
-                for (std::uint8_t& byte : text)
-                    byte = static_cast<std::uint8_t>(letters == 256 ? random()
-                                                                    : 'a' + random() % letters);
-                expectSortedLikeTheLibrary(text);
-                if (HasFatalFailure())
-                    return;
-            }
-}
-
 // Texts of a mebibyte and more are sorted by two threads when the caller offers them.
 constexpr std::size_t longLength = (std::size_t{3} << 19) + 123;
 
@@ -291,6 +271,28 @@ const TTextKind textKinds[] = {
     {"a short period", [](std::size_t n, std::mt19937&) { return periodic("abcab", n); }},
     {"Fibonacci word", [](std::size_t n, std::mt19937&) { return fibonacciWord(n); }},
 };
+
+// Lookups of LMS substrings that give up, after a few kinds or partway, leave the scans to
+// name them; on three threads, each range of the text looked up on its own, also where only
+// some of the ranges give up.
+TEST(LookedUpSubstrings, GiveWayToTheScansWhereTooMany) {
+    const SharedPassLength sharing(50);
+    std::mt19937 random(31);
+    for (const std::size_t kinds : {1, 40})
+        for (const unsigned letters : {4U, 256U})
+            for (const std::size_t length : {100, 4097, 30'000}) {
+                SCOPED_TRACE(std::to_string(kinds) + " kinds, " + std::to_string(letters) +
+                             " letters, length " + std::to_string(length));
+                const LookedUpSubstringKinds fewKinds(kinds);
+                Bytes text = randomLetters(length, letters, random);
+                expectSortedOnThreads(text, {1, 3}, 3);
+                const Bytes tail = periodic("abcab", length);
+                text.insert(text.end(), tail.begin(), tail.end());
+                expectSortedOnThreads(text, {1, 3}, 3);
+                if (HasFailure())
+                    return;
+            }
+}
 
 // A kind of text, and the length from which the passes are shared by ranges.
 class PassesSharedByRanges : public testing::TestWithParam<std::tuple<TTextKind, std::size_t>> {};
