@@ -1425,10 +1425,10 @@ private:
     std::vector<TSubstringKind<Index>> kinds_;
 };
 
-// Looks up the LMS substrings of range k of `lms` in `kinds` and writes the number of each
-// kind, as met there, into names[], in text order: those right of the range take its last
-// slots. Returns false, having given up, where they are too many to look up, or where
-// `givenUp` says that another range gave up.
+// Looks up the LMS substrings of range k of `lms` in `kinds` and writes the number of the kind
+// of each, as met there, into names[], where the names of all LMS substrings stand in text
+// order. Returns false, having given up, where they are too many to look up, or where `givenUp`
+// says that another range gave up.
 template <class Index>
 bool lookUpLmsSubstrings(TSubstringKinds<Index>& kinds, const TLmsPositions<Index>& lms, unsigned k,
                          Index* names, Index m, const std::atomic<bool>& givenUp) {
