@@ -133,7 +133,7 @@ TLargeBuffer<Index> predecessors(std::span<const std::uint8_t> text, unsigned th
             try {
                 faulting = std::jthread(faultIn, phi.get(), text.size() * sizeof(Index) / 8 * 7);
             } catch (const std::system_error&) {
-                // No thread to spare: the scatter faults the pages in itself.
+                // No thread to spare: writing Phi faults the pages in itself.
             }
         }
         sortSuffixes<Index>(text, suffixArray.get(), phi.get(), threads);
