@@ -14,12 +14,15 @@ import json
 import math
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 BIOPYTHON_TESTS = "/usr/share/doc/python-biopython-doc/Tests"
 SEAVIEW_EXAMPLES = "/usr/share/doc/seaview/examples"
 MRBAYES_EXAMPLES = "/usr/share/doc/mrbayes/examples"
+PYVCF_EXAMPLES = "/usr/share/doc/python3-vcf/test"
 
 FILES = [
     f"{BIOPYTHON_TESTS}/PAML/Alignments/dottednum.fasta",
@@ -62,6 +65,73 @@ SINGLE_FILE_RUNS = {
                                 "phylip", "--dna"],
     "plot": ["--tsv", "--popgen", "--plot", "/dev/stdout", "--plot-format", "svg"],
 }
+
+
+# Variant calls, each run on each file apart: "{populations}", "{bed}" and "{indexed}" stand for
+# side files written to a folder of their own (each file's samples split by their names' first two
+# letters; stretches of contigs 2 and 20; a copy of the file with a tabix index, which the run
+# then reads instead), "{contig}" for the file's first contig.
+VCF_FILES = [
+    f"{PYVCF_EXAMPLES}/1kg.vcf.gz",
+    f"{PYVCF_EXAMPLES}/tb.vcf.gz",
+    f"{PYVCF_EXAMPLES}/example-4.0.vcf",
+    f"{PYVCF_EXAMPLES}/gatk.vcf.gz",
+    f"{PYVCF_EXAMPLES}/freebayes.vcf.gz",
+    f"{PYVCF_EXAMPLES}/uncalled_genotypes.vcf",
+    f"{PYVCF_EXAMPLES}/example-4.1-ploidy.vcf",
+]
+VCF_RUNS = {
+    "vcf-table": ["--assume-invariant"],
+    "vcf-tsv": ["--tsv"],
+    "vcf-tsv-windows": ["--tsv", "--assume-invariant", "--window", "5000", "--step", "2500"],
+    "vcf-json-populations": ["--json", "--assume-invariant", "--populations", "{populations}",
+                             "--window", "10000"],
+    "vcf-table-populations": ["--assume-invariant", "--populations", "{populations}"],
+    "vcf-tsv-sites": ["--tsv", "--sites", "{bed}", "--populations", "{populations}"],
+    "vcf-tsv-windows-bed": ["--tsv", "--assume-invariant", "--windows", "{bed}"],
+    "vcf-tsv-region": ["--tsv", "--assume-invariant", "--region", "{contig}:10000-30000",
+                       "--populations", "{populations}", "{indexed}"],
+    "vcf-plot": ["--tsv", "--assume-invariant", "--window", "4000", "--populations",
+                 "{populations}", "--plot", "/dev/stdout", "--plot-format", "svg"],
+}
+VCF_BED = "2\t10000\t20000\n2\t25000\t40000\n20\t14000\t1300000\n"
+
+
+def vcf_side_files(folder, path):
+    """The populations file and the BED of the VCF runs on path, written into folder."""
+    stem = os.path.basename(path)
+    populations = os.path.join(folder, f"{stem}.populations")
+    samples = subprocess.run(["bcftools", "query", "-l", path], capture_output=True,
+                             text=True).stdout.split()
+    with open(populations, "w") as out:
+        out.writelines(f"{sample}\t{sample[:2]}\n" for sample in samples)
+    bed = os.path.join(folder, "vcf.bed")
+    with open(bed, "w") as out:
+        out.write(VCF_BED)
+    indexed = os.path.join(folder, "indexed-" + stem.removesuffix(".gz") + ".gz")
+    subprocess.run(f"bcftools view -Oz -o '{indexed}' '{path}' && tabix -f -p vcf '{indexed}'",
+                   shell=True, capture_output=True)
+    contigs = subprocess.run(f"bcftools query -f '%CHROM\\n' '{path}' | head -n 1", shell=True,
+                             capture_output=True, text=True).stdout.split()
+    return {"populations": populations, "bed": bed, "indexed": indexed,
+            "contig": contigs[0] if contigs else "none"}
+
+
+def vcf_module_outputs(parvex, path, side):
+    lines = []
+
+    def record(name, call):
+        try:
+            lines.append(f"{name}: {plain(call())}")
+        except Exception as error:
+            lines.append(f"{name}: {type(error).__name__}: {error}")
+
+    record("vcf_windows", lambda: parvex.vcf_windows(path, assume_invariant=True, threads=2))
+    record("vcf_windows windows", lambda: parvex.vcf_windows(
+        path, window=5000, step=2500, populations=side["populations"], assume_invariant=True))
+    record("vcf_windows sites", lambda: parvex.vcf_windows(
+        path, sites=side["bed"], populations=side["populations"], threads=1))
+    return "\n".join(lines) + "\n"
 
 
 def run(program, arguments):
@@ -130,6 +200,24 @@ def main():
                 out.write(run(program, [*options, path]))
         with open(os.path.join(out_dir, f"module-{stem}"), "w") as out:
             out.write(module_outputs(parvex, path))
+    side_dir = tempfile.mkdtemp(prefix="parvex-vcf-side-")
+    for path in VCF_FILES:
+        if not os.path.exists(path):
+            print(f"not installed, left out: {path}", file=sys.stderr)
+            continue
+        side = vcf_side_files(side_dir, path)
+        stem = os.path.basename(path)
+        for name, options in VCF_RUNS.items():
+            arguments = [option.format(**side) for option in options]
+            if "{indexed}" not in options:
+                arguments.append(path)
+            with open(os.path.join(out_dir, f"measure-{name}-{stem}"), "wb") as out:
+                out.write(run(program, arguments).replace(path.encode(), b"FILE")
+                          .replace(side_dir.encode(), b"SIDE"))
+        with open(os.path.join(out_dir, f"module-{stem}"), "w") as out:
+            out.write(vcf_module_outputs(parvex, path, side).replace(path, "FILE")
+                      .replace(side_dir, "SIDE"))
+    shutil.rmtree(side_dir)
     # The help's wording may change; its options may not.
     help_text = subprocess.run([program, "--help"], capture_output=True, text=True).stdout
     options = sorted(set(re.findall(r"--[a-z][a-z-]*", help_text)))
