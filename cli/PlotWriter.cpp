@@ -1,7 +1,5 @@
 #include "PlotWriter.h"
 
-#include "measurement/VcfColumns.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -181,15 +179,16 @@ TRunPlot TPlotWriter::byWindow() const {
 void TVcfPlotWriter::begin(const std::string&, const TVcfListing& listing) {
     pairs_ = listing.pairs;
     panelOfColumn_.clear();
-    panelKeys_.clear();
-    for (std::string_view key : vcfColumnKeys(pairs_)) {
+    panelLabels_.clear();
+    columns_ = vcfStatistics(pairs_);
+    for (const TStatistic* column : columns_) {
         panelOfColumn_.emplace_back();
-        if (!isVcfMeasure(key))
+        if (column->kind != TKind::Measure)
             continue;
-        panelOfColumn_.back() = panelKeys_.size();
-        panelKeys_.push_back(key);
+        panelOfColumn_.back() = panelLabels_.size();
+        panelLabels_.push_back(column->label);
     }
-    panels_.resize(panelKeys_.size());
+    panels_.resize(panelLabels_.size());
 }
 
 std::size_t TVcfPlotWriter::contigIndex(const std::string& contig) {
@@ -212,17 +211,16 @@ void TVcfPlotWriter::add(const TVcfWindowRow& row) {
         std::find(populations_.begin(), populations_.end(), row.population) == populations_.end())
         populations_.push_back(row.population);
     const std::string series = row.pair ? pairName(row) : row.population;
-    const std::vector<TVcfCell> cells = vcfCells(row, pairs_);
-    for (std::size_t column = 0; column < cells.size() && column < panelOfColumn_.size();
-         ++column) {
-        if (!panelOfColumn_[column] || !cells[column].value)
+    const std::vector<std::optional<TValue>> cells = valuesIn(columns_, row);
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        if (!panelOfColumn_[column] || !cells[column])
             continue;
         std::vector<TSeriesPoints>& panel = panels_[*panelOfColumn_[column]];
         auto found = std::find_if(panel.begin(), panel.end(),
                                   [&](const TSeriesPoints& one) { return one.name == series; });
         if (found == panel.end())
             found = panel.insert(panel.end(), TSeriesPoints{series, {}});
-        const double* value = std::get_if<double>(&*cells[column].value);
+        const double* value = std::get_if<double>(&*cells[column]);
         found->points.push_back(
             {windows_.size() - 1, value ? *value : std::numeric_limits<double>::quiet_NaN()});
     }
@@ -324,7 +322,7 @@ TRunPlot TVcfPlotWriter::plot() const {
         if (!anyDefined(panels_[measure]))
             continue;
         TPlotPanel& panel = plot.panels.emplace_back();
-        panel.title = vcfColumnLabel(panelKeys_[measure]);
+        panel.title = panelLabels_[measure];
         for (const TSeriesPoints& points : panels_[measure])
             panel.series.push_back(seriesOf(points, offsets, unit));
     }

@@ -48,7 +48,7 @@ public:
     void begin(const std::string& file, const TVcfListing& listing) override;
     void add(const TVcfWindowRow& row) override;
     [[nodiscard]] bool empty() const { return windows_.empty(); }
-    // One panel per measure among the columns (isVcfMeasure) that some window defines, one
+    // One panel per measure among the columns (TKind::Measure) that some window defines, one
     // series per population in the panels of a population's measures and one per pair
     // ("A vs B") in those of a pair's, each value at its window's middle position. One contig:
     // the positions along it, in bp, kbp or Mbp as its length asks. Several: the contigs laid
@@ -82,9 +82,10 @@ private:
                                        const std::vector<double>& offsets, double unit) const;
 
     bool pairs_ = false;
-    // For each column of a row, the panel its values go to, if it is a measure.
+    // The columns of a row, and for each the panel its values go to, if it is a measure.
+    std::vector<const TStatistic*> columns_;
     std::vector<std::optional<std::size_t>> panelOfColumn_;
-    std::vector<std::string_view> panelKeys_;
+    std::vector<std::string_view> panelLabels_;
     std::vector<std::vector<TSeriesPoints>> panels_;
     std::vector<std::string> contigs_;
     std::vector<std::string> populations_;

@@ -1,7 +1,9 @@
 #pragma once
 
-// The result rows, one per population, in the three output formats.
+// The result rows of alignments, one per population or window, in the three output formats
+// of the one family of writers (RowWriter.h).
 
+#include "RowWriter.h"
 #include "measurement/Measurement.h"
 #include "measurement/Statistics.h"
 
@@ -43,14 +45,5 @@ struct TMeasureValue {
 // The measures among the columns of a row, in the order of the columns.
 [[nodiscard]] std::vector<TMeasureValue> measureValues(TColumns columns,
                                                        const TMeasurement& measurement);
-
-// Fixed point with three decimals, the exact binary value rounded with ties to even, "." as
-// the decimal point whatever the locale; "not defined" for NaN or nothing.
-[[nodiscard]] std::string threeDecimals(std::optional<double> value);
-// The shortest text that reads back as the same double, "." whatever the locale; "not
-// defined" for NaN or nothing.
-[[nodiscard]] std::string fullPrecision(std::optional<double> value);
-// As fullPrecision, but "NA" for NaN or nothing, which pandas and R read as a missing number.
-[[nodiscard]] std::string tsvValue(std::optional<double> value);
 
 } // namespace measure

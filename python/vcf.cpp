@@ -5,7 +5,7 @@
 #include "bindings.h"
 #include "convert.h"
 #include "dask_windows_source.h"
-#include "measurement/VcfColumns.h"
+#include "measurement/Statistics.h"
 #include "measurement/VcfOptions.h"
 #include "measurement/VcfWindows.h"
 #include "readers/PopulationReader.h"
@@ -161,38 +161,23 @@ TVcfResult measured(const TPath& path, const measure::TVcfRequest& request,
 // One list per column, even when there is no row; None where a value is not defined or the
 // column has no place in the row.
 py::dict columnsOf(const TVcfResult& result) {
-    const std::vector<std::string_view> keys = measure::vcfColumnKeys(result.listing.pairs);
+    const std::vector<const measure::TStatistic*> keys =
+        measure::vcfStatistics(result.listing.pairs);
     std::vector<py::list> columns(keys.size());
-    for (const measure::TVcfWindowRow& row : result.rows) {
-        const std::vector<measure::TVcfCell> cells = measure::vcfCells(row, result.listing.pairs);
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            columns[i].append(cells[i].value ? toPython(*cells[i].value) : py::none());
-    }
+    for (const measure::TVcfWindowRow& row : result.rows)
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::optional<measure::TValue> value = measure::valueIn(*keys[i], row);
+            columns[i].append(value ? toPython(*value) : py::none());
+        }
     py::dict table;
     for (std::size_t i = 0; i < keys.size(); ++i)
-        table[py::str(keys[i].data(), keys[i].size())] = columns[i];
+        table[py::str(keys[i]->key.data(), keys[i]->key.size())] = columns[i];
     return table;
 }
 
-const char* unlistedText(measure::TUnlistedPositions unlisted) {
-    switch (unlisted) {
-    case measure::TUnlistedPositions::NotCalled:
-        break;
-    case measure::TUnlistedPositions::Invariant:
-        return "invariant";
-    case measure::TUnlistedPositions::InvariantWhereCallable:
-        return "invariant where callable";
-    }
-    return "not called";
-}
-
 measure::TUnlistedPositions unlistedNamed(const std::string& text) {
-    if (text == "invariant")
-        return measure::TUnlistedPositions::Invariant;
-    if (text == "invariant where callable")
-        return measure::TUnlistedPositions::InvariantWhereCallable;
-    if (text == "not called")
-        return measure::TUnlistedPositions::NotCalled;
+    if (const auto unlisted = measure::unlistedPositionsNamed(text))
+        return *unlisted;
     throw py::value_error("unlisted_positions must be \"not called\", \"invariant\" or "
                           "\"invariant where callable\"; got " +
                           readers::quoted(text));
@@ -225,7 +210,8 @@ py::dict reportOf(const TVcfResult& result) {
     py::dict report;
     report["rows"] = columnsOf(result);
     report["all_sites"] = result.summary.allSites;
-    report["unlisted_positions"] = unlistedText(result.listing.unlisted);
+    const std::string_view unlisted = measure::unlistedPositionsName(result.listing.unlisted);
+    report["unlisted_positions"] = py::str(unlisted.data(), unlisted.size());
     report["skipped"] = skippedOf(result.summary);
     return report;
 }
