@@ -11,6 +11,7 @@
 #include "measurement/Measurement.h"
 #include "measurement/Names.h"
 #include "measurement/Statistics.h"
+#include "measurement/StatisticsText.h"
 #include "readers/ComparedPopulations.h"
 #include "readers/PopulationAssignment.h"
 #include "readers/PopulationReader.h"
@@ -180,41 +181,37 @@ const char* showing(measure::TGroup group) {
     return "";
 }
 
-// `text` broken at blanks into lines of at most `width` bytes, the first after `indent`
-// blanks and the others after `hanging` blanks.
-std::string wrapped(std::string_view text, std::size_t indent, std::size_t hanging,
-                    std::size_t width) {
-    std::string lines;
-    std::string line(indent, ' ');
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        const std::string_view word = text.substr(start, end - start);
-        if (line.size() > hanging && line.size() + 1 + word.size() > width) {
-            lines += line + "\n";
-            line.assign(hanging, ' ');
-        } else if (line.size() > indent) {
-            line += ' ';
-        }
-        line.append(word);
-        start = end + 1;
-    }
-    return lines + line + "\n";
+// An entry of the statistics table, wrapped: "  key (label): help".
+std::string statisticHelp(const measure::TStatistic& statistic) {
+    std::string line(statistic.key);
+    line.append(" (").append(statistic.label).append("): ").append(statistic.help);
+    return measure::wrapped(line, 2, 6, 90);
 }
 
-// The row's values as the statistics table describes them, under what shows them.
+// The row's values as the statistics table describes them: an alignment's under what shows
+// them, then a VCF's, by the columns of its rows.
 std::string statisticsHelp() {
     std::string help;
     std::string_view shownBy;
     for (const measure::TStatistic& statistic : measure::statistics()) {
+        if (statistic.value == nullptr)
+            continue;
         if (showing(statistic.group) != shownBy) {
             shownBy = showing(statistic.group);
             help += std::string(shownBy) + ":\n";
         }
-        std::string line(statistic.key);
-        line.append(" (").append(statistic.label).append("): ").append(statistic.help);
-        help += wrapped(line, 2, 6, 90);
+        help += statisticHelp(statistic);
     }
+    help += "VCF/BCF rows of windows (a population's; with two populations or more, then each "
+            "pair's):\n";
+    std::string shared = "the columns";
+    for (const measure::TStatistic* statistic : measure::vcfStatistics(true))
+        if (statistic->value != nullptr)
+            shared.append(" ").append(statistic->key);
+    help += measure::wrapped(shared + ", in a position's terms as above, among these:", 2, 6, 90);
+    for (const measure::TStatistic* statistic : measure::vcfStatistics(true))
+        if (statistic->value == nullptr)
+            help += statisticHelp(*statistic);
     return help;
 }
 

@@ -323,5 +323,6 @@ PYBIND11_MODULE(parvex, module) {
     parvex::bindDivergence(module);
     parvex::bindReaders(module);
     parvex::bindVcf(module);
+    parvex::bindStatisticsTable(module);
     parvex::bindErrors(module);
 }

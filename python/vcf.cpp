@@ -6,6 +6,7 @@
 #include "convert.h"
 #include "dask_windows_source.h"
 #include "measurement/Statistics.h"
+#include "measurement/StatisticsText.h"
 #include "measurement/VcfOptions.h"
 #include "measurement/VcfWindows.h"
 #include "readers/PopulationReader.h"
@@ -326,16 +327,18 @@ constexpr const char* VCF_WINDOWS_DOC =
 
 The rows that `parvex-measure FILE --json` writes, as a dict of lists, one
 list per column in the order of the tool's TSV header (pandas.DataFrame(rows)
-is the table): contig, window_start, window_end, population, then the
-statistics of the population and the sums they are read from; with more
-than one population also population_1, population_2 and the statistics of
-each pair, whose rows follow the rows of the window's populations. None
-where a value is not defined, and in the columns that have no place in a
-row (a pair's statistics in a population's row). Records that are not
-measured (indels, symbolic alleles, filtered records) are counted and told
-in one UserWarning, as the tool writes them to standard error; vcf_measure()
-gives the counts and what the file lists instead.
+is the table); with one population the columns of pairs (population_1,
+population_2, dxy and those after it) are left out, and with more the rows of
+the window's pairs follow the rows of its populations. None where a value is
+not defined, and in the columns that have no place in a row (a pair's
+statistics in a population's row). Records that are not measured (indels,
+symbolic alleles, filtered records) are counted and told in one UserWarning,
+as the tool writes them to standard error; vcf_measure() gives the counts and
+what the file lists instead. The columns:
 
+)";
+
+constexpr const char* VCF_WINDOWS_EXAMPLE_DOC = R"(
     >>> rows = parvex.vcf_windows("calls.vcf.gz", window=10000,
     ...                           populations="populations.txt")  # doctest: +SKIP
     >>> rows["pi"][:2]  # doctest: +SKIP
@@ -385,7 +388,9 @@ void runPythonPart(py::module_& module) {
 
 void bindVcf(py::module_& module) {
     // pybind11 keeps the docstrings' addresses.
-    static const std::string windowsDoc = std::string(VCF_WINDOWS_DOC) + VCF_ARGUMENTS_DOC;
+    static const std::string windowsDoc = VCF_WINDOWS_DOC +
+                                          measure::columnsDoc(measure::vcfStatistics(true)) +
+                                          VCF_WINDOWS_EXAMPLE_DOC + VCF_ARGUMENTS_DOC;
     static const std::string measureDoc = std::string(VCF_MEASURE_DOC) + VCF_ARGUMENTS_DOC;
     module.def("vcf_windows", &vcfWindows, py::arg("path"), py::kw_only(),
                py::arg("window") = py::none(), py::arg("step") = py::none(),
