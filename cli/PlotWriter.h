@@ -3,7 +3,7 @@
 // The rows of a run gathered into the picture that RunPlot draws.
 
 #include "ResultWriter.h"
-#include "RunPlot.h"
+#include "plot/RunPlot.h"
 #include "VcfRows.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "PlotWriter.h"
 #include "Progress.h"
 #include "ResultWriter.h"
-#include "RunPlot.h"
+#include "plot/RunPlot.h"
 #include "VcfRun.h"
 #include "measurement/Measurement.h"
 #include "measurement/Names.h"
