@@ -67,16 +67,9 @@ std::vector<TMeasureValue> measureValues(TColumns columns, const TMeasurement& m
     return values;
 }
 
-std::unique_ptr<TResultWriter> makeTableWriter(std::ostream& out, TColumns columns) {
-    return std::make_unique<TAlignmentRows>(makeTableRows(out), columns);
-}
-
-std::unique_ptr<TResultWriter> makeTsvWriter(std::ostream& out, TColumns columns) {
-    return std::make_unique<TAlignmentRows>(makeTsvRows(out), columns);
-}
-
-std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns) {
-    return std::make_unique<TAlignmentRows>(makeJsonRows(out), columns);
+std::unique_ptr<TResultWriter> makeResultWriter(TRowFormat format, std::ostream& out,
+                                                TColumns columns) {
+    return std::make_unique<TAlignmentRows>(makeRowWriter(format, out), columns);
 }
 
 std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first, TResultWriter& second) {

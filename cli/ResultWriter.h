@@ -24,14 +24,10 @@ public:
     virtual void finish() {}
 };
 
-// Aligned columns with a header line, values with three decimals, "not defined" where a value
-// is undefined. Rows are kept until finish() to align them.
-[[nodiscard]] std::unique_ptr<TResultWriter> makeTableWriter(std::ostream& out, TColumns columns);
-// Tab-separated, a header line before the first row, values at full precision, NA where a value
-// is undefined (as pandas and R read a missing value).
-[[nodiscard]] std::unique_ptr<TResultWriter> makeTsvWriter(std::ostream& out, TColumns columns);
-// One JSON object per line, values at full precision, null where a value is undefined.
-[[nodiscard]] std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns);
+// The rows in `format`: aligned columns with a header line and three decimals, TSV or JSON
+// lines (RowWriter.h), each row after its file.
+[[nodiscard]] std::unique_ptr<TResultWriter> makeResultWriter(TRowFormat format, std::ostream& out,
+                                                              TColumns columns);
 
 // Hands every row to both writers, and finish() to both, in that order.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first,

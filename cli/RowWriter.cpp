@@ -234,4 +234,16 @@ std::unique_ptr<TRowWriter> makeJsonRows(std::ostream& out) {
     return std::make_unique<TJsonRows>(out);
 }
 
+std::unique_ptr<TRowWriter> makeRowWriter(TRowFormat format, std::ostream& out) {
+    switch (format) {
+    case TRowFormat::Tsv:
+        return makeTsvRows(out);
+    case TRowFormat::Json:
+        return makeJsonRows(out);
+    case TRowFormat::Table:
+        break;
+    }
+    return makeTableRows(out);
+}
+
 } // namespace measure

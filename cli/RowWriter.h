@@ -37,6 +37,9 @@ struct TRowValues {
     std::vector<std::optional<TValue>> values;
 };
 
+// The formats rows are written in.
+enum class TRowFormat { Table, Tsv, Json };
+
 class TRowWriter {
 public:
     virtual ~TRowWriter() = default;
@@ -57,6 +60,8 @@ public:
 // One JSON object per line, values at full precision, null where a value is undefined, no key
 // for a column without a place in the row.
 [[nodiscard]] std::unique_ptr<TRowWriter> makeJsonRows(std::ostream& out);
+// The writer of that format.
+[[nodiscard]] std::unique_ptr<TRowWriter> makeRowWriter(TRowFormat format, std::ostream& out);
 
 // The values of the row in these columns.
 [[nodiscard]] std::vector<std::optional<TValue>>

@@ -66,16 +66,8 @@ std::string listingText(const TVcfListing& listing) {
     return text;
 }
 
-std::unique_ptr<TVcfRowWriter> makeVcfTableWriter(std::ostream& out) {
-    return std::make_unique<TVcfRows>(makeTableRows(out));
-}
-
-std::unique_ptr<TVcfRowWriter> makeVcfTsvWriter(std::ostream& out) {
-    return std::make_unique<TVcfRows>(makeTsvRows(out));
-}
-
-std::unique_ptr<TVcfRowWriter> makeVcfJsonWriter(std::ostream& out) {
-    return std::make_unique<TVcfRows>(makeJsonRows(out));
+std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowFormat format, std::ostream& out) {
+    return std::make_unique<TVcfRows>(makeRowWriter(format, out));
 }
 
 } // namespace measure

@@ -1,5 +1,6 @@
 #include "VcfRun.h"
 
+#include "RunStatus.h"
 #include "VcfRows.h"
 #include "readers/PopulationReader.h"
 
@@ -8,31 +9,13 @@
 
 namespace measure {
 
-namespace {
-
-constexpr int FAILED = 2;
-
-std::unique_ptr<TVcfRowWriter> writerFor(TVcfCommand::TFormat format) {
-    switch (format) {
-    case TVcfCommand::TFormat::Tsv:
-        return makeVcfTsvWriter(std::cout);
-    case TVcfCommand::TFormat::Json:
-        return makeVcfJsonWriter(std::cout);
-    case TVcfCommand::TFormat::Table:
-        break;
-    }
-    return makeVcfTableWriter(std::cout);
-}
-
-} // namespace
-
 int runVcfCommand(const std::string& file, const TVcfCommand& command, TVcfRowWriter* alsoTo) {
     const auto fail = [&](const std::string& why) {
         std::cout.flush();
         std::cerr << "parvex-measure: " << readers::escapedOnOneLine(file) << ": " << why << '\n';
         return FAILED;
     };
-    const std::unique_ptr<TVcfRowWriter> writer = writerFor(command.format);
+    const std::unique_ptr<TVcfRowWriter> writer = makeVcfRowWriter(command.format, std::cout);
     try {
         const TVcfSummary summary = measureVcfWindows(
             file, vcfMeasureOptions(command),
@@ -57,9 +40,7 @@ int runVcfCommand(const std::string& file, const TVcfCommand& command, TVcfRowWr
     } catch (const std::bad_alloc&) {
         return fail("too large for memory");
     }
-    if (!std::cout.flush())
-        return fail("cannot write the results to standard output");
-    return 0;
+    return flushedRows(readers::escapedOnOneLine(file)) ? 0 : FAILED;
 }
 
 } // namespace measure

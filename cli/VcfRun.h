@@ -3,6 +3,7 @@
 // parvex-measure on a VCF or BCF file: what it is asked for with the format of its rows, and the
 // run.
 
+#include "RowWriter.h"
 #include "measurement/VcfOptions.h"
 
 #include <string>
@@ -10,7 +11,7 @@
 namespace measure {
 
 struct TVcfCommand : TVcfRequest {
-    enum class TFormat { Table, Tsv, Json } format = TFormat::Table;
+    TRowFormat format = TRowFormat::Table;
 };
 
 class TVcfRowWriter;

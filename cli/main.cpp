@@ -6,12 +6,13 @@
 #include "PlotWriter.h"
 #include "Progress.h"
 #include "ResultWriter.h"
-#include "plot/RunPlot.h"
+#include "RunStatus.h"
 #include "VcfRun.h"
 #include "measurement/Measurement.h"
 #include "measurement/Names.h"
 #include "measurement/Statistics.h"
 #include "measurement/StatisticsText.h"
+#include "plot/RunPlot.h"
 #include "readers/ComparedPopulations.h"
 #include "readers/PopulationAssignment.h"
 #include "readers/PopulationReader.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-constexpr int FAILED = 2;
+using measure::FAILED;
 
 struct TOptions {
     std::vector<std::string> files;
@@ -381,14 +382,16 @@ std::string displayName(const std::string& file) {
     return file == "-" ? "standard input" : file;
 }
 
+measure::TRowFormat rowFormatOf(const TOptions& options) {
+    if (options.tsv)
+        return measure::TRowFormat::Tsv;
+    return options.json ? measure::TRowFormat::Json : measure::TRowFormat::Table;
+}
+
 std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
     // Standard output may be taken by the matrix.
     std::ostream& out = measure::namesStandardOutput(options.matrix) ? std::cerr : std::cout;
-    if (options.tsv)
-        return measure::makeTsvWriter(out, options.columns);
-    if (options.json)
-        return measure::makeJsonWriter(out, options.columns);
-    return measure::makeTableWriter(out, options.columns);
+    return measure::makeResultWriter(rowFormatOf(options), out, options.columns);
 }
 
 // Computes the matrix of `individuals` into options.matrix; a failure to write it is an error
@@ -726,9 +729,7 @@ std::optional<int> measureVariantCalls(TOptions& options) {
     options.vcf.window = options.window;
     options.vcf.step = options.step;
     options.vcf.threads = options.threads;
-    options.vcf.format = options.tsv    ? measure::TVcfCommand::TFormat::Tsv
-                         : options.json ? measure::TVcfCommand::TFormat::Json
-                                        : measure::TVcfCommand::TFormat::Table;
+    options.vcf.format = rowFormatOf(options);
     if (options.plot.empty())
         return measure::runVcfCommand(*vcf, options.vcf);
     measure::TVcfPlotWriter plotRows;
@@ -784,11 +785,7 @@ int main(int argc, char* argv[]) {
         }
         const auto writer = makeWriter(options);
         const bool compared = compareAll(options, *writer);
-        if (!std::cout.flush()) {
-            std::cerr << "parvex-measure: cannot write the results to standard output\n";
-            return FAILED;
-        }
-        return compared ? 0 : FAILED;
+        return measure::flushedRows() && compared ? 0 : FAILED;
     }
     const auto writer = makeWriter(options);
     measure::TPlotWriter plotRows(options.columns);
@@ -796,9 +793,5 @@ int main(int argc, char* argv[]) {
     bool allMeasured = measureAll(options, options.plot.empty() ? *writer : *rowsAndPlot);
     if (!options.plot.empty())
         allMeasured = writePlot(plotRows, options) && allMeasured;
-    if (!std::cout.flush()) {
-        std::cerr << "parvex-measure: cannot write the results to standard output\n";
-        return FAILED;
-    }
-    return allMeasured ? 0 : FAILED;
+    return measure::flushedRows() && allMeasured ? 0 : FAILED;
 }
