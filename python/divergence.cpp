@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <pybind11/stl.h>
 #include <string>
 #include <utility>
@@ -117,7 +118,7 @@ diversity::TDivergence between(const diversity::SymbolPopulation& x,
 
 // The statistics between two populations, by the names of the tool's columns, in their order.
 constexpr measure::TGroup DIVERGENCE[] = {measure::TGroup::Divergence};
-// The columns of compare() in windows; without them, all but the window's.
+// The columns of compare() in windows; without windows, all but the first, the window's.
 constexpr measure::TGroup COMPARED_WINDOWS[] = {measure::TGroup::Window, measure::TGroup::Pair,
                                                 measure::TGroup::Divergence};
 
@@ -221,10 +222,8 @@ py::dict compare(py::handle populations, std::optional<long long> window,
 
     // One list per key, even when there is no row; the keys in the order of the table, the
     // pair's names as the mapping gives them.
-    const std::vector<measure::TGroup> groups =
-        windows ? std::vector{measure::TGroup::Window, measure::TGroup::Pair,
-                              measure::TGroup::Divergence}
-                : std::vector{measure::TGroup::Pair, measure::TGroup::Divergence};
+    const std::span<const measure::TGroup> groups =
+        std::span(COMPARED_WINDOWS).subspan(windows ? 0 : 1);
     py::dict result;
     for (const measure::TStatistic* statistic : measure::statisticsOf(groups)) {
         py::list values;
