@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace measure {
 
@@ -22,6 +23,15 @@ TValue measured(std::optional<double> value) {
 }
 
 using diversity::TPolymorphism;
+
+// A statistic of an alignment's polymorphism: a count or a measure, by the field's type.
+template <auto field> TValue ofPolymorphism(const TMeasurement& m) {
+    const auto& value = m.polymorphism.*field;
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>)
+        return measured(value);
+    else
+        return count(value);
+}
 
 // A statistic between the two populations of a pair's row.
 template <auto field> TValue between(const TMeasurement& m) {
@@ -145,7 +155,7 @@ const std::array STATISTICS = {
                [](const TMeasurement& m) { return TValue(m.counts.sumOfIndividuals); }},
     TStatistic{"columns", "columns", TGroup::Polymorphism, TKind::Count, ALIGNMENT_ROWS,
                "L, every column of the alignment (W, every column of the window), called or not",
-               [](const TMeasurement& m) { return count(m.polymorphism.sites); }},
+               ofPolymorphism<&TPolymorphism::sites>},
     TStatistic{"sites", "sites", TGroup::Polymorphism, TKind::Count, ROW_VCF_WINDOW,
                "the window's positions with at least one called pair (two called copies); a "
                "position the file does not list counts when --sites or --assume-invariant make "
@@ -153,52 +163,48 @@ const std::array STATISTICS = {
                nullptr, ofSums<&TDiversitySums::sites>, 14},
     TStatistic{"complete_sites", "complete", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
                "the complete columns (positions), where no individual (copy) is missing",
-               [](const TMeasurement& m) { return count(m.polymorphism.completeSites); },
+               ofPolymorphism<&TPolymorphism::completeSites>,
                ofSums<&TDiversitySums::completeSites>, 18},
     TStatistic{"pi", "pi", TGroup::Polymorphism, TKind::Measure, POPULATION_ROWS,
                "the differing pairs over the pairs with both bytes called, summed over all "
                "columns (pairwise deletion); not defined without a called pair",
-               [](const TMeasurement& m) { return measured(m.polymorphism.pi); },
+               ofPolymorphism<&TPolymorphism::pi>,
                ofDiversityIfAny<&TDiversity::pi>, 7},
     TStatistic{"mean_pairwise_differences", "k", TGroup::Polymorphism, TKind::Measure,
                ALIGNMENT_ROWS,
                "k, the differing called pairs of all columns over N(N-1)/2 (pairwise deletion)",
-               [](const TMeasurement& m) {
-                   return measured(m.polymorphism.meanPairwiseDifferences);
-               }},
+               ofPolymorphism<&TPolymorphism::meanPairwiseDifferences>},
     TStatistic{"mean_pairwise_differences_complete", "k complete", TGroup::Polymorphism,
                TKind::Measure, ALIGNMENT_ROWS,
                "k over the complete columns alone, the k of Tajima's D (not defined without a "
                "complete column)",
-               [](const TMeasurement& m) {
-                   return measured(m.polymorphism.meanPairwiseDifferencesComplete);
-               }},
+               ofPolymorphism<&TPolymorphism::meanPairwiseDifferencesComplete>},
     TStatistic{"segregating_sites", "S", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
                "S, the complete columns holding two different bytes (alleles) or more",
-               [](const TMeasurement& m) { return count(m.polymorphism.segregatingSites); },
+               ofPolymorphism<&TPolymorphism::segregatingSites>,
                ofDiversity<&TDiversity::segregatingSites>, 8},
     TStatistic{"theta_watterson", "theta W", TGroup::Polymorphism, TKind::Measure,
                POPULATION_ROWS,
                "S / a1 / complete sites, a1 = 1 + 1/2 + ... + 1/(N-1), per site (not defined "
                "without a complete column, or in a VCF window whose complete positions differ "
                "in their copies)",
-               [](const TMeasurement& m) { return measured(m.polymorphism.thetaWatterson); },
+               ofPolymorphism<&TPolymorphism::thetaWatterson>,
                ofDiversityIfAny<&TDiversity::thetaWatterson>, 9},
     TStatistic{"tajimas_d", "Tajima's D", TGroup::Polymorphism, TKind::Measure, POPULATION_ROWS,
                "Tajima's D from S and k complete, both over the complete columns (not defined "
                "for S = 0 or N < 4)",
-               [](const TMeasurement& m) { return measured(m.polymorphism.tajimasD); },
+               ofPolymorphism<&TPolymorphism::tajimasD>,
                ofDiversityIfAny<&TDiversity::tajimasD>, 10},
     TStatistic{"haplotypes", "haplotypes", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
                "the distinct individuals over the complete columns (not defined without one; "
                "in a VCF window, unless every sample is phased or haploid)",
-               [](const TMeasurement& m) { return count(m.polymorphism.haplotypes); },
+               ofPolymorphism<&TPolymorphism::haplotypes>,
                ofHaplotypes<&THaplotypeStatistics::haplotypes>, 11},
     TStatistic{"haplotype_diversity", "Hd", TGroup::Polymorphism, TKind::Measure,
                POPULATION_ROWS,
                "their diversity N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2 or "
                "without a complete column)",
-               [](const TMeasurement& m) { return measured(m.polymorphism.haplotypeDiversity); },
+               ofPolymorphism<&TPolymorphism::haplotypeDiversity>,
                ofHaplotypes<&THaplotypeStatistics::haplotypeDiversity>, 12},
     TStatistic{"differences", "differences", TGroup::Polymorphism, TKind::Count, ROW_VCF_WINDOW,
                "the called pairs whose two alleles differ, summed over the positions: pi's "
