@@ -11,8 +11,10 @@ namespace {
 // run without a row writes nothing at all.
 class TAlignmentRows : public TResultWriter {
 public:
-    TAlignmentRows(std::unique_ptr<TRowWriter> writer, TColumns columns)
-        : writer_(std::move(writer)), columns_(statisticsOf(columns)) {}
+    TAlignmentRows(std::unique_ptr<TRowWriter> owned, TColumns columns)
+        : owned_(std::move(owned)), writer_(*owned_), columns_(statisticsOf(columns)) {}
+    TAlignmentRows(TRowWriter& writer, TColumns columns)
+        : writer_(writer), columns_(statisticsOf(columns)) {}
 
     void add(const std::string& file, const TMeasurement& measurement) override {
         if (!begun_) {
@@ -20,16 +22,17 @@ public:
             layout.columns = columns_;
             layout.fileColumn = true;
             layout.flushEachRow = true;
-            writer_->begin(std::move(layout));
+            writer_.begin(std::move(layout));
             begun_ = true;
         }
-        writer_->add({file, valuesIn(columns_, measurement)});
+        writer_.add({file, valuesIn(columns_, measurement)});
     }
 
-    void finish() override { writer_->finish(); }
+    void finish() override { writer_.finish(); }
 
 private:
-    std::unique_ptr<TRowWriter> writer_;
+    std::unique_ptr<TRowWriter> owned_;
+    TRowWriter& writer_;
     std::vector<const TStatistic*> columns_;
     bool begun_ = false;
 };
@@ -54,22 +57,13 @@ private:
 
 } // namespace
 
-std::vector<TMeasureValue> measureValues(TColumns columns, const TMeasurement& measurement) {
-    std::vector<TMeasureValue> values;
-    for (const TStatistic* column : statisticsOf(columns)) {
-        if (column->kind != TKind::Measure || !belongsTo(*column, measurement))
-            continue;
-        const TValue value = column->value(measurement);
-        const auto* measure = std::get_if<double>(&value);
-        values.push_back(
-            {std::string(column->label), measure ? std::optional<double>(*measure) : std::nullopt});
-    }
-    return values;
-}
-
 std::unique_ptr<TResultWriter> makeResultWriter(TRowFormat format, std::ostream& out,
                                                 TColumns columns) {
     return std::make_unique<TAlignmentRows>(makeRowWriter(format, out), columns);
+}
+
+std::unique_ptr<TResultWriter> makeResultWriter(TRowWriter& rows, TColumns columns) {
+    return std::make_unique<TAlignmentRows>(rows, columns);
 }
 
 std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first, TResultWriter& second) {

@@ -28,18 +28,11 @@ public:
 // lines (RowWriter.h), each row after its file.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeResultWriter(TRowFormat format, std::ostream& out,
                                                               TColumns columns);
+// The rows handed to `rows`, which outlives the writer (the picture of --plot).
+[[nodiscard]] std::unique_ptr<TResultWriter> makeResultWriter(TRowWriter& rows, TColumns columns);
 
 // Hands every row to both writers, and finish() to both, in that order.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first,
                                                            TResultWriter& second);
-
-// One measure of a row (not a count), with its heading in the table.
-struct TMeasureValue {
-    std::string heading;
-    std::optional<double> value;
-};
-// The measures among the columns of a row, in the order of the columns.
-[[nodiscard]] std::vector<TMeasureValue> measureValues(TColumns columns,
-                                                       const TMeasurement& measurement);
 
 } // namespace measure

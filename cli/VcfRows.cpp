@@ -28,7 +28,9 @@ std::string listingJson(const std::string& file, const TVcfListing& listing) {
 // A VCF's rows through a writer of the one family, in the columns of the file's kinds of rows.
 class TVcfRows : public TVcfRowWriter {
 public:
-    explicit TVcfRows(std::unique_ptr<TRowWriter> writer) : writer_(std::move(writer)) {}
+    explicit TVcfRows(std::unique_ptr<TRowWriter> owned)
+        : owned_(std::move(owned)), writer_(*owned_) {}
+    explicit TVcfRows(TRowWriter& writer) : writer_(writer) {}
 
     void begin(const std::string& file, const TVcfListing& listing) override {
         TRowLayout layout;
@@ -38,15 +40,16 @@ public:
         layout.comment = commentLine(file, listing);
         layout.jsonComment = listingJson(file, listing);
         columns_ = layout.columns;
-        writer_->begin(std::move(layout));
+        writer_.begin(std::move(layout));
     }
 
-    void add(const TVcfWindowRow& row) override { writer_->add({{}, valuesIn(columns_, row)}); }
+    void add(const TVcfWindowRow& row) override { writer_.add({{}, valuesIn(columns_, row)}); }
 
-    void finish() override { writer_->finish(); }
+    void finish() override { writer_.finish(); }
 
 private:
-    std::unique_ptr<TRowWriter> writer_;
+    std::unique_ptr<TRowWriter> owned_;
+    TRowWriter& writer_;
     std::vector<const TStatistic*> columns_;
 };
 
@@ -68,6 +71,10 @@ std::string listingText(const TVcfListing& listing) {
 
 std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowFormat format, std::ostream& out) {
     return std::make_unique<TVcfRows>(makeRowWriter(format, out));
+}
+
+std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowWriter& rows) {
+    return std::make_unique<TVcfRows>(rows);
 }
 
 } // namespace measure

@@ -27,6 +27,8 @@ public:
 // "all_sites": ..., "unlisted_positions": ...}. The table keeps the rows until finish() to align
 // them, and heads its columns by key.
 [[nodiscard]] std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowFormat format, std::ostream& out);
+// The rows handed to `rows`, which outlives the writer (the picture of --plot).
+[[nodiscard]] std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowWriter& rows);
 
 // What the file lists and how the positions it does not list are counted, in words.
 [[nodiscard]] std::string listingText(const TVcfListing& listing);

@@ -7,6 +7,7 @@
 #include "Progress.h"
 #include "ResultWriter.h"
 #include "RunStatus.h"
+#include "VcfRows.h"
 #include "VcfRun.h"
 #include "measurement/Measurement.h"
 #include "measurement/Names.h"
@@ -654,8 +655,7 @@ bool compareAll(const TOptions& options, measure::TResultWriter& writer) {
 
 // Draws the rows into options.plot; returns whether the picture was written. `noRows` says
 // why when there is no row to draw.
-template <class PlotRows>
-bool writePlot(const PlotRows& rows, const TOptions& options,
+bool writePlot(const measure::TPlotRows& rows, const TOptions& options,
                const std::string& noRows = "no file gave a row") {
     if (rows.empty()) {
         std::cerr << "parvex-measure: no picture written to " << options.plot << ": " << noRows
@@ -732,8 +732,9 @@ std::optional<int> measureVariantCalls(TOptions& options) {
     options.vcf.format = rowFormatOf(options);
     if (options.plot.empty())
         return measure::runVcfCommand(*vcf, options.vcf);
-    measure::TVcfPlotWriter plotRows;
-    const int status = measure::runVcfCommand(*vcf, options.vcf, &plotRows);
+    measure::TPlotRows plotRows;
+    const auto plotWriter = measure::makeVcfRowWriter(plotRows);
+    const int status = measure::runVcfCommand(*vcf, options.vcf, plotWriter.get());
     // A file that failed part way gives no picture of the part read: the error says why.
     if (status != 0)
         return status;
@@ -788,8 +789,9 @@ int main(int argc, char* argv[]) {
         return measure::flushedRows() && compared ? 0 : FAILED;
     }
     const auto writer = makeWriter(options);
-    measure::TPlotWriter plotRows(options.columns);
-    const auto rowsAndPlot = measure::makeTeeWriter(*writer, plotRows);
+    measure::TPlotRows plotRows;
+    const auto plotWriter = measure::makeResultWriter(plotRows, options.columns);
+    const auto rowsAndPlot = measure::makeTeeWriter(*writer, *plotWriter);
     bool allMeasured = measureAll(options, options.plot.empty() ? *writer : *rowsAndPlot);
     if (!options.plot.empty())
         allMeasured = writePlot(plotRows, options) && allMeasured;
