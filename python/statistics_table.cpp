@@ -25,6 +25,32 @@ const char* kindName(measure::TKind kind) {
     return "";
 }
 
+const char* groupName(measure::TGroup group) {
+    switch (group) {
+    case measure::TGroup::Window:
+        return "window";
+    case measure::TGroup::Population:
+        return "population";
+    case measure::TGroup::Pair:
+        return "pair";
+    case measure::TGroup::Sizes:
+        return "sizes";
+    case measure::TGroup::Diversity:
+        return "diversity";
+    case measure::TGroup::PerPair:
+        return "per_pair";
+    case measure::TGroup::Counts:
+        return "counts";
+    case measure::TGroup::Polymorphism:
+        return "polymorphism";
+    case measure::TGroup::Loci:
+        return "loci";
+    case measure::TGroup::Divergence:
+        return "divergence";
+    }
+    return "";
+}
+
 py::str text(std::string_view view) {
     return {view.data(), view.size()};
 }
@@ -39,9 +65,11 @@ py::list statisticsTable() {
         py::dict entry;
         entry["key"] = text(statistic.key);
         entry["label"] = text(statistic.label);
+        entry["group"] = groupName(statistic.group);
         entry["kind"] = kindName(statistic.kind);
         entry["help"] = text(statistic.help);
         entry["rows"] = rows;
+        entry["vcf_place"] = statistic.vcfPlace;
         table.append(entry);
     }
     return table;
@@ -51,9 +79,14 @@ constexpr const char* STATISTICS_TABLE_DOC = R"(_statistics_table() -> list of d
 
 Every column a row can hold, in the order of the columns of alignments' rows:
 "key" (the dicts' key, the TSV column), "label" (the table's heading),
+"group" (what asks for it: "window", "population", "pair", "sizes",
+"diversity", "per_pair", "counts", "polymorphism", "loci" or "divergence"),
 "kind" ("count", "measure", "sum" or "text"), "help" (its definition and when
-it is not defined) and "rows" (the kinds of rows it has a place in: "file",
-"window", "population", "pair", "VCF window", "VCF pair").
+it is not defined), "rows" (the kinds of rows it has a place in: "file",
+"window", "population", "pair", "VCF window", "VCF pair") and "vcf_place"
+(its place among the columns of vcf_windows(), from 1; 0 when it is none of
+them). polymorphism() returns the keys of group "polymorphism" that rows of
+kind "file" hold, for one.
 )";
 
 } // namespace

@@ -114,6 +114,15 @@ def test_every_key_a_function_returns_is_in_its_docstring(files, columns_by_kind
                 (function.__name__, key)
 
 
-def test_the_module_reads_the_same_table(columns_by_kind):
-    table = {entry["key"]: set(entry["rows"]) for entry in parvex._statistics_table()}
-    assert table == documented_kinds()
+def test_the_module_reads_the_same_table(files):
+    entries = parvex._statistics_table()
+    assert {entry["key"]: set(entry["rows"]) for entry in entries} == documented_kinds()
+    # The places of VCF columns are those of vcf_windows(), and the groups those the functions
+    # return.
+    in_vcf_rows = sorted((entry for entry in entries if entry["vcf_place"]),
+                         key=lambda entry: entry["vcf_place"])
+    keys = python_keys(files)
+    assert [entry["key"] for entry in in_vcf_rows] == list(keys[parvex.vcf_windows])
+    assert [entry["key"] for entry in entries
+            if entry["group"] == "polymorphism" and "file" in entry["rows"]] == \
+        list(keys[parvex.polymorphism])
