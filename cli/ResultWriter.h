@@ -24,15 +24,9 @@ public:
     virtual void finish() {}
 };
 
-// The rows in `format`: aligned columns with a header line and three decimals, TSV or JSON
-// lines (RowWriter.h), each row after its file.
-[[nodiscard]] std::unique_ptr<TResultWriter> makeResultWriter(TRowFormat format, std::ostream& out,
-                                                              TColumns columns);
-// The rows handed to `rows`, which outlives the writer (the picture of --plot).
+// The rows of alignments in these columns, each after its file, handed to `rows` (a table,
+// TSV, JSON lines or the picture of --plot; RowWriter.h), which outlives the writer. A writer
+// that has had no row hands nothing on, not even the header.
 [[nodiscard]] std::unique_ptr<TResultWriter> makeResultWriter(TRowWriter& rows, TColumns columns);
-
-// Hands every row to both writers, and finish() to both, in that order.
-[[nodiscard]] std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first,
-                                                           TResultWriter& second);
 
 } // namespace measure

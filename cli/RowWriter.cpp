@@ -188,6 +188,28 @@ private:
     TRowLayout layout_;
 };
 
+class TTeeRows : public TRowWriter {
+public:
+    TTeeRows(TRowWriter& first, TRowWriter& second) : first_(first), second_(second) {}
+
+    void begin(TRowLayout layout) override {
+        first_.begin(layout);
+        second_.begin(std::move(layout));
+    }
+    void add(const TRowValues& row) override {
+        first_.add(row);
+        second_.add(row);
+    }
+    void finish() override {
+        first_.finish();
+        second_.finish();
+    }
+
+private:
+    TRowWriter& first_;
+    TRowWriter& second_;
+};
+
 template <class Row>
 std::vector<std::optional<TValue>> valuesOf(const std::vector<const TStatistic*>& columns,
                                             const Row& row) {
@@ -232,6 +254,10 @@ std::unique_ptr<TRowWriter> makeTsvRows(std::ostream& out) {
 
 std::unique_ptr<TRowWriter> makeJsonRows(std::ostream& out) {
     return std::make_unique<TJsonRows>(out);
+}
+
+std::unique_ptr<TRowWriter> makeTeeRows(TRowWriter& first, TRowWriter& second) {
+    return std::make_unique<TTeeRows>(first, second);
 }
 
 std::unique_ptr<TRowWriter> makeRowWriter(TRowFormat format, std::ostream& out) {

@@ -62,6 +62,8 @@ public:
 [[nodiscard]] std::unique_ptr<TRowWriter> makeJsonRows(std::ostream& out);
 // The writer of that format.
 [[nodiscard]] std::unique_ptr<TRowWriter> makeRowWriter(TRowFormat format, std::ostream& out);
+// Hands every call to both writers, in that order; both outlive it.
+[[nodiscard]] std::unique_ptr<TRowWriter> makeTeeRows(TRowWriter& first, TRowWriter& second);
 
 // The values of the row in these columns.
 [[nodiscard]] std::vector<std::optional<TValue>>

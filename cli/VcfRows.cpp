@@ -28,8 +28,6 @@ std::string listingJson(const std::string& file, const TVcfListing& listing) {
 // A VCF's rows through a writer of the one family, in the columns of the file's kinds of rows.
 class TVcfRows : public TVcfRowWriter {
 public:
-    explicit TVcfRows(std::unique_ptr<TRowWriter> owned)
-        : owned_(std::move(owned)), writer_(*owned_) {}
     explicit TVcfRows(TRowWriter& writer) : writer_(writer) {}
 
     void begin(const std::string& file, const TVcfListing& listing) override {
@@ -48,7 +46,6 @@ public:
     void finish() override { writer_.finish(); }
 
 private:
-    std::unique_ptr<TRowWriter> owned_;
     TRowWriter& writer_;
     std::vector<const TStatistic*> columns_;
 };
@@ -67,10 +64,6 @@ std::string listingText(const TVcfListing& listing) {
         return text + "; every position not listed is counted as invariant (--assume-invariant)";
     }
     return text;
-}
-
-std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowFormat format, std::ostream& out) {
-    return std::make_unique<TVcfRows>(makeRowWriter(format, out));
 }
 
 std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowWriter& rows) {

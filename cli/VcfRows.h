@@ -22,12 +22,11 @@ public:
     virtual void finish() {}
 };
 
-// The rows in `format` (RowWriter.h), after a line that says what the file lists: "# FILE: ..."
-// before the header of the table and of TSV, and in JSON a first object {"file": ...,
-// "all_sites": ..., "unlisted_positions": ...}. The table keeps the rows until finish() to align
-// them, and heads its columns by key.
-[[nodiscard]] std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowFormat format, std::ostream& out);
-// The rows handed to `rows`, which outlives the writer (the picture of --plot).
+// The rows of a VCF's windows, in the columns of the file's kinds of rows, handed to `rows` (a
+// table, TSV, JSON lines or the picture of --plot; RowWriter.h), which outlives the writer. They
+// come after a line that says what the file lists: "# FILE: ..." before the header of the table
+// and of TSV, and in JSON a first object {"file": ..., "all_sites": ...,
+// "unlisted_positions": ...}. The table heads its columns by key and aligns names left.
 [[nodiscard]] std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowWriter& rows);
 
 // What the file lists and how the positions it does not list are counted, in words.

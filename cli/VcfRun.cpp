@@ -9,29 +9,18 @@
 
 namespace measure {
 
-int runVcfCommand(const std::string& file, const TVcfCommand& command, TVcfRowWriter* alsoTo) {
+int runVcfCommand(const std::string& file, const TVcfRequest& request, TVcfRowWriter& rows) {
     const auto fail = [&](const std::string& why) {
         std::cout.flush();
         std::cerr << "parvex-measure: " << readers::escapedOnOneLine(file) << ": " << why << '\n';
         return FAILED;
     };
-    const std::unique_ptr<TVcfRowWriter> writer = makeVcfRowWriter(command.format, std::cout);
     try {
         const TVcfSummary summary = measureVcfWindows(
-            file, vcfMeasureOptions(command),
-            [&](const TVcfListing& listing) {
-                writer->begin(file, listing);
-                if (alsoTo != nullptr)
-                    alsoTo->begin(file, listing);
-            },
-            [&](const TVcfWindowRow& row) {
-                writer->add(row);
-                if (alsoTo != nullptr)
-                    alsoTo->add(row);
-            });
-        writer->finish();
-        if (alsoTo != nullptr)
-            alsoTo->finish();
+            file, vcfMeasureOptions(request),
+            [&](const TVcfListing& listing) { rows.begin(file, listing); },
+            [&](const TVcfWindowRow& row) { rows.add(row); });
+        rows.finish();
         if (const std::string skipped = skippedLine(summary); !skipped.empty())
             std::cerr << "parvex-measure: " << readers::escapedOnOneLine(file) << ": " << skipped
                       << '\n';

@@ -59,7 +59,7 @@ struct TOptions {
     std::optional<measure::TPlotFormat> plotFormat;
     std::optional<std::string> plotTitle;
     measure::TPlotSize plotSize;
-    measure::TVcfCommand vcf;
+    measure::TVcfRequest vcf;
     // The populations file that splits the one FILE; --compare: each FILE is a population.
     std::string populations;
     bool compare = false;
@@ -282,7 +282,7 @@ CLI::Validator atLeastOneColumn() {
 }
 
 // The options that only a VCF or BCF file takes.
-void addVcfOptions(CLI::App& app, measure::TVcfCommand& vcf) {
+void addVcfOptions(CLI::App& app, measure::TVcfRequest& vcf) {
     app.add_option("--region", vcf.regions,
                    "VCF/BCF: measure only CONTIG or CONTIG:START-END (1-based, inclusive), "
                    "through the file's .tbi or .csi index; may be repeated")
@@ -389,11 +389,26 @@ measure::TRowFormat rowFormatOf(const TOptions& options) {
     return options.json ? measure::TRowFormat::Json : measure::TRowFormat::Table;
 }
 
-std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
-    // Standard output may be taken by the matrix.
-    std::ostream& out = measure::namesStandardOutput(options.matrix) ? std::cerr : std::cout;
-    return measure::makeResultWriter(rowFormatOf(options), out, options.columns);
-}
+// Where the rows of a run go, whatever the kind of its files: standard output in the format
+// asked for (standard error when the matrix takes standard output), and the picture of --plot.
+class TRunOutput {
+public:
+    explicit TRunOutput(const TOptions& options)
+        : out_(measure::makeRowWriter(rowFormatOf(options),
+                                      measure::namesStandardOutput(options.matrix) ? std::cerr
+                                                                                   : std::cout)),
+          both_(options.plot.empty() ? nullptr : measure::makeTeeRows(*out_, plot_)) {}
+    TRunOutput(const TRunOutput&) = delete;
+    TRunOutput& operator=(const TRunOutput&) = delete;
+
+    [[nodiscard]] measure::TRowWriter& rows() { return both_ ? *both_ : *out_; }
+    [[nodiscard]] const measure::TPlotRows& plot() const { return plot_; }
+
+private:
+    std::unique_ptr<measure::TRowWriter> out_;
+    measure::TPlotRows plot_;
+    std::unique_ptr<measure::TRowWriter> both_;
+};
 
 // Computes the matrix of `individuals` into options.matrix; a failure to write it is an error
 // of the file.
@@ -729,17 +744,15 @@ std::optional<int> measureVariantCalls(TOptions& options) {
     options.vcf.window = options.window;
     options.vcf.step = options.step;
     options.vcf.threads = options.threads;
-    options.vcf.format = rowFormatOf(options);
-    if (options.plot.empty())
-        return measure::runVcfCommand(*vcf, options.vcf);
-    measure::TPlotRows plotRows;
-    const auto plotWriter = measure::makeVcfRowWriter(plotRows);
-    const int status = measure::runVcfCommand(*vcf, options.vcf, plotWriter.get());
+    TRunOutput output(options);
+    const auto writer = measure::makeVcfRowWriter(output.rows());
+    const int status = measure::runVcfCommand(*vcf, options.vcf, *writer);
     // A file that failed part way gives no picture of the part read: the error says why.
-    if (status != 0)
+    if (status != 0 || options.plot.empty())
         return status;
-    return writePlot(plotRows, options, readers::escapedOnOneLine(*vcf) + " gave no row") ? 0
-                                                                                          : FAILED;
+    return writePlot(output.plot(), options, readers::escapedOnOneLine(*vcf) + " gave no row")
+               ? 0
+               : FAILED;
 }
 
 } // namespace
@@ -784,16 +797,15 @@ int main(int argc, char* argv[]) {
             std::cerr << "parvex-measure: " << refusal << "\n";
             return FAILED;
         }
-        const auto writer = makeWriter(options);
+        TRunOutput output(options);
+        const auto writer = measure::makeResultWriter(output.rows(), options.columns);
         const bool compared = compareAll(options, *writer);
         return measure::flushedRows() && compared ? 0 : FAILED;
     }
-    const auto writer = makeWriter(options);
-    measure::TPlotRows plotRows;
-    const auto plotWriter = measure::makeResultWriter(plotRows, options.columns);
-    const auto rowsAndPlot = measure::makeTeeWriter(*writer, *plotWriter);
-    bool allMeasured = measureAll(options, options.plot.empty() ? *writer : *rowsAndPlot);
+    TRunOutput output(options);
+    const auto writer = measure::makeResultWriter(output.rows(), options.columns);
+    bool allMeasured = measureAll(options, *writer);
     if (!options.plot.empty())
-        allMeasured = writePlot(plotRows, options) && allMeasured;
+        allMeasured = writePlot(output.plot(), options) && allMeasured;
     return measure::flushedRows() && allMeasured ? 0 : FAILED;
 }
