@@ -236,10 +236,6 @@ std::string threeDecimals(std::optional<double> value) {
     return isDefined(value) ? toChars(*value, std::chars_format::fixed, 3) : NOT_DEFINED;
 }
 
-std::string fullPrecision(std::optional<double> value) {
-    return isDefined(value) ? toChars(*value) : NOT_DEFINED;
-}
-
 std::string tsvValue(std::optional<double> value) {
     return isDefined(value) ? toChars(*value) : NOT_DEFINED_IN_TSV;
 }

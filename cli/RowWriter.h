@@ -74,10 +74,8 @@ valuesIn(const std::vector<const TStatistic*>& columns, const TVcfWindowRow& row
 // Fixed point with three decimals, the exact binary value rounded with ties to even, "." as
 // the decimal point whatever the locale; "not defined" for NaN or nothing.
 [[nodiscard]] std::string threeDecimals(std::optional<double> value);
-// The shortest text that reads back as the same double, "." whatever the locale; "not
-// defined" for NaN or nothing.
-[[nodiscard]] std::string fullPrecision(std::optional<double> value);
-// As fullPrecision, but "NA" for NaN or nothing, which pandas and R read as a missing number.
+// The shortest text that reads back as the same double, "." whatever the locale; "NA" for NaN
+// or nothing, which pandas and R read as a missing number.
 [[nodiscard]] std::string tsvValue(std::optional<double> value);
 
 } // namespace measure
