@@ -3,6 +3,7 @@
 #include "diversity/loci.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <utility>
 
@@ -88,18 +89,120 @@ TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
     return result;
 }
 
-TMeasurement measureWindow(const diversity::Population& population, diversity::TWindow window,
-                           const TMeasureOptions& options) {
-    TMeasurement result = measureOwnPopulation(diversity::columnsOf(population, window), options);
-    result.window = TWindowColumns{window.first + 1, window.last};
+namespace {
+
+void addColumns(const diversity::Population& population, const TMeasureOptions& options,
+                const diversity::TAddColumn& add) {
+    diversity::addColumnSums(population, options.reading, add);
+}
+
+void addColumns(const diversity::SymbolPopulation& population, const TMeasureOptions&,
+                const diversity::TAddColumn& add) {
+    diversity::addColumnSums(population, add);
+}
+
+template <class Individuals>
+void reduceWindowsOf(const Individuals& population, const diversity::TWindowLayout& layout,
+                     const TMeasureOptions& options, std::vector<std::uint8_t>& complete,
+                     const TEmitWindow& emit) {
+    const auto length = static_cast<std::int64_t>(population.front().size());
+    complete.assign(static_cast<std::size_t>(length), 0);
+    diversity::TWindowReducer<diversity::TDiversitySums> reducer(
+        layout, {1, length}, {},
+        [&](const diversity::TWindow& window, diversity::TDiversitySums& sums) {
+            emit(window, sums);
+        });
+    if (options.polymorphism)
+        addColumns(
+            population, options, [&](std::int64_t column, const diversity::TDiversitySums& added) {
+                complete[static_cast<std::size_t>(column - 1)] =
+                    static_cast<std::uint8_t>(added.completeSites);
+                reducer.add(column, column,
+                            [&](diversity::TDiversitySums& sums, std::int64_t) { sums += added; });
+            });
+    reducer.finish(length);
+}
+
+// The substrings of a window's own columns, cut in place at missing bytes.
+void countWindowSubstrings(diversity::Population& columns, const TMeasureOptions& options,
+                           TMeasurement& result) {
+    diversity::cutAtMissing(columns, options.reading);
+    countSubstrings(columns, options.threads, result);
+}
+
+void countWindowSubstrings(const diversity::SymbolPopulation& columns,
+                           const TMeasureOptions& options, TMeasurement& result) {
+    countSubstrings(columns, options.threads, result);
+}
+
+template <class Individuals>
+TMeasurement windowRow(Individuals columns, const diversity::TWindow& window,
+                       const diversity::TDiversitySums& sums,
+                       std::span<const std::uint8_t> complete, const TMeasureOptions& options) {
+    TMeasurement result = sizesAndNucleotideValues(columns, options);
+    if (options.polymorphism)
+        result.polymorphism = diversity::polymorphismOf(
+            columns, sums,
+            complete.subspan(static_cast<std::size_t>(window.start - 1),
+                             static_cast<std::size_t>(window.end - window.start + 1)));
+    countWindowSubstrings(columns, options, result);
+    result.window = window;
     return result;
 }
 
-TMeasurement measureWindow(const diversity::SymbolPopulation& population, diversity::TWindow window,
-                           const TMeasureOptions& options) {
-    TMeasurement result = measurePopulation(diversity::columnsOf(population, window), options);
-    result.window = TWindowColumns{window.first + 1, window.last};
-    return result;
+template <class Individuals>
+void measureWindowsOf(const Individuals& population, const diversity::TWindowLayout& layout,
+                      const TMeasureOptions& options, const TRowOutput& rows) {
+    const std::size_t count =
+        diversity::windowsIn(layout, {1, static_cast<std::int64_t>(population.front().size())})
+            .size();
+    std::size_t index = 0;
+    std::vector<std::uint8_t> complete;
+    reduceWindowsOf(population, layout, options, complete,
+                    [&](const diversity::TWindow& window, const diversity::TDiversitySums& sums) {
+                        if (rows.step)
+                            rows.step(index, count);
+                        ++index;
+                        rows.row(windowRow(diversity::columnsOf(population, window), window, sums,
+                                           complete, options));
+                    });
+}
+
+} // namespace
+
+void measureWindows(const diversity::Population& population, const diversity::TWindowLayout& layout,
+                    const TMeasureOptions& options, const TRowOutput& rows) {
+    measureWindowsOf(population, layout, options, rows);
+}
+
+void measureWindows(const diversity::SymbolPopulation& population,
+                    const diversity::TWindowLayout& layout, const TMeasureOptions& options,
+                    const TRowOutput& rows) {
+    measureWindowsOf(population, layout, options, rows);
+}
+
+void reduceWindows(const diversity::Population& population, const diversity::TWindowLayout& layout,
+                   const TMeasureOptions& options, std::vector<std::uint8_t>& complete,
+                   const TEmitWindow& emit) {
+    reduceWindowsOf(population, layout, options, complete, emit);
+}
+
+void reduceWindows(const diversity::SymbolPopulation& population,
+                   const diversity::TWindowLayout& layout, const TMeasureOptions& options,
+                   std::vector<std::uint8_t>& complete, const TEmitWindow& emit) {
+    reduceWindowsOf(population, layout, options, complete, emit);
+}
+
+TMeasurement measureWindow(const diversity::Population& columns, const diversity::TWindow& window,
+                           const diversity::TDiversitySums& sums,
+                           std::span<const std::uint8_t> complete, const TMeasureOptions& options) {
+    return windowRow(columns, window, sums, complete, options);
+}
+
+TMeasurement measureWindow(const diversity::SymbolPopulation& columns,
+                           const diversity::TWindow& window, const diversity::TDiversitySums& sums,
+                           std::span<const std::uint8_t> complete, const TMeasureOptions& options) {
+    return windowRow(columns, window, sums, complete, options);
 }
 
 diversity::Population withMissingCut(const diversity::Population& population,

@@ -8,18 +8,17 @@
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
 #include "diversity/symbols.h"
+#include "diversity/windows.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace measure {
-
-// The alignment columns a window row covers, 1-based and inclusive, as users count them.
-struct TWindowColumns {
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
 
 // The row of a pair of populations compared: their names and the statistics between them.
 struct TPairOfPopulations {
@@ -46,8 +45,8 @@ struct TMeasurement {
     std::optional<double> meanLocusEntropy;
     // The individuals that differ, each set of equal ones counted once; taken only when asked.
     std::optional<std::size_t> distinctIndividuals;
-    // Set on the rows of windows; nothing for a row of a whole population.
-    std::optional<TWindowColumns> window;
+    // The columns of a window's row; nothing for a row of a whole population.
+    std::optional<diversity::TWindow> window;
     // Set on the row of one population of a comparison: its name.
     std::optional<std::string> population;
     // Set on the row of a pair of populations compared, which holds nothing else but `window`.
@@ -78,12 +77,50 @@ struct TMeasureOptions {
 [[nodiscard]] TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
                                              const TMeasureOptions& options);
 
-// Measures the window's columns of every individual as measurePopulation measures a
-// population, and marks the row with them. The individuals must all reach window.last.
-[[nodiscard]] TMeasurement measureWindow(const diversity::Population& population,
-                                         diversity::TWindow window, const TMeasureOptions& options);
-[[nodiscard]] TMeasurement measureWindow(const diversity::SymbolPopulation& population,
-                                         diversity::TWindow window, const TMeasureOptions& options);
+// Where rows go, each as soon as it is measured.
+struct TRowOutput {
+    std::function<void(const TMeasurement& row)> row;
+    // Called, when set, before each window (or once, for a whole population) is measured:
+    // `index` of `count`.
+    std::function<void(std::size_t index, std::size_t count)> step;
+};
+
+// Measures each window of `layout` (TWindowLayout::columns) over the population's columns, in
+// order, as measurePopulation measures a population, and marks its row with it: the
+// statistics of aligned columns are read from the sums of the window's columns, the others
+// from its columns. The individuals are of one length (windowRefusal).
+void measureWindows(const diversity::Population& population, const diversity::TWindowLayout& layout,
+                    const TMeasureOptions& options, const TRowOutput& rows);
+void measureWindows(const diversity::SymbolPopulation& population,
+                    const diversity::TWindowLayout& layout, const TMeasureOptions& options,
+                    const TRowOutput& rows);
+
+// The parts of measureWindows, for callers that measure several populations window by window.
+// Hands each window of `layout` over the population's columns to emit(window, sums) in order,
+// as soon as its last column is counted: `sums` adds up what addColumnSums gives for its
+// columns when options.polymorphism asks for them, and is empty otherwise. `complete` is set to
+// the flags of the complete columns, each before a window that holds it is emitted.
+using TEmitWindow =
+    std::function<void(const diversity::TWindow& window, const diversity::TDiversitySums& sums)>;
+void reduceWindows(const diversity::Population& population, const diversity::TWindowLayout& layout,
+                   const TMeasureOptions& options, std::vector<std::uint8_t>& complete,
+                   const TEmitWindow& emit);
+void reduceWindows(const diversity::SymbolPopulation& population,
+                   const diversity::TWindowLayout& layout, const TMeasureOptions& options,
+                   std::vector<std::uint8_t>& complete, const TEmitWindow& emit);
+
+// The row of `window` from `columns`, the window's columns of every individual (columnsOf),
+// with the sums and the population's complete flags reduceWindows gave for it.
+[[nodiscard]] TMeasurement measureWindow(const diversity::Population& columns,
+                                         const diversity::TWindow& window,
+                                         const diversity::TDiversitySums& sums,
+                                         std::span<const std::uint8_t> complete,
+                                         const TMeasureOptions& options);
+[[nodiscard]] TMeasurement measureWindow(const diversity::SymbolPopulation& columns,
+                                         const diversity::TWindow& window,
+                                         const diversity::TDiversitySums& sums,
+                                         std::span<const std::uint8_t> complete,
+                                         const TMeasureOptions& options);
 
 // The population as the substring measures read it: a copy in which every missing byte of
 // `reading` is SEPARATOR_BYTE, so that no substring spans missing data.
