@@ -51,8 +51,8 @@ void measureWhole(const std::vector<TNamedPopulation>& populations,
 }
 
 // The sums of each window of one population, in order, and its complete columns.
-struct TWindowSums {
-    std::vector<diversity::TDiversitySums> sums;
+struct TPopulationWindows {
+    std::vector<TWindowSums> sums;
     std::vector<std::uint8_t> complete;
 };
 
@@ -63,10 +63,10 @@ void measureEachWindow(const std::vector<TNamedPopulation>& populations,
     const diversity::TWindowLayout& layout = *comparing.windows;
     const auto length = static_cast<std::int64_t>((populations.front().*field).front().size());
     const std::vector<diversity::TWindow> windows = diversity::windowsIn(layout, {1, length});
-    std::vector<TWindowSums> reduced(comparing.populationRows ? populations.size() : 0);
+    std::vector<TPopulationWindows> reduced(comparing.populationRows ? populations.size() : 0);
     for (std::size_t p = 0; p < reduced.size(); ++p)
         reduceWindows(populations[p].*field, layout, options, reduced[p].complete,
-                      [&](const diversity::TWindow&, const diversity::TDiversitySums& sums) {
+                      [&](const diversity::TWindow&, const TWindowSums& sums) {
                           reduced[p].sums.push_back(sums);
                       });
     for (std::size_t w = 0; w < windows.size(); ++w) {

@@ -91,14 +91,49 @@ TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
 
 namespace {
 
-void addColumns(const diversity::Population& population, const TMeasureOptions& options,
-                const diversity::TAddColumn& add) {
-    diversity::addColumnSums(population, options.reading, add);
+// Each column's sums to add(column, sums) as polymorphism() reads the bytes.
+void addColumns(const diversity::Population& population,
+                const diversity::TAlignmentReading& reading, const diversity::TAddColumn& add) {
+    diversity::addColumnSums(population, reading, add);
 }
 
-void addColumns(const diversity::SymbolPopulation& population, const TMeasureOptions&,
+// Symbols, which have no missing data, for any reading.
+void addColumns(const diversity::SymbolPopulation& population, const diversity::TAlignmentReading&,
                 const diversity::TAddColumn& add) {
     diversity::addColumnSums(population, add);
+}
+
+bool anyMissing(const diversity::Population&, const TMeasureOptions& options) {
+    return options.reading.anyMissing();
+}
+
+bool anyMissing(const diversity::SymbolPopulation&, const TMeasureOptions&) {
+    return false;
+}
+
+// What each column adds to the windows that hold it, but the sums of polymorphism(): its part
+// of the nucleotide values' pairwise sum, and its entropy when options.loci asks for it.
+struct TColumnParts {
+    std::vector<std::int64_t> differingPairs;
+    std::vector<double> entropies;
+};
+
+// The columns' parts; the differing pairs are left empty where the sums of polymorphism()
+// count them already, every value being called.
+template <class Individuals>
+TColumnParts columnParts(const Individuals& population, const TMeasureOptions& options) {
+    TColumnParts parts;
+    if (options.loci)
+        parts.entropies = diversity::locusEntropies(population);
+    if (options.polymorphism && !anyMissing(population, options))
+        return parts;
+    parts.differingPairs.resize(population.front().size());
+    // Every value called: the differences of all pairs, as the nucleotide values compare them.
+    addColumns(population, diversity::TAlignmentReading{},
+               [&](std::int64_t column, const diversity::TDiversitySums& sums) {
+                   parts.differingPairs[static_cast<std::size_t>(column - 1)] = sums.differences;
+               });
+    return parts;
 }
 
 template <class Individuals>
@@ -107,19 +142,33 @@ void reduceWindowsOf(const Individuals& population, const diversity::TWindowLayo
                      const TEmitWindow& emit) {
     const auto length = static_cast<std::int64_t>(population.front().size());
     complete.assign(static_cast<std::size_t>(length), 0);
-    diversity::TWindowReducer<diversity::TDiversitySums> reducer(
+    const TColumnParts parts = columnParts(population, options);
+    diversity::TWindowReducer<TWindowSums> reducer(
         layout, {1, length}, {},
-        [&](const diversity::TWindow& window, diversity::TDiversitySums& sums) {
-            emit(window, sums);
+        [&](const diversity::TWindow& window, TWindowSums& sums) { emit(window, sums); });
+    // Adds the column to every window that holds it, in order of columns.
+    const auto addColumn = [&](std::int64_t column, const diversity::TDiversitySums* counted) {
+        const auto at = static_cast<std::size_t>(column - 1);
+        reducer.add(column, column, [&](TWindowSums& sums, std::int64_t) {
+            if (counted)
+                sums.polymorphism += *counted;
+            sums.differingPairs +=
+                parts.differingPairs.empty() ? counted->differences : parts.differingPairs[at];
+            if (!parts.entropies.empty())
+                sums.entropies += parts.entropies[at];
         });
-    if (options.polymorphism)
-        addColumns(
-            population, options, [&](std::int64_t column, const diversity::TDiversitySums& added) {
-                complete[static_cast<std::size_t>(column - 1)] =
-                    static_cast<std::uint8_t>(added.completeSites);
-                reducer.add(column, column,
-                            [&](diversity::TDiversitySums& sums, std::int64_t) { sums += added; });
-            });
+    };
+    if (!options.polymorphism) {
+        for (std::int64_t column = 1; column <= length; ++column)
+            addColumn(column, nullptr);
+    } else {
+        addColumns(population, options.reading,
+                   [&](std::int64_t column, const diversity::TDiversitySums& counted) {
+                       complete[static_cast<std::size_t>(column - 1)] =
+                           static_cast<std::uint8_t>(counted.completeSites);
+                       addColumn(column, &counted);
+                   });
+    }
     reducer.finish(length);
 }
 
@@ -135,14 +184,34 @@ void countWindowSubstrings(const diversity::SymbolPopulation& columns,
     countSubstrings(columns, options.threads, result);
 }
 
+// What sizesAndNucleotideValues gives, from the window's sums: the columns give only the
+// distinct individuals, which are no sum.
+template <class Individuals>
+TMeasurement windowSizesAndNucleotideValues(const Individuals& columns, const TWindowSums& sums,
+                                            const TMeasureOptions& options) {
+    TMeasurement result;
+    result.individuals = columns.size();
+    result.shortest = result.longest = columns.front().size();
+    const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversitiesOf(
+        result.individuals, result.longest, static_cast<double>(sums.differingPairs));
+    result.nucleotideDiversity = nucleotide.perSquare;
+    if (options.perPair)
+        result.nucleotideDiversityPerPair = nucleotide.perPair;
+    if (options.loci) {
+        result.distinctIndividuals = diversity::distinctIndividuals(columns);
+        result.meanLocusEntropy = sums.entropies / static_cast<double>(result.longest);
+    }
+    return result;
+}
+
 template <class Individuals>
 TMeasurement windowRow(Individuals columns, const diversity::TWindow& window,
-                       const diversity::TDiversitySums& sums,
-                       std::span<const std::uint8_t> complete, const TMeasureOptions& options) {
-    TMeasurement result = sizesAndNucleotideValues(columns, options);
+                       const TWindowSums& sums, std::span<const std::uint8_t> complete,
+                       const TMeasureOptions& options) {
+    TMeasurement result = windowSizesAndNucleotideValues(columns, sums, options);
     if (options.polymorphism)
         result.polymorphism = diversity::polymorphismOf(
-            columns, sums,
+            columns, sums.polymorphism,
             complete.subspan(static_cast<std::size_t>(window.start - 1),
                              static_cast<std::size_t>(window.end - window.start + 1)));
     countWindowSubstrings(columns, options, result);
@@ -159,7 +228,7 @@ void measureWindowsOf(const Individuals& population, const diversity::TWindowLay
     std::size_t index = 0;
     std::vector<std::uint8_t> complete;
     reduceWindowsOf(population, layout, options, complete,
-                    [&](const diversity::TWindow& window, const diversity::TDiversitySums& sums) {
+                    [&](const diversity::TWindow& window, const TWindowSums& sums) {
                         if (rows.step)
                             rows.step(index, count);
                         ++index;
@@ -194,13 +263,13 @@ void reduceWindows(const diversity::SymbolPopulation& population,
 }
 
 TMeasurement measureWindow(const diversity::Population& columns, const diversity::TWindow& window,
-                           const diversity::TDiversitySums& sums,
-                           std::span<const std::uint8_t> complete, const TMeasureOptions& options) {
+                           const TWindowSums& sums, std::span<const std::uint8_t> complete,
+                           const TMeasureOptions& options) {
     return windowRow(columns, window, sums, complete, options);
 }
 
 TMeasurement measureWindow(const diversity::SymbolPopulation& columns,
-                           const diversity::TWindow& window, const diversity::TDiversitySums& sums,
+                           const diversity::TWindow& window, const TWindowSums& sums,
                            std::span<const std::uint8_t> complete, const TMeasureOptions& options) {
     return windowRow(columns, window, sums, complete, options);
 }
