@@ -22,14 +22,12 @@ void measurePairs(const std::vector<TNamedPopulation>& populations,
                   const std::vector<const Individuals*>& individuals,
                   const std::optional<diversity::TWindow>& window, const TMeasureOptions& options,
                   const TRowOutput& rows) {
-    for (std::size_t a = 0; a < populations.size(); ++a) {
-        for (std::size_t b = a + 1; b < populations.size(); ++b) {
-            TMeasurement row;
-            row.window = window;
-            row.pair = TPairOfPopulations{populations[a].name, populations[b].name,
-                                          divergenceOf(*individuals[a], *individuals[b], options)};
-            rows.row(row);
-        }
+    for (const auto& [a, b] : pairsInOrder(populations.size())) {
+        TMeasurement row;
+        row.window = window;
+        row.pair = TPairOfPopulations{populations[a].name, populations[b].name,
+                                      divergenceOf(*individuals[a], *individuals[b], options)};
+        rows.row(row);
     }
 }
 
@@ -97,6 +95,14 @@ void compare(const std::vector<TNamedPopulation>& populations, Individuals TName
 }
 
 } // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> pairsInOrder(std::size_t count) {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t a = 0; a < count; ++a)
+        for (std::size_t b = a + 1; b < count; ++b)
+            pairs.emplace_back(a, b);
+    return pairs;
+}
 
 diversity::TDivergence divergenceOf(const diversity::Population& x, const diversity::Population& y,
                                     const TMeasureOptions& options) {

@@ -8,8 +8,10 @@
 #include "diversity/windows.h"
 #include "measurement/Measurement.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace measure {
@@ -29,6 +31,10 @@ struct TComparing {
     // Whether each population has its own row before the pairs' rows.
     bool populationRows = true;
 };
+
+// The pairs of `count` populations by their index, in the order of their rows: (0, 1), (0, 2),
+// ... (1, 2), ..., in each window again.
+[[nodiscard]] std::vector<std::pair<std::size_t, std::size_t>> pairsInOrder(std::size_t count);
 
 // The divergence and differentiation between x and y, their bytes read as options.reading
 // reads them, on options.threads.

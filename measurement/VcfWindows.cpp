@@ -1,5 +1,6 @@
 #include "VcfWindows.h"
 
+#include "measurement/Comparison.h"
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
@@ -31,15 +32,6 @@ struct TWindowSums {
     // columns start there.
     std::int64_t firstSite = 0;
 };
-
-// The pairs of n populations in the order of their rows.
-std::vector<std::pair<std::size_t, std::size_t>> pairsOf(std::size_t n) {
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t a = 0; a < n; ++a)
-        for (std::size_t b = a + 1; b < n; ++b)
-            pairs.emplace_back(a, b);
-    return pairs;
-}
 
 TBetweenSums repeated(const TBetweenSums& site, std::int64_t times) {
     return {site.differences * times, site.comparisons * times, site.missingComparisons * times};
@@ -185,7 +177,7 @@ public:
              const std::function<void(const TVcfWindowRow&)>& row,
              std::vector<TVcfPloidyChange>& ploidyChanges)
         : options_(options), populations_(populations), callable_(callable),
-          pairs_(pairsOf(populations.names.size())), cursor_(stretch.start - 1),
+          pairs_(pairsInOrder(populations.names.size())), cursor_(stretch.start - 1),
           ploidy_(options.part && options.part->enteringPloidy.size() == samples
                       ? options.part->enteringPloidy
                       : std::vector<int>(samples, 0)),

@@ -153,16 +153,6 @@ std::vector<measure::TNamedPopulation> namedPopulations(TPopulations<Individuals
     return named;
 }
 
-// The pairs of `count` populations by their index, in the order of a comparison's rows:
-// (0, 1), (0, 2), ... (1, 2), ..., which repeats in each window.
-std::vector<std::pair<std::size_t, std::size_t>> pairsInOrder(std::size_t count) {
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t a = 0; a < count; ++a)
-        for (std::size_t b = a + 1; b < count; ++b)
-            pairs.emplace_back(a, b);
-    return pairs;
-}
-
 py::dict compare(py::handle populations, std::optional<long long> window,
                  std::optional<long long> step, py::handle missing, bool dna) {
     if (!py::hasattr(populations, "items") || py::isinstance<py::str>(populations))
@@ -204,7 +194,8 @@ py::dict compare(py::handle populations, std::optional<long long> window,
             measure::measureComparison(named, measuringWith(reading), comparing, output);
         },
         all);
-    const std::vector<std::pair<std::size_t, std::size_t>> pairs = pairsInOrder(keys.size());
+    const std::vector<std::pair<std::size_t, std::size_t>> pairs =
+        measure::pairsInOrder(keys.size());
 
     // One list per key, even when there is no row; the keys in the order of the table, the
     // pair's names as the mapping gives them.
