@@ -8,6 +8,7 @@
 #include "ResultWriter.h"
 #include "RunPlot.h"
 #include "VcfRun.h"
+#include "measurement/AlignmentWindows.h"
 #include "measurement/Measurement.h"
 #include "measurement/Names.h"
 #include "measurement/Statistics.h"

@@ -6,6 +6,7 @@
 
 #include "diversity/divergence.h"
 #include "diversity/windows.h"
+#include "measurement/AlignmentWindows.h"
 #include "measurement/Measurement.h"
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
+#include "measurement/AlignmentWindows.h"
 #include "measurement/Measurement.h"
 #include "measurement/Statistics.h"
 

@@ -1,3 +1,4 @@
+#include "measurement/AlignmentWindows.h"
 #include "measurement/Comparison.h"
 #include "measurement/Measurement.h"
 #include "support/random_alignment.h"
