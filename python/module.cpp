@@ -64,15 +64,7 @@ double sumPairwiseDistances(py::handle population) {
     });
 }
 
-// An individual as the population functions take it: a byte string, or integer genes.
-using TAnyIndividual = std::variant<diversity::Individual, diversity::SymbolIndividual>;
-
-TAnyIndividual toAnyIndividual(py::handle object, const std::string& name,
-                               parvex::TSymbolRanges& ranges) {
-    if (parvex::isSymbolIndividual(object))
-        return parvex::toSymbolIndividual(object, name, ranges);
-    return parvex::toIndividual(object, name);
-}
+using parvex::TAnyIndividual;
 
 const char* kindOf(const TAnyIndividual& individual) {
     return std::holds_alternative<diversity::Individual>(individual)
@@ -83,8 +75,8 @@ const char* kindOf(const TAnyIndividual& individual) {
 // Two individuals of one kind, as a pair's measures compare them.
 template <class Measure> auto measuredPair(py::handle a, py::handle b, Measure measure) {
     parvex::TSymbolRanges ranges;
-    const TAnyIndividual first = toAnyIndividual(a, "a", ranges);
-    const TAnyIndividual second = toAnyIndividual(b, "b", ranges);
+    const TAnyIndividual first = parvex::toAnyIndividual(a, "a", ranges);
+    const TAnyIndividual second = parvex::toAnyIndividual(b, "b", ranges);
     ranges.requireOne();
     if (first.index() != second.index())
         throw py::type_error(std::string("b is ") + kindOf(second) + " but a is " + kindOf(first) +
