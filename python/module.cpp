@@ -172,14 +172,15 @@ alignment read with Bio.AlignIO is a population as it stands.
     0.6666666666666666
 
 Every function converts its arguments first and releases the GIL while it
-computes, so other Python threads run meanwhile. The results do not depend on
-the number of threads.
+computes, so other Python threads run meanwhile. threads=, where a function
+takes it, is how many threads compute: None (the default) or 0 is one per
+hardware thread. The results do not depend on the number of threads.
 
 Constants:
     SEPARATOR_BYTE        0xFF, the byte that joins the individuals when the
                           substrings of a population are counted.
-    ALL_HARDWARE_THREADS  0: as threads=, one thread per hardware thread, as
-                          threads=None, the default of every function, is.
+    ALL_HARDWARE_THREADS  0: as threads=, one thread per hardware thread; None,
+                          every function's default, means the same.
 )";
 
 constexpr const char* SUBSTRING_DIVERSITY_DOC =

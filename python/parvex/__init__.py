@@ -1,6 +1,6 @@
-"""The package parvex: each function's signature, defaults and keywords, over the compiled
-measures of parvex._core, which take every argument and write the docstrings (each function
-here has its namesake's, so that the tables they list stay where the values are made)."""
+# The package parvex: each function's signature, defaults and keywords, over the compiled
+# measures of parvex._core, which take every argument and write the docstrings (each function
+# here has its namesake's, so that the tables they list stay where the values are made).
 
 from __future__ import annotations
 
@@ -15,7 +15,7 @@ from parvex._core import ALL_HARDWARE_THREADS, SEPARATOR_BYTE, __version__
 __doc__ = _core.__doc__
 
 __all__ = [
-    "ALL_HARDWARE_THREADS", "SEPARATOR_BYTE", "__version__",
+    "ALL_HARDWARE_THREADS", "SEPARATOR_BYTE",
     "substring_diversity", "nucleotide_diversity", "pi", "sum_pairwise_distances",
     "count_distinct_substrings", "hamming_distance", "substring_distance", "distance_matrix",
     "polymorphism", "windows", "divergence", "compare",

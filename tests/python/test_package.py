@@ -40,7 +40,9 @@ def documented_signature(function):
 
 
 def test_every_public_name_is_there_with_a_signature_and_a_docstring():
-    assert {"SEPARATOR_BYTE", "ALL_HARDWARE_THREADS", "__version__"} <= set(parvex.__all__)
+    assert {"SEPARATOR_BYTE", "ALL_HARDWARE_THREADS"} <= set(parvex.__all__)
+    assert parvex.__version__ == parvex._core.__version__
+    assert parvex.__doc__ == parvex._core.__doc__
     compiled = {name for name in dir(parvex._core)
                 if not name.startswith("_") and callable(getattr(parvex._core, name))}
     assert compiled | {"dask_windows"} == set(FUNCTIONS)
