@@ -278,9 +278,8 @@ void parvex::bindDivergence(py::module_& module) {
         std::string(DIVERGENCE_DOC) + STATISTICS_DOC + MISSING_DATA_DOC;
     static const std::string compareDoc =
         std::string(COMPARE_DOC) + STATISTICS_DOC + MISSING_DATA_DOC;
-    module.def("divergence", &divergence, py::arg("x"), py::arg("y"), py::kw_only(),
-               py::arg("missing") = py::bytes(""), py::arg("dna") = false, divergenceDoc.c_str());
-    module.def("compare", &compare, py::arg("populations"), py::kw_only(),
-               py::arg("window") = py::none(), py::arg("step") = py::none(),
-               py::arg("missing") = py::bytes(""), py::arg("dna") = false, compareDoc.c_str());
+    module.def("divergence", &divergence, py::arg("x"), py::arg("y"), py::arg("missing"),
+               py::arg("dna"), divergenceDoc.c_str());
+    module.def("compare", &compare, py::arg("populations"), py::arg("window"), py::arg("step"),
+               py::arg("missing"), py::arg("dna"), compareDoc.c_str());
 }
