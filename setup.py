@@ -1,6 +1,7 @@
 """The build step of `pip install .`: configures CMake with the Python module alone (no window,
 no command-line tool, no tests, no benchmarks, no packaging) for the interpreter that runs this
-script, builds it and hands the module to setuptools, which puts it into the wheel.
+script, builds it and hands the compiled part of the package, parvex._core, to setuptools,
+which puts it into the wheel beside the package's Python files.
 
 CMAKE_ARGS adds arguments to the configuration, such as
 -DCMAKE_CXX_COMPILER_LAUNCHER=ccache; CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs.
@@ -60,6 +61,6 @@ setup(
     version=project_version(),
     # The package's metadata beside the build, not among the sources.
     options={"egg_info": {"egg_base": "build"}},
-    ext_modules=[CMakeExtension("parvex")],
+    ext_modules=[CMakeExtension("parvex._core")],
     cmdclass={"build_ext": CMakeBuild},
 )

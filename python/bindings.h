@@ -32,8 +32,8 @@ void bindDivergence(pybind11::module_& module);
 // read_population, the readers of population files.
 void bindReaders(pybind11::module_& module);
 
-// vcf_windows, vcf_measure and vcf_contigs, the windows of VCF and BCF files, and dask_windows,
-// which measures them on a Dask cluster.
+// vcf_windows, vcf_measure and vcf_contigs, the windows of VCF and BCF files, and the measurement
+// of one part of a file, for parvex.dask_windows.
 void bindVcf(pybind11::module_& module);
 
 // _statistics_table, the table of every row's columns.

@@ -166,11 +166,6 @@ py::object individualAt(py::handle population, std::size_t i) {
     return item;
 }
 
-bool isByteIndividual(py::handle object) {
-    return PyUnicode_Check(object.ptr()) || PyObject_CheckBuffer(object.ptr()) ||
-           bytesOfSequenceObject(object).has_value();
-}
-
 [[noreturn]] void throwUnknownIndividual(py::handle item, const std::string& name) {
     throw py::type_error(name + " has type " + typeName(item) + "; expected " +
                          ACCEPTED_INDIVIDUALS +
@@ -189,7 +184,35 @@ bool isByteIndividual(py::handle object) {
                          "strings with list(individual) to measure them as symbols");
 }
 
+// The individual `object` is, or nothing when it is of neither kind: each check decides the
+// kind and reads the individual at once, so that a __bytes__ runs once per individual.
+std::optional<TAnyIndividual> anyIndividual(py::handle object, const std::string& name,
+                                            TSymbolRanges& ranges) {
+    if (PyUnicode_Check(object.ptr()))
+        return fromLatin1(object, name);
+    if (PyObject_CheckBuffer(object.ptr())) {
+        const py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
+        if (holdsSymbols(info))
+            return symbolsOfBuffer(object, info, name, ranges);
+        requireOneDimensionOfBytes(info, name);
+        return copyBytes(info);
+    }
+    if (const std::optional<py::object> bytes = bytesOfSequenceObject(object))
+        return fromBytesObject(*bytes);
+    // A record whose seq turns into no bytes is no sequence of symbols either.
+    if (PySequence_Check(object.ptr()) && !py::hasattr(object, "seq"))
+        return toSymbolIndividual(object, name, ranges);
+    return std::nullopt;
+}
+
 } // namespace
+
+TAnyIndividual toAnyIndividual(py::handle object, const std::string& name, TSymbolRanges& ranges) {
+    std::optional<TAnyIndividual> individual = anyIndividual(object, name, ranges);
+    if (!individual)
+        throwUnknownIndividual(object, name);
+    return std::move(*individual);
+}
 
 diversity::Population toPopulation(py::handle object) {
     const std::size_t size = populationSize(object);
@@ -214,23 +237,25 @@ TAnyPopulation toAnyPopulation(py::handle object) {
                              typeName(object) + "; for one individual pass [individual]");
     const std::size_t size = populationSize(object);
     const py::object first = individualAt(object, 0);
-    const bool ofSymbols = isSymbolIndividual(first);
     diversity::Population bytes;
     diversity::SymbolPopulation symbols;
-    (ofSymbols ? symbols.reserve(size) : bytes.reserve(size));
+    bool ofSymbols = false;
     for (std::size_t i = 0; i < size; ++i) {
         const py::object item = i == 0 ? first : individualAt(object, i);
         const std::string name = "individual " + std::to_string(i);
         refuseLoneGene(item, name);
-        const bool itemOfSymbols = isSymbolIndividual(item);
-        if (!itemOfSymbols && !isByteIndividual(item))
-            throwUnknownIndividual(item, name);
-        if (itemOfSymbols != ofSymbols)
+        TAnyIndividual individual = toAnyIndividual(item, name, ranges);
+        const bool itemOfSymbols = std::holds_alternative<diversity::SymbolIndividual>(individual);
+        if (i == 0) {
+            ofSymbols = itemOfSymbols;
+            (ofSymbols ? symbols.reserve(size) : bytes.reserve(size));
+        } else if (itemOfSymbols != ofSymbols) {
             throwMixedKinds(item, name, itemOfSymbols, first);
+        }
         if (ofSymbols)
-            symbols.push_back(toSymbolIndividual(item, name, ranges));
+            symbols.push_back(std::get<diversity::SymbolIndividual>(std::move(individual)));
         else
-            bytes.push_back(toIndividual(item, name));
+            bytes.push_back(std::get<diversity::Individual>(std::move(individual)));
     }
     if (!ofSymbols)
         return bytes;

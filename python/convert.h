@@ -4,6 +4,7 @@
 // runs with the GIL held; the results are plain C++ values that the measures can read without
 // it.
 
+#include "convert_symbols.h"
 #include "diversity/diversity.h"
 #include "diversity/symbols.h"
 
@@ -21,6 +22,15 @@ namespace parvex {
 // kind of object or buffer and ValueError for a character above U+00FF or a buffer of another
 // shape.
 diversity::Individual toIndividual(pybind11::handle object, const std::string& name);
+
+// An individual as the measures take it: a byte string, or integer symbols.
+using TAnyIndividual = std::variant<diversity::Individual, diversity::SymbolIndividual>;
+
+// `object` read once as the individual it is: a byte string, as toIndividual reads it (an
+// object's __bytes__ called once), or integer symbols, as toSymbolIndividual reads them. Throws
+// TypeError for an object of neither kind, and the errors of those readers.
+TAnyIndividual toAnyIndividual(pybind11::handle object, const std::string& name,
+                               TSymbolRanges& ranges);
 
 // A population from a non-empty sequence of individuals, read with toIndividual. Throws
 // TypeError for a single individual or anything that is not a sequence, ValueError when the

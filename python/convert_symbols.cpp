@@ -142,9 +142,10 @@ TItemType asSymbols(const std::string& name, const py::buffer_info& info) {
     return type;
 }
 
-diversity::SymbolIndividual fromBuffer(py::handle object, const std::string& name,
-                                       TSymbolRanges& ranges) {
-    const py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
+} // namespace
+
+diversity::SymbolIndividual symbolsOfBuffer(py::handle object, const py::buffer_info& info,
+                                            const std::string& name, TSymbolRanges& ranges) {
     const TItemType type = asSymbols(name, info);
     if (info.ndim == 0)
         throwLoneGene(object, name);
@@ -157,6 +158,8 @@ diversity::SymbolIndividual fromBuffer(py::handle object, const std::string& nam
             symbols.data(), ranges);
     return symbols;
 }
+
+namespace {
 
 Symbol fromInt(py::handle value, const std::string& name, std::size_t position,
                TSymbolRanges& ranges) {
@@ -236,13 +239,14 @@ bool isSymbolIndividual(py::handle object) {
     PyObject* raw = object.ptr();
     if (PyUnicode_Check(raw) || PyBytes_Check(raw) || PyByteArray_Check(raw))
         return false;
-    if (PyObject_CheckBuffer(raw)) {
-        const py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
-        const TItemType type = itemType(info);
-        return type.kind != TItemType::other && !holdsUnsignedBytes(info);
-    }
+    if (PyObject_CheckBuffer(raw))
+        return holdsSymbols(py::reinterpret_borrow<py::buffer>(object).request());
     // Objects with __bytes__ are sequences of characters (Biopython's Seq), and read as bytes.
     return PySequence_Check(raw) && !hasBytesMethod(object) && !py::hasattr(object, "seq");
+}
+
+bool holdsSymbols(const py::buffer_info& info) {
+    return itemType(info).kind != TItemType::other && !holdsUnsignedBytes(info);
 }
 
 bool isOneSymbolArray(py::handle object) {
@@ -254,7 +258,8 @@ bool isOneSymbolArray(py::handle object) {
 diversity::SymbolIndividual toSymbolIndividual(py::handle object, const std::string& name,
                                                TSymbolRanges& ranges) {
     if (PyObject_CheckBuffer(object.ptr()))
-        return fromBuffer(object, name, ranges);
+        return symbolsOfBuffer(object, py::reinterpret_borrow<py::buffer>(object).request(), name,
+                               ranges);
     return fromSequence(object, name, ranges);
 }
 

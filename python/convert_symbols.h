@@ -31,6 +31,15 @@ bool isSymbolIndividual(pybind11::handle object);
 // likely the genes of one individual passed alone as a population).
 void refuseLoneGene(pybind11::handle item, const std::string& name);
 
+// Whether a buffer is read as symbols rather than as bytes: its items are integers or bools
+// (or floats, which are refused as symbols), not unsigned bytes.
+bool holdsSymbols(const pybind11::buffer_info& info);
+
+// The symbols of `object`, whose buffer `info` holdsSymbols; errors as toSymbolIndividual's.
+diversity::SymbolIndividual symbolsOfBuffer(pybind11::handle object,
+                                            const pybind11::buffer_info& info,
+                                            const std::string& name, TSymbolRanges& ranges);
+
 // Whether `object` is a one-dimensional buffer of symbols: one individual, where a population
 // of them belongs.
 bool isOneSymbolArray(pybind11::handle object);

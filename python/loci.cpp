@@ -81,10 +81,10 @@ counted once. Byte strings or individuals of integer genes, of any lengths.
 } // namespace
 
 void parvex::bindLoci(py::module_& module) {
-    module.def("locus_entropy", &locusEntropy, py::arg("population"), py::arg("base") = 2.0,
+    module.def("locus_entropy", &locusEntropy, py::arg("population"), py::arg("base"),
                LOCUS_ENTROPY_DOC);
-    module.def("mean_locus_entropy", &meanLocusEntropy, py::arg("population"),
-               py::arg("base") = 2.0, MEAN_LOCUS_ENTROPY_DOC);
+    module.def("mean_locus_entropy", &meanLocusEntropy, py::arg("population"), py::arg("base"),
+               MEAN_LOCUS_ENTROPY_DOC);
     module.def("distinct_individuals", &distinctIndividuals, py::arg("population"),
                DISTINCT_INDIVIDUALS_DOC);
 }

@@ -50,7 +50,7 @@ py::array_t<double> distanceMatrix(py::handle population, const std::string& dis
 }
 
 constexpr const char* DISTANCE_MATRIX_DOC =
-    R"(distance_matrix(population, distance="hamming", *, threads=1) -> numpy.ndarray
+    R"(distance_matrix(population, distance="hamming", *, threads=None) -> numpy.ndarray
 
 The N x N float64 array of the distances between every two of the N
 individuals, byte strings or individuals of integer symbols as the measures
@@ -61,7 +61,8 @@ parvex-measure --matrix writes the same values.
 distance: "hamming", the number of differing positions (each position past
 the end of the shorter individual counts as one), or "substring", the Jaccard
 distance of the two sets of distinct substrings.
-threads: how many threads compute; 0 is one per hardware thread. Hamming
+threads: how many threads compute; None (the default) or 0 is one per
+hardware thread. Hamming
 compares 64 positions at a time for populations of up to 16 distinct bytes,
 and one individual's gene with those of 8 to 32 others at a time beyond, as
 fast for integer genes of 1,000 values as for 17 bytes. Substring runs one
@@ -79,7 +80,6 @@ individual through the other's suffix automaton.
 } // namespace
 
 void parvex::bindMatrix(py::module_& module) {
-    module.def("distance_matrix", &distanceMatrix, py::arg("population"),
-               py::arg("distance") = "hamming", py::kw_only(), py::arg("threads") = 1,
-               DISTANCE_MATRIX_DOC);
+    module.def("distance_matrix", &distanceMatrix, py::arg("population"), py::arg("distance"),
+               py::arg("threads"), DISTANCE_MATRIX_DOC);
 }

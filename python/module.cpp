@@ -1,4 +1,6 @@
-// The module parvex: the diversity measures for populations held in Python.
+// The module parvex._core, the compiled part of the package parvex: the diversity measures for
+// populations held in Python. The package's functions (parvex/__init__.py) give each its
+// signature and defaults and call it with every argument.
 //
 // Each function converts its arguments to C++ first, with the GIL held, then releases the GIL
 // for the computation, so that other Python threads run meanwhile.
@@ -62,15 +64,7 @@ double sumPairwiseDistances(py::handle population) {
     });
 }
 
-// An individual as the population functions take it: a byte string, or integer genes.
-using TAnyIndividual = std::variant<diversity::Individual, diversity::SymbolIndividual>;
-
-TAnyIndividual toAnyIndividual(py::handle object, const std::string& name,
-                               parvex::TSymbolRanges& ranges) {
-    if (parvex::isSymbolIndividual(object))
-        return parvex::toSymbolIndividual(object, name, ranges);
-    return parvex::toIndividual(object, name);
-}
+using parvex::TAnyIndividual;
 
 const char* kindOf(const TAnyIndividual& individual) {
     return std::holds_alternative<diversity::Individual>(individual)
@@ -81,8 +75,8 @@ const char* kindOf(const TAnyIndividual& individual) {
 // Two individuals of one kind, as a pair's measures compare them.
 template <class Measure> auto measuredPair(py::handle a, py::handle b, Measure measure) {
     parvex::TSymbolRanges ranges;
-    const TAnyIndividual first = toAnyIndividual(a, "a", ranges);
-    const TAnyIndividual second = toAnyIndividual(b, "b", ranges);
+    const TAnyIndividual first = parvex::toAnyIndividual(a, "a", ranges);
+    const TAnyIndividual second = parvex::toAnyIndividual(b, "b", ranges);
     ranges.requireOne();
     if (first.index() != second.index())
         throw py::type_error(std::string("b is ") + kindOf(second) + " but a is " + kindOf(first) +
@@ -178,17 +172,19 @@ alignment read with Bio.AlignIO is a population as it stands.
     0.6666666666666666
 
 Every function converts its arguments first and releases the GIL while it
-computes, so other Python threads run meanwhile. The results do not depend on
-the number of threads.
+computes, so other Python threads run meanwhile. threads=, where a function
+takes it, is how many threads compute: None (the default) or 0 is one per
+hardware thread. The results do not depend on the number of threads.
 
 Constants:
     SEPARATOR_BYTE        0xFF, the byte that joins the individuals when the
                           substrings of a population are counted.
-    ALL_HARDWARE_THREADS  0: as threads=, one thread per hardware thread.
+    ALL_HARDWARE_THREADS  0: as threads=, one thread per hardware thread; None,
+                          every function's default, means the same.
 )";
 
 constexpr const char* SUBSTRING_DIVERSITY_DOC =
-    R"(substring_diversity(population, *, threads=1) -> float
+    R"(substring_diversity(population, *, threads=None) -> float
 
 N * D(all) / (D(individual 1) + ... + D(individual N)), where D counts distinct
 non-empty substrings and D(all) counts each substring found in any individual
@@ -196,12 +192,13 @@ once. 1.0 when all N individuals are equal, N when no two share a byte. A
 SEPARATOR_BYTE inside an individual cuts it there. math.nan when no individual
 has a substring (all are empty or hold only SEPARATOR_BYTE).
 
-threads: how many threads count the substrings; 0 is one per hardware thread.
-The default of 1 suits callers that already run populations in parallel.
+threads: how many threads count the substrings; None (the default) or 0 is
+one per hardware thread. Callers that already measure populations in parallel
+pass threads=1.
 
     >>> parvex.substring_diversity([b"ab", b"ba"])
     1.3333333333333333
-    >>> parvex.substring_diversity(["ACGT", "TGCA"], threads=0)
+    >>> parvex.substring_diversity(["ACGT", "TGCA"], threads=1)
     1.6
 )";
 
@@ -293,7 +290,7 @@ Both byte strings, or both integer genes.
 
 } // namespace
 
-PYBIND11_MODULE(parvex, module) {
+PYBIND11_MODULE(_core, module) {
     // Each docstring starts with its own signature, which names the accepted types in words.
     py::options options;
     options.disable_function_signatures();
@@ -303,15 +300,15 @@ PYBIND11_MODULE(parvex, module) {
     module.attr("SEPARATOR_BYTE") = diversity::SEPARATOR_BYTE;
     module.attr("ALL_HARDWARE_THREADS") = diversity::ALL_HARDWARE_THREADS;
 
-    module.def("substring_diversity", &substringDiversity, py::arg("population"), py::kw_only(),
-               py::arg("threads") = 1, SUBSTRING_DIVERSITY_DOC);
+    module.def("substring_diversity", &substringDiversity, py::arg("population"),
+               py::arg("threads"), SUBSTRING_DIVERSITY_DOC);
     module.def("nucleotide_diversity", &nucleotideDiversity, py::arg("population"),
                NUCLEOTIDE_DIVERSITY_DOC);
     module.def("pi", &pi, py::arg("population"), PI_DOC);
     module.def("sum_pairwise_distances", &sumPairwiseDistances, py::arg("population"),
                SUM_PAIRWISE_DISTANCES_DOC);
     module.def("count_distinct_substrings", &countDistinctSubstrings, py::arg("text"),
-               py::arg("separator") = py::none(), COUNT_DISTINCT_SUBSTRINGS_DOC);
+               py::arg("separator"), COUNT_DISTINCT_SUBSTRINGS_DOC);
     module.def("hamming_distance", &hammingDistance, py::arg("a"), py::arg("b"),
                HAMMING_DISTANCE_DOC);
     module.def("substring_distance", &substringDistance, py::arg("a"), py::arg("b"),

@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
+#include "measurement/AlignmentWindows.h"
 #include "measurement/Measurement.h"
 #include "measurement/Statistics.h"
 #include "measurement/StatisticsText.h"
@@ -78,9 +79,9 @@ template <class Individuals> void requireOneLength(const Individuals& individual
                 " where individual 0 has " + std::to_string(individuals.front().size()));
 }
 
-py::dict windows(py::handle population, long long size, std::optional<long long> step,
+py::dict windows(py::handle population, long long window, std::optional<long long> step,
                  py::handle missing, bool dna) {
-    const std::size_t columns = parvex::positiveColumns(size, "size");
+    const std::size_t columns = parvex::positiveColumns(window, "window");
     const std::size_t stride = step ? parvex::positiveColumns(*step, "step") : columns;
     const TAlignment alignment = toAlignment(population, missing, dna);
     std::visit([](const auto& individuals) { requireOneLength(individuals); },
@@ -93,11 +94,13 @@ py::dict windows(py::handle population, long long size, std::optional<long long>
     std::vector<measure::TMeasurement> rows;
     {
         py::gil_scoped_release unlocked;
+        measure::TRowOutput output;
+        output.row = [&](const measure::TMeasurement& row) { rows.push_back(row); };
         std::visit(
             [&](const auto& individuals) {
-                for (const diversity::TWindow window :
-                     diversity::slidingWindows(individuals.front().size(), columns, stride))
-                    rows.push_back(measure::measureWindow(individuals, window, measuring));
+                measure::measureWindows(individuals,
+                                        diversity::TWindowLayout::columns(columns, stride),
+                                        measuring, output);
             },
             alignment.individuals);
     }
@@ -140,20 +143,21 @@ states too, with nothing missing.
 )";
 
 constexpr const char* WINDOWS_DOC =
-    R"(windows(population, size, step=None, *, missing=b"", dna=False) -> dict
+    R"(windows(population, *, window, step=None, missing=b"", dna=False) -> dict
 
-Sliding windows of `size` columns along an alignment whose individuals have
+Sliding windows of `window` columns along an alignment whose individuals have
 one length L (else ValueError), starting at columns 1, 1 + step, ... (step
-defaults to size) while the start is at most L, each cut short at L. Returns a
-dict of lists of one value per window (pandas.DataFrame(result) makes the
-table), with these keys; a window's nucleotide diversity compares every byte,
-missing ones included, and the statistics of polymorphism() are over the
-window's columns:
+defaults to window) while the start is at most L, each cut short at L (the
+window given as size= or by position, as before, still works, with a
+DeprecationWarning). Returns a dict of lists of one value per window
+(pandas.DataFrame(result) makes the table), with these keys; a window's
+nucleotide diversity compares every byte, missing ones included, and the
+statistics of polymorphism() are over the window's columns:
 
 )";
 
 constexpr const char* WINDOWS_EXAMPLE_DOC = R"(
-    >>> rows = parvex.windows(["ACGTAC", "ACGTTT"], 4, step=2)
+    >>> rows = parvex.windows(["ACGTAC", "ACGTTT"], window=4, step=2)
     >>> rows["window_start"], rows["window_end"], rows["segregating_sites"]
     ([1, 3, 5], [4, 6, 6], [0, 2, 2])
 )";
@@ -186,9 +190,8 @@ void parvex::bindPopgen(py::module_& module) {
     static const std::string windowsDoc = WINDOWS_DOC +
                                           measure::columnsDoc(measure::statisticsOf(WINDOW_VALUES)) +
                                           WINDOWS_EXAMPLE_DOC + MISSING_DATA_DOC;
-    module.def("polymorphism", &polymorphism, py::arg("population"), py::kw_only(),
-               py::arg("missing") = py::bytes(""), py::arg("dna") = false, polymorphismDoc.c_str());
-    module.def("windows", &windows, py::arg("population"), py::arg("size"),
-               py::arg("step") = py::none(), py::kw_only(), py::arg("missing") = py::bytes(""),
-               py::arg("dna") = false, windowsDoc.c_str());
+    module.def("polymorphism", &polymorphism, py::arg("population"), py::arg("missing"),
+               py::arg("dna"), polymorphismDoc.c_str());
+    module.def("windows", &windows, py::arg("population"), py::arg("window"), py::arg("step"),
+               py::arg("missing"), py::arg("dna"), windowsDoc.c_str());
 }

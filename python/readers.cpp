@@ -94,8 +94,8 @@ py::tuple readPopulation(const py::object& path, const std::optional<std::string
 } // namespace
 
 void bindReaders(py::module_& module) {
-    module.def("read_population", &readPopulation, py::arg("path"), py::kw_only(),
-               py::arg("format") = py::none(), READ_POPULATION_DOC);
+    module.def("read_population", &readPopulation, py::arg("path"), py::arg("format"),
+               READ_POPULATION_DOC);
 }
 
 } // namespace parvex

@@ -321,7 +321,7 @@ each locus's mean gene, in O(N * L). Individuals as for moment_of_inertia().
 )";
 
 constexpr const char* MEAN_PAIRWISE_DISTANCE_DOC =
-    R"(mean_pairwise_distance(population, metric="euclidean", *, threads=1) -> float
+    R"(mean_pairwise_distance(population, metric="euclidean", *, threads=None) -> float
 
 The mean distance over all N * (N - 1) / 2 unordered pairs of individuals,
 exactly: no pairs are sampled. math.nan for a single individual.
@@ -330,8 +330,8 @@ Individuals as for moment_of_inertia().
 metric: "euclidean", computed pair by pair in O(N**2 * L), or "manhattan",
 the sum of the absolute differences, computed locus by locus from the sorted
 genes in O(N log N * L).
-threads: how many threads compute; 0 is one per hardware thread. The result
-does not depend on it.
+threads: how many threads compute; None (the default) or 0 is one per
+hardware thread. The result does not depend on it.
 
     >>> parvex.mean_pairwise_distance([[0.0, 0.0], [3.0, 4.0], [0.0, 0.0]])
     3.3333333333333335
@@ -346,6 +346,5 @@ void parvex::bindRealValued(py::module_& module) {
     module.def("centroid_distance", &centroidDistance, py::arg("population"),
                CENTROID_DISTANCE_DOC);
     module.def("mean_pairwise_distance", &meanPairwiseDistance, py::arg("population"),
-               py::arg("metric") = "euclidean", py::kw_only(), py::arg("threads") = 1,
-               MEAN_PAIRWISE_DISTANCE_DOC);
+               py::arg("metric"), py::arg("threads"), MEAN_PAIRWISE_DISTANCE_DOC);
 }

@@ -1,10 +1,9 @@
 // vcf_windows, vcf_measure and vcf_contigs: the windows along the genome of a VCF or BCF file
-// as parvex-measure measures them, for Python; and dask_windows, the Python part that measures
-// them on a Dask cluster, which runs in the module's namespace when it is imported.
+// as parvex-measure measures them, for Python; and the measurement of one part of a file, which
+// parvex.dask_windows hands to the workers of a Dask cluster.
 
 #include "bindings.h"
 #include "convert.h"
-#include "dask_windows_source.h"
 #include "measurement/Statistics.h"
 #include "measurement/StatisticsText.h"
 #include "measurement/VcfOptions.h"
@@ -375,15 +374,6 @@ or BCF or has no index (saying how to make one).
     [('chr1', 248956422), ('chr2', 242193529)]
 )";
 
-// dask_windows and its helpers, defined in the module's namespace: as functions of the module
-// they travel to the workers by name.
-void runPythonPart(py::module_& module) {
-    const py::object builtins = py::module_::import("builtins");
-    const py::object code =
-        builtins.attr("compile")(py::str(DASK_WINDOWS_SOURCE), "parvex/dask_windows.py", "exec");
-    builtins.attr("exec")(code, module.attr("__dict__"));
-}
-
 } // namespace
 
 void bindVcf(py::module_& module) {
@@ -392,31 +382,23 @@ void bindVcf(py::module_& module) {
                                           measure::columnsDoc(measure::vcfStatistics(true)) +
                                           VCF_WINDOWS_EXAMPLE_DOC + VCF_ARGUMENTS_DOC;
     static const std::string measureDoc = std::string(VCF_MEASURE_DOC) + VCF_ARGUMENTS_DOC;
-    module.def("vcf_windows", &vcfWindows, py::arg("path"), py::kw_only(),
-               py::arg("window") = py::none(), py::arg("step") = py::none(),
-               py::arg("region") = py::none(), py::arg("populations") = py::none(),
-               py::arg("sites") = py::none(), py::arg("windows") = py::none(),
-               py::arg("assume_invariant") = false, py::arg("all_filters") = false,
-               py::arg("threads") = py::none(), windowsDoc.c_str());
-    module.def("vcf_measure", &vcfMeasure, py::arg("path"), py::kw_only(),
-               py::arg("window") = py::none(), py::arg("step") = py::none(),
-               py::arg("region") = py::none(), py::arg("populations") = py::none(),
-               py::arg("sites") = py::none(), py::arg("windows") = py::none(),
-               py::arg("assume_invariant") = false, py::arg("all_filters") = false,
-               py::arg("threads") = py::none(), measureDoc.c_str());
-    module.def("_vcf_measure_part", &vcfMeasurePart, py::arg("path"), py::kw_only(),
-               py::arg("window") = py::none(), py::arg("step") = py::none(),
-               py::arg("region") = py::none(), py::arg("populations") = py::none(),
-               py::arg("sites") = py::none(), py::arg("windows") = py::none(),
-               py::arg("assume_invariant") = false, py::arg("all_filters") = false,
-               py::arg("threads") = py::none(), py::arg("entering_ploidy") = std::vector<int>(),
-               py::arg("look_ahead_to") = 0,
+    module.def("vcf_windows", &vcfWindows, py::arg("path"), py::arg("window"), py::arg("step"),
+               py::arg("region"), py::arg("populations"), py::arg("sites"), py::arg("windows"),
+               py::arg("assume_invariant"), py::arg("all_filters"), py::arg("threads"),
+               windowsDoc.c_str());
+    module.def("vcf_measure", &vcfMeasure, py::arg("path"), py::arg("window"), py::arg("step"),
+               py::arg("region"), py::arg("populations"), py::arg("sites"), py::arg("windows"),
+               py::arg("assume_invariant"), py::arg("all_filters"), py::arg("threads"),
+               measureDoc.c_str());
+    module.def("_vcf_measure_part", &vcfMeasurePart, py::arg("path"), py::arg("window"),
+               py::arg("step"), py::arg("region"), py::arg("populations"), py::arg("sites"),
+               py::arg("windows"), py::arg("assume_invariant"), py::arg("all_filters"),
+               py::arg("threads"), py::arg("entering_ploidy"), py::arg("look_ahead_to"),
                "vcf_measure() of one part of a file that dask_windows() measures in parts.");
     module.def("vcf_contigs", &vcfContigs, py::arg("path"), VCF_CONTIGS_DOC);
     module.def("_vcf_conclude_parts", &concludeParts, py::arg("path"), py::arg("all_sites"),
                py::arg("unlisted_positions"), py::arg("skipped"),
                "The error or the skipped line of a file measured in parts (dask_windows).");
-    runPythonPart(module);
 }
 
 } // namespace parvex

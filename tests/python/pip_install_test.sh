@@ -31,6 +31,9 @@ import parvex
 environment = pathlib.Path(sys.argv[1])
 assert environment in pathlib.Path(parvex.__file__).parents, (
     f"imported {parvex.__file__}, not the copy installed into {environment}")
+# Type checkers read the package's annotations only beside its marker.
+package = pathlib.Path(parvex.__file__).parent
+assert (package / "py.typed").is_file() and (package / "dask.py").is_file(), sorted(package.iterdir())
 print(f"installed {parvex.__file__}")
 PYTHON
 "$python" -m pytest -p no:cacheprovider -q "$@" "$source"/tests/python/test_*.py

@@ -98,7 +98,7 @@ def python_keys(files):
                              populations={"a": "X", "b": "X", "c": "Y", "d": "Y"})
     return {
         parvex.polymorphism: parvex.polymorphism(alignment),
-        parvex.windows: parvex.windows(alignment, 3),
+        parvex.windows: parvex.windows(alignment, window=3),
         parvex.divergence: parvex.divergence(*populations.values()),
         parvex.compare: parvex.compare(populations, window=3),
         parvex.vcf_windows: vcf,
@@ -115,7 +115,7 @@ def test_every_key_a_function_returns_is_in_its_docstring(files, columns_by_kind
 
 
 def test_the_module_reads_the_same_table(files):
-    entries = parvex._statistics_table()
+    entries = parvex._core._statistics_table()
     assert {entry["key"]: set(entry["rows"]) for entry in entries} == documented_kinds()
     # The places of VCF columns are those of vcf_windows(), and the groups those the functions
     # return.

@@ -109,7 +109,8 @@ def test_alignment_statistics_take_integer_genes():
     small = [[rng.randrange(4) for _ in range(9)] for _ in range(25)]
     as_bytes = [bytes(row) for row in small]
     assert parvex.polymorphism(small) == parvex.polymorphism(as_bytes)
-    assert parvex.windows(np.array(small), 4, step=3) == parvex.windows(as_bytes, 4, step=3)
+    assert parvex.windows(np.array(small), window=4, step=3) == parvex.windows(
+        as_bytes, window=4, step=3)
     # 300 individuals of 1,000 values: columns of more values than bytes hold.
     wide = [[rng.randrange(1000) for _ in range(6)] for _ in range(300)]
     wide[5] = wide[0]
@@ -121,9 +122,9 @@ def test_alignment_statistics_take_integer_genes():
     assert statistics["pi"] == pytest.approx(differing / pairs / 6, rel=1e-12)
     assert statistics["segregating_sites"] == 6
     assert statistics["haplotypes"] == 299
-    rows = parvex.windows(wide, 4)
+    rows = parvex.windows(wide, window=4)
     assert rows["window_end"] == [4, 6]
     assert rows["substring_diversity"][1] == parvex.substring_diversity([row[4:] for row in wide])
     with pytest.raises(ValueError, match=r"missing= and dna= name bytes of byte strings; integer "
                                          r"genes have no missing data"):
-        parvex.windows(wide, 4, dna=True)
+        parvex.windows(wide, window=4, dna=True)

@@ -282,6 +282,58 @@ def test_errors(function, arguments, error, message):
         function(*arguments)
 
 
+class CountedBytes:
+    """An individual whose __bytes__ counts how often it is called."""
+
+    calls = 0
+
+    def __init__(self, data):
+        self.data = data
+
+    def __bytes__(self):
+        CountedBytes.calls += 1
+        return self.data
+
+
+class CountedRecord:
+    """A record whose seq is such an individual."""
+
+    def __init__(self, data):
+        self.seq = CountedBytes(data)
+
+
+INDIVIDUALS = 30
+# Each measure of a population of INDIVIDUALS, and how many __bytes__ calls it takes.
+CONVERSIONS = {
+    "substring_diversity": (parvex.substring_diversity, INDIVIDUALS),
+    "pi": (parvex.pi, INDIVIDUALS),
+    "nucleotide_diversity": (parvex.nucleotide_diversity, INDIVIDUALS),
+    "sum_pairwise_distances": (parvex.sum_pairwise_distances, INDIVIDUALS),
+    "distance_matrix": (parvex.distance_matrix, INDIVIDUALS),
+    "polymorphism": (parvex.polymorphism, INDIVIDUALS),
+    "windows": (lambda population: parvex.windows(population, window=3), INDIVIDUALS),
+    "divergence": (lambda population: parvex.divergence(population, population), 2 * INDIVIDUALS),
+    "compare": (lambda population: parvex.compare({"a": population, "b": population}),
+                2 * INDIVIDUALS),
+    "locus_entropy": (parvex.locus_entropy, INDIVIDUALS),
+    "distinct_individuals": (parvex.distinct_individuals, INDIVIDUALS),
+    "hamming_distance": (lambda population: parvex.hamming_distance(*population[:2]), 2),
+    "count_distinct_substrings": (
+        lambda population: parvex.count_distinct_substrings(population[0]), 1),
+}
+
+
+@pytest.mark.parametrize("measure, calls", CONVERSIONS.values(), ids=CONVERSIONS.keys())
+def test_each_individual_is_converted_once(measure, calls):
+    generator = random.Random(3)
+    texts = [bytes(generator.choice(b"ACGT") for _ in range(8)) for _ in range(INDIVIDUALS)]
+    population = [(CountedBytes if i % 2 else CountedRecord)(text) for i, text in enumerate(texts)]
+    CountedBytes.calls = 0
+    measured = measure(population)
+    assert CountedBytes.calls == calls
+    np.testing.assert_equal(measured, measure(texts))
+
+
 @pytest.mark.parametrize("threads", [-1, 2**40])
 def test_thread_count_out_of_range(threads):
     with pytest.raises(ValueError, match="threads must be 0 .one per hardware thread. or a "

@@ -193,7 +193,7 @@ def test_module_names_its_values_as_the_program_does(tmp_path):
     alignment = path.read_bytes().split()
     assert list(parvex.polymorphism(alignment)) == popgen[len(plain):]
     sizes = ["individuals", "shortest", "longest"]
-    assert list(parvex.windows(alignment, 2)) == [
+    assert list(parvex.windows(alignment, window=2)) == [
         name for name in windows[1:] if name not in sizes]
 
 
@@ -229,7 +229,7 @@ def test_missing_bytes_and_dna():
 def test_unequal_lengths_give_nothing():
     assert set(parvex.polymorphism([b"ACGT", b"ACG"]).values()) == {None}
     with pytest.raises(ValueError, match="windows need aligned individuals of one length"):
-        parvex.windows([b"ACGT", b"ACG"], 2)
+        parvex.windows([b"ACGT", b"ACG"], window=2)
 
 
 @pytest.mark.parametrize("seed", range(12))
@@ -239,7 +239,7 @@ def test_windows_are_their_slices_measured_alone(seed):
     size = generator.randint(1, 12)
     step = generator.choice([None, generator.randint(1, 15)])
     options = generator.choice([{"dna": True}, {"missing": "-N"}, {}])
-    rows = parvex.windows(alignment, size, step, **options)
+    rows = parvex.windows(alignment, window=size, step=step, **options)
     length = len(alignment[0])
     starts = list(range(1, length + 1, step or size))
     assert rows["window_start"] == starts
@@ -263,10 +263,10 @@ def test_windows_are_their_slices_measured_alone(seed):
 
 
 def test_window_arguments():
-    rows = parvex.windows(["ACGTAC", "ACGTTT"], 4, step=2)
+    rows = parvex.windows(["ACGTAC", "ACGTTT"], window=4, step=2)
     assert rows["window_start"] == [1, 3, 5]
-    assert parvex.windows(["ACGT"], 10)["window_end"] == [4]
-    for wrong in [{"size": 0}, {"size": 2, "step": 0}, {"size": -1}]:
+    assert parvex.windows(["ACGT"], window=10)["window_end"] == [4]
+    for wrong in [{"window": 0}, {"window": 2, "step": 0}, {"window": -1}]:
         with pytest.raises(ValueError, match="must be a positive number of columns"):
             parvex.windows(["ACGT"], **wrong)
     with pytest.raises(TypeError):

@@ -305,8 +305,12 @@ def test_argument_errors_name_types_and_lengths_not_values():
     alignment = [LONG] * 3
     with pytest.raises(TypeError) as refused:
         parvex.pi(alignment, dna=True)
-    assert str(refused.value).startswith("pi(): incompatible function arguments.")
-    assert str(refused.value).endswith("Invoked with: list of length 3; kwargs: dna=bool")
+    assert str(refused.value) == "pi() got an unexpected keyword argument 'dna'"
+    with pytest.raises(TypeError) as refused:
+        parvex.polymorphism(alignment, dna=LONG)
+    assert str(refused.value).startswith("polymorphism(): incompatible function arguments.")
+    assert str(refused.value).endswith(
+        "Invoked with: list of length 3, bytes of length 0, str of length 20000")
     with pytest.raises(ValueError) as refused:
         parvex.read_population("x", format=LONG)
     assert len(str(refused.value)) < 250

@@ -1,24 +1,36 @@
-# dask_windows: the windows of an indexed VCF or BCF file measured part by part on the workers
-# of a Dask cluster, equal to one vcf_windows() call over the whole file.
-#
-# This text runs in the namespace of the module parvex when it is imported (python/vcf.cpp),
-# so its functions are the module's: the workers find _measure_part and _contigs_of by name in
-# their own copy of the module. Names that are not the module's interface start with "_".
-#
-# A part is a region of one contig that covers whole windows; each part keeps only its own
-# windows, since with a step smaller than the window the windows overlap across the part's ends
-# and the region's reading clips those of its neighbours. Regions start on window starts, and
-# never between windows that all end at the contig's end, which clipped would look alike.
+"""dask_windows: the windows of an indexed VCF or BCF file measured part by part on the workers
+of a Dask cluster, equal to one vcf_windows() call over the whole file.
+
+The workers find _measure_part and _contigs_of by name in their own copy of the package. Names
+that are not the package's interface start with "_". The module imports nothing of Dask: the
+client that the caller passes brings it.
+
+A part is a region of one contig that covers whole windows; each part keeps only its own
+windows, since with a step smaller than the window the windows overlap across the part's ends
+and the region's reading clips those of its neighbours. Regions start on window starts, and
+never between windows that all end at the contig's end, which clipped would look alike.
+"""
+
+from __future__ import annotations
+
+import operator
+import os
+import re
+import warnings
+from typing import Any, Dict, List, Mapping, Optional, Sequence, Union
+
+from parvex import _core
 
 
 def _measure_part(path, part, options):
     """The report of one part, on a worker. The records of its overlap, where the next part's
     region starts within this one's, are read by both parts: they are counted in the next."""
     region, overlap, entering, look_ahead_to = part
-    report = _vcf_measure_part(path, region=region, entering_ploidy=entering or [],
-                               look_ahead_to=look_ahead_to, **options)
+    report = _core._vcf_measure_part(path, region=region, entering_ploidy=entering or [],
+                                     look_ahead_to=look_ahead_to, **options)
     if overlap is not None:
-        twice = _vcf_measure_part(path, region=overlap, **options)["skipped"]
+        twice = _core._vcf_measure_part(path, region=overlap, entering_ploidy=[],
+                                        look_ahead_to=0, **options)["skipped"]
         for key, count in twice.items():
             if key != "samples_left_out":
                 report["skipped"][key] -= count
@@ -27,15 +39,13 @@ def _measure_part(path, part, options):
 
 def _contigs_of(path):
     """vcf_contigs(), on a worker: the file need not be where the client runs."""
-    return vcf_contigs(path)
+    return _core.vcf_contigs(path)
 
 
 def _parsed_region(text, lengths):
     """(contig, start, end) of "CONTIG" or "CONTIG:START-END", end None for the contig's end
     when its length is unknown; None when the text is not understood here, and so is measured
     as one part, whose reading says what is wrong with it."""
-    import re
-
     if text in lengths:
         return text, 1, lengths[text]
     match = re.fullmatch(r"(.+):([0-9,]+)(?:-([0-9,]*))?", text)
@@ -198,10 +208,16 @@ def _stretches_of(parts):
     return stretches
 
 
-def dask_windows(client, path, *, window=None, step=None, region=None, populations=None,
-                 sites=None, windows=None, assume_invariant=False, all_filters=False, threads=1,
-                 part_size=10_000_000):
-    """dask_windows(client, path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_filters=False, threads=1, part_size=10_000_000) -> dict
+def dask_windows(client: Any, path: Union[str, bytes, os.PathLike], *,
+                 window: Optional[int] = None, step: Optional[int] = None,
+                 region: Optional[Union[str, Sequence[str]]] = None,
+                 populations: Optional[Union[str, bytes, os.PathLike, Mapping[str, str]]] = None,
+                 sites: Optional[Union[str, bytes, os.PathLike]] = None,
+                 windows: Optional[Union[str, bytes, os.PathLike]] = None,
+                 assume_invariant: bool = False, all_filters: bool = False,
+                 threads: Optional[int] = None,
+                 part_size: int = 10_000_000) -> Dict[str, List[Any]]:
+    """dask_windows(client, path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_filters=False, threads=None, part_size=10_000_000) -> dict
 
 vcf_windows() of a bgzipped VCF or BCF file with a .tbi or .csi index,
 measured on the workers of the Dask cluster that client (a
@@ -210,8 +226,10 @@ The keywords are those of vcf_windows().
 
 The contigs (or the regions) are cut into parts of about part_size base
 pairs on window boundaries, each measured by one task with threads
-decompression threads; a contig without a ##contig length, and every contig
-when there are no window and step, is one part. The parts decide together
+decompression threads (None or 0, the default: one per hardware thread of
+its worker; on workers that run several tasks at once, threads=1 keeps them
+from competing for the cores); a contig without a ##contig length, and every
+contig when there are no window and step, is one part. The parts decide together
 whether the file lists invariant sites, and the records skipped are told
 once, summed, in a UserWarning.
 
@@ -229,10 +247,6 @@ measured again knowing those: the rows are those of one call either way.
     >>> rows = parvex.dask_windows(client, "/data/calls.vcf.gz", window=10000,
     ...                            populations="/data/populations.txt")  # doctest: +SKIP
 """
-    import operator
-    import os
-    import warnings
-
     path = os.fspath(path)
     options = dict(window=window, step=step, populations=populations, sites=sites,
                    windows=windows, assume_invariant=assume_invariant, all_filters=all_filters,
@@ -290,7 +304,7 @@ measured again knowing those: the rows are those of one call either way.
             if part.owns(start, end):
                 for key, values in rows.items():
                     columns[key].append(values[i])
-    line = _vcf_conclude_parts(path, all_sites, parts[0].report["unlisted_positions"], skipped)
+    line = _core._vcf_conclude_parts(path, all_sites, parts[0].report["unlisted_positions"], skipped)
     if line is not None:
         warnings.warn(line, stacklevel=2)
     return columns
