@@ -13,8 +13,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <pybind11/stl.h>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>

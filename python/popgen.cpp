@@ -135,8 +135,7 @@ constexpr const char* POLYMORPHISM_NOTES_DOC = R"(
 Missing bytes are skipped; every other byte is a state of its own. Integer
 genes (lists of ints, NumPy integer arrays) of any number of values are
 states too, with nothing missing.
-)"
-    R"(
+
     >>> stats = parvex.polymorphism(["ACGT", "acgt", "AC-T", "ACNT"], dna=True)
     >>> stats["pi"], stats["haplotypes"], stats["complete_sites"]
     (0.0, 1, 3)
@@ -187,9 +186,9 @@ void parvex::bindPopgen(py::module_& module) {
     static const std::string polymorphismDoc =
         POLYMORPHISM_DOC + measure::columnsDoc(measure::statisticsOf(POLYMORPHISM)) +
         POLYMORPHISM_NOTES_DOC + MISSING_DATA_DOC;
-    static const std::string windowsDoc = WINDOWS_DOC +
-                                          measure::columnsDoc(measure::statisticsOf(WINDOW_VALUES)) +
-                                          WINDOWS_EXAMPLE_DOC + MISSING_DATA_DOC;
+    static const std::string windowsDoc =
+        WINDOWS_DOC + measure::columnsDoc(measure::statisticsOf(WINDOW_VALUES)) +
+        WINDOWS_EXAMPLE_DOC + MISSING_DATA_DOC;
     module.def("polymorphism", &polymorphism, py::arg("population"), py::arg("missing"),
                py::arg("dna"), polymorphismDoc.c_str());
     module.def("windows", &windows, py::arg("population"), py::arg("window"), py::arg("step"),
