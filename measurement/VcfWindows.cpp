@@ -1,18 +1,14 @@
 #include "VcfWindows.h"
 
+#include "diversity/ordered_pipeline.h"
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <span>
-#include <thread>
 
 namespace measure {
 
@@ -619,41 +615,31 @@ public:
     explicit TReadAhead(readers::TVcfReader& reader)
         : reader_(reader), samples_(reader.samples().size()),
           sitesPerBatch_(std::max<std::size_t>(64, (std::size_t{1} << 18) / (2 * samples_))),
-          producer_([this] { produce(); }) {}
-
-    ~TReadAhead() override {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        producer_.join();
-    }
-
-    TReadAhead(const TReadAhead&) = delete;
-    TReadAhead& operator=(const TReadAhead&) = delete;
+          batches_(BATCHES_AHEAD, 0, [this](TBatch& batch) { return fill(batch); }) {}
 
     bool next(readers::TVcfSite& site) override {
-        while (at_ == current_.sites.size()) {
-            if (current_.last) {
-                invariantSeen_ = current_.invariantSeenAtEnd;
-                if (current_.error)
-                    std::rethrow_exception(current_.error);
-                return false;
+        while (current_ == nullptr || at_ == current_->sites.size()) {
+            if (current_ != nullptr) {
+                if (const std::exception_ptr failure = batches_.failure())
+                    std::rethrow_exception(failure);
+                invariantSeen_ = current_->invariantSeenAtEnd;
             }
-            current_ = take(std::move(current_));
+            current_ = batches_.take();
             at_ = 0;
-            for (auto& [contig, named] : current_.contigs)
-                contigs_[contig] = std::move(named);
+            if (current_ == nullptr)
+                return false;
+            for (const auto& [contig, named] : current_->contigs)
+                contigs_[contig] = named;
         }
-        const TSiteHead& head = current_.sites[at_++];
+        const TSiteHead& head = current_->sites[at_++];
         site.contig = head.contig;
         site.position = head.position;
         site.alleles = head.alleles;
         site.width = head.width;
-        site.copies = std::span<const std::int32_t>(current_.copies)
+        site.copies = std::span<const std::int32_t>(current_->copies)
                           .subspan(head.copies, samples_ * static_cast<std::size_t>(head.width));
-        site.phased = std::span<const std::uint8_t>(current_.phased).subspan(head.phased, samples_);
+        site.phased =
+            std::span<const std::uint8_t>(current_->phased).subspan(head.phased, samples_);
         invariantSeen_ = head.invariantSeen;
         return true;
     }
@@ -678,103 +664,52 @@ private:
         std::vector<std::int32_t> copies;
         std::vector<std::uint8_t> phased;
         // The name and length of each contig that first appears in the batch: the reader's
-        // header is read on the producer's thread only, as htslib may add contigs to it.
+        // header is read on the reading thread only, as htslib may add contigs to it.
         std::vector<std::pair<int, std::pair<std::string, std::int64_t>>> contigs;
-        bool last = false;
         bool invariantSeenAtEnd = false;
-        std::exception_ptr error;
     };
 
-    static constexpr std::size_t BATCHES_AHEAD = 3;
+    // Read and not yet measured, the batch being read among them.
+    static constexpr std::size_t BATCHES_AHEAD = 4;
 
-    // The next batch; `done`, the one before, is filled again (its memory kept, not given back
-    // and asked for anew).
-    TBatch take(TBatch&& done) {
-        std::unique_lock lock(mutex_);
-        if (free_.empty())
-            free_.push_back(std::move(done));
-        changed_.wait(lock, [&] { return !ready_.empty(); });
-        TBatch batch = std::move(ready_.front());
-        ready_.pop_front();
-        lock.unlock();
-        changed_.notify_all();
-        return batch;
-    }
-
-    // Hands the batch over; false when the pass has stopped.
-    bool give(TBatch&& batch) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopped_ || ready_.size() < BATCHES_AHEAD; });
-        if (stopped_)
-            return false;
-        ready_.push_back(std::move(batch));
-        lock.unlock();
-        changed_.notify_all();
-        return true;
-    }
-
-    void produce() {
-        std::set<int> known;
-        TBatch batch;
-        // Room for a batch of diploid sites from the start, not grown copy by copy; or the room
-        // of a batch done with.
-        const auto reserve = [&] {
-            {
-                const std::lock_guard lock(mutex_);
-                if (!free_.empty()) {
-                    batch = std::move(free_.back());
-                    free_.pop_back();
-                }
-            }
-            batch.sites.clear();
-            batch.copies.clear();
-            batch.phased.clear();
-            batch.contigs.clear();
-            batch.sites.reserve(sitesPerBatch_);
-            batch.copies.reserve(sitesPerBatch_ * samples_ * 2);
-            batch.phased.reserve(sitesPerBatch_ * samples_);
-        };
-        reserve();
-        try {
-            readers::TVcfSite site;
-            while (reader_.next(site)) {
-                if (known.insert(site.contig).second)
-                    batch.contigs.emplace_back(site.contig,
-                                               std::pair(reader_.contigName(site.contig),
-                                                         reader_.contigLength(site.contig)));
-                batch.sites.push_back({site.contig, site.position, site.alleles, site.width,
-                                       batch.copies.size(), batch.phased.size(),
-                                       reader_.invariantRecordSeen()});
-                batch.copies.insert(batch.copies.end(), site.copies.begin(), site.copies.end());
-                batch.phased.insert(batch.phased.end(), site.phased.begin(), site.phased.end());
-                if (batch.sites.size() >= sitesPerBatch_) {
-                    if (!give(std::move(batch)))
-                        return;
-                    reserve();
-                }
-            }
-        } catch (...) {
-            batch.error = std::current_exception();
+    // Fills the batch with the next sites; false at the end of the reader's sites.
+    bool fill(TBatch& batch) {
+        batch.sites.clear();
+        batch.copies.clear();
+        batch.phased.clear();
+        batch.contigs.clear();
+        // Room for a batch of diploid sites from the start, not grown copy by copy.
+        batch.sites.reserve(sitesPerBatch_);
+        batch.copies.reserve(sitesPerBatch_ * samples_ * 2);
+        batch.phased.reserve(sitesPerBatch_ * samples_);
+        readers::TVcfSite site;
+        bool more = true;
+        while (batch.sites.size() < sitesPerBatch_ && (more = reader_.next(site))) {
+            if (known_.insert(site.contig).second)
+                batch.contigs.emplace_back(
+                    site.contig,
+                    std::pair(reader_.contigName(site.contig), reader_.contigLength(site.contig)));
+            batch.sites.push_back({site.contig, site.position, site.alleles, site.width,
+                                   batch.copies.size(), batch.phased.size(),
+                                   reader_.invariantRecordSeen()});
+            batch.copies.insert(batch.copies.end(), site.copies.begin(), site.copies.end());
+            batch.phased.insert(batch.phased.end(), site.phased.begin(), site.phased.end());
         }
-        batch.last = true;
         batch.invariantSeenAtEnd = reader_.invariantRecordSeen();
-        give(std::move(batch));
+        return more;
     }
 
     readers::TVcfReader& reader_;
     const std::size_t samples_;
     const std::size_t sitesPerBatch_;
-    TBatch current_;
+    // Of the reading thread.
+    std::set<int> known_;
+    const TBatch* current_ = nullptr;
     std::size_t at_ = 0;
     bool invariantSeen_ = false;
     std::map<int, std::pair<std::string, std::int64_t>> contigs_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<TBatch> ready_;
-    // A batch done with, to be filled again.
-    std::vector<TBatch> free_;
-    bool stopped_ = false;
-    std::thread producer_;
+    // Last: its thread stops before the members it reads go.
+    diversity::TOrderedPipeline<TBatch> batches_;
 };
 
 // Reads the sites of the file or of one region, stretch by stretch (one per contig).
@@ -893,51 +828,66 @@ private:
     const std::vector<TGenomeWindow> none_;
 };
 
+// How a run shares its threads out: the readers that measure parts of the file at once, each
+// with threads that decompress its BGZF blocks; or one reader, which then reads its sites ahead
+// of the measuring thread and parses its VCF text on more threads still.
+struct TThreadShare {
+    // 1: one reader reads the whole run.
+    unsigned readers = 1;
+    int decompressing = 0;
+    bool readsAhead = false;
+    // Parse VCF text ahead, beside the thread that reads its lines; 0: read line by line.
+    unsigned parsers = 0;
+};
+
+// The share of `threads` (at least one) for a run of `parts` parts that readers may measure at
+// once (0 or 1: one reader).
+TThreadShare shareOf(unsigned threads, std::size_t parts) {
+    TThreadShare share;
+    // One thread parses what the others decompress: more than a few of them wait.
+    constexpr unsigned mostDecompressing = 4;
+    share.decompressing = threads > 1 ? static_cast<int>(std::min(threads, mostDecompressing)) : 0;
+    if (parts > 1) {
+        share.readers = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
+        // The threads left over decompress, shared among the readers.
+        share.decompressing = std::min(share.decompressing,
+                                       static_cast<int>((threads - share.readers) / share.readers));
+        return share;
+    }
+    share.readsAhead = threads > 1;
+    // Beside the thread that reads sites ahead and the one that measures them: one reads the
+    // lines of VCF text, the others parse them (more than three wait for the measuring one).
+    share.parsers = threads > 3 ? std::min(threads - 3, 3u) : 0;
+    return share;
+}
+
 // What one part of the file (a region, or a whole contig) gave, for the rows to be handed out
 // in the order of the parts.
 struct TPartResult {
+    std::size_t part = 0;
     std::vector<std::pair<TVcfWindowRow, bool>> rows;
     TVcfSummary summary;
     std::int64_t records = 0;
     bool invariantSeen = false;
-    std::exception_ptr error;
-    bool done = false;
 };
 
-// Measures the parts of an indexed file on several threads, each worker with its own reader,
-// and hands their rows to the gate in the order of the parts, as one reader reading them one
-// after the other would: the same rows, counts and first error. A part's rows wait until the
-// parts before it are handed out; workers run at most a few parts ahead, so that memory holds
-// the windows of one stretch per worker and the rows of the parts waiting their turn.
+// Measures the parts of an indexed file on several threads, each with its own reader, and hands
+// their rows to the gate in the order of the parts, as one reader reading them one after the
+// other would: the same rows, counts and first error. A part's rows wait until the parts before
+// it are handed out; the readers run at most a few parts ahead, so that memory holds the
+// windows of one stretch per reader and the rows of the parts waiting their turn.
 class TParallelParts {
 public:
     TParallelParts(const std::string& path, const TVcfMeasureOptions& options,
                    const TPopulations& populations, const TCallable& callable,
-                   std::vector<std::string> parts, bool wholeContigs, unsigned workers)
+                   std::vector<std::string> parts, bool wholeContigs, const TThreadShare& share)
         : path_(path), options_(options), populations_(populations), callable_(callable),
-          parts_(std::move(parts)), wholeContigs_(wholeContigs), results_(parts_.size()),
-          ahead_(2 * workers) {
-        readers::TVcfReadOptions reading = options.reading;
-        // The threads left over decompress, shared among the workers.
-        const unsigned spare = (options.threads - std::min(options.threads, workers)) / workers;
-        reading.decompressionThreads =
-            std::min(reading.decompressionThreads, static_cast<int>(spare));
-        for (unsigned w = 0; w < workers; ++w)
-            workers_.emplace_back([this, reading] { work(reading); });
-    }
-
-    ~TParallelParts() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-    }
-
-    TParallelParts(const TParallelParts&) = delete;
-    TParallelParts& operator=(const TParallelParts&) = delete;
+          parts_(std::move(parts)), wholeContigs_(wholeContigs),
+          reading_(readingOf(options, share)), readers_(share.readers),
+          results_(
+              2 * share.readers, share.readers,
+              [this](TPartResult& result) { return nextPart(result); },
+              [this](TPartResult& result, unsigned reader) { measurePart(result, reader); }) {}
 
     // Hands the rows of every part to `gate` in order, and adds their counts to `summary`;
     // rethrows the first part's error as one reader would have met it. Returns whether an
@@ -945,32 +895,28 @@ public:
     bool handOut(TRowGate& gate, TVcfSummary& summary) {
         bool invariantSeen = false;
         std::int64_t recordsBefore = 0;
-        for (std::size_t part = 0; part < parts_.size(); ++part) {
-            TPartResult result = awaitPart(part);
-            for (const auto& [row, seen] : result.rows)
+        while (const TPartResult* result = results_.take()) {
+            for (const auto& [row, seen] : result->rows)
                 gate.add(row, invariantSeen || seen);
-            if (result.error)
-                rethrow(result.error, recordsBefore);
-            summary.skipped.indels += result.summary.skipped.indels;
-            summary.skipped.symbolic += result.summary.skipped.symbolic;
-            summary.skipped.filtered += result.summary.skipped.filtered;
-            summary.skipped.withoutGenotypes += result.summary.skipped.withoutGenotypes;
-            summary.notCallable += result.summary.notCallable;
-            invariantSeen = invariantSeen || result.invariantSeen;
-            recordsBefore += result.records;
+            if (const std::exception_ptr failure = results_.failure())
+                rethrow(failure, recordsBefore);
+            summary.skipped.indels += result->summary.skipped.indels;
+            summary.skipped.symbolic += result->summary.skipped.symbolic;
+            summary.skipped.filtered += result->summary.skipped.filtered;
+            summary.skipped.withoutGenotypes += result->summary.skipped.withoutGenotypes;
+            summary.notCallable += result->summary.notCallable;
+            invariantSeen = invariantSeen || result->invariantSeen;
+            recordsBefore += result->records;
         }
         return invariantSeen;
     }
 
 private:
-    TPartResult awaitPart(std::size_t part) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return results_[part].done; });
-        TPartResult result = std::move(results_[part]);
-        handedOut_ = part + 1;
-        lock.unlock();
-        changed_.notify_all();
-        return result;
+    static readers::TVcfReadOptions readingOf(const TVcfMeasureOptions& options,
+                                              const TThreadShare& share) {
+        readers::TVcfReadOptions reading = options.reading;
+        reading.decompressionThreads = share.decompressing;
+        return reading;
     }
 
     // A record htslib refused is numbered as a reader of the parts before it would number it.
@@ -982,34 +928,25 @@ private:
         }
     }
 
-    void work(const readers::TVcfReadOptions& reading) {
-        std::unique_ptr<readers::TVcfReader> reader;
-        for (;;) {
-            std::size_t part = 0;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
-                    return stopped_ || next_ >= parts_.size() || next_ < handedOut_ + ahead_;
-                });
-                if (stopped_ || next_ >= parts_.size())
-                    return;
-                part = next_++;
-            }
-            TPartResult result;
-            try {
-                if (!reader)
-                    reader = std::make_unique<readers::TVcfReader>(path_, reading);
-                measurePart(*reader, parts_[part], result);
-            } catch (...) {
-                result.error = std::current_exception();
-                reader.reset(); // a reader that failed is not read again
-            }
-            {
-                const std::lock_guard lock(mutex_);
-                result.done = true;
-                results_[part] = std::move(result);
-            }
-            changed_.notify_all();
+    // On the pipeline's reading thread: the parts are taken in order.
+    bool nextPart(TPartResult& result) {
+        result.part = nextPart_++;
+        result.rows.clear();
+        result.summary = {};
+        result.records = 0;
+        result.invariantSeen = false;
+        return nextPart_ < parts_.size();
+    }
+
+    void measurePart(TPartResult& result, unsigned worker) {
+        std::unique_ptr<readers::TVcfReader>& reader = readers_[worker];
+        try {
+            if (!reader)
+                reader = std::make_unique<readers::TVcfReader>(path_, reading_);
+            measurePart(*reader, parts_[result.part], result);
+        } catch (...) {
+            reader.reset(); // a reader that failed is not read again
+            throw;
         }
     }
 
@@ -1018,19 +955,14 @@ private:
         // A part after a failed one is not needed: its pass ends at its next row.
         struct TStopped {};
         const TRowSink sink = [this, &result](const TVcfWindowRow& row, bool seen) {
-            if (stopped_.load(std::memory_order_relaxed))
+            if (results_.stopping())
                 throw TStopped();
             result.rows.emplace_back(row, seen);
         };
         TDirectSource source(reader);
         TVcfPass pass(source, reader.samples().size(), options_, populations_, callable_, sink,
                       result.summary);
-        try {
-            pass.run(wholeContigs_ ? reader.seekContig(part) : reader.seek(part));
-        } catch (...) {
-            result.records = reader.recordsRead();
-            throw;
-        }
+        pass.run(wholeContigs_ ? reader.seekContig(part) : reader.seek(part));
         result.summary.skipped = reader.skipped();
         result.records = reader.recordsRead();
         result.invariantSeen = reader.invariantRecordSeen();
@@ -1042,14 +974,13 @@ private:
     const TCallable& callable_;
     const std::vector<std::string> parts_;
     const bool wholeContigs_;
-    std::vector<TPartResult> results_;
-    const std::size_t ahead_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t next_ = 0;
-    std::size_t handedOut_ = 0;
-    std::atomic<bool> stopped_ = false;
-    std::vector<std::thread> workers_;
+    const readers::TVcfReadOptions reading_;
+    // The reader of each worker, made at its first part.
+    std::vector<std::unique_ptr<readers::TVcfReader>> readers_;
+    // Of the pipeline's reading thread.
+    std::size_t nextPart_ = 0;
+    // Last: its threads stop before the members they use go.
+    diversity::TOrderedPipeline<TPartResult> results_;
 };
 
 // The parts to measure at once: the regions asked for, or the contigs of the file's index;
@@ -1073,33 +1004,33 @@ partsOfFile(readers::TVcfReader& reader, const TVcfMeasureOptions& options) {
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
                               const std::function<void(const TVcfWindowRow&)>& row) {
-    readers::TVcfReader reader(path, options.reading);
+    readers::TVcfReadOptions reading = options.reading;
+    reading.decompressionThreads = shareOf(options.threads, 0).decompressing;
+    readers::TVcfReader reader(path, reading);
     TVcfSummary summary;
     const TPopulations populations = populationsOf(reader.samples(), options, summary);
     TRowGate gate(options.unlisted, populations.names.size() > 1, !options.part, begin, row);
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);
-    if (auto parts = partsOfFile(reader, options)) {
-        const unsigned workers =
-            static_cast<unsigned>(std::min<std::size_t>(options.threads, parts->first.size()));
+    auto parts = partsOfFile(reader, options);
+    const TThreadShare share = shareOf(options.threads, parts ? parts->first.size() : 0);
+    if (parts) {
         TParallelParts parallel(path, options, populations, callable, std::move(parts->first),
-                                parts->second, workers);
+                                parts->second, share);
         summary.allSites = parallel.handOut(gate, summary);
         gate.finish(summary.allSites);
         return summary;
     }
     const TRowSink sink = [&gate](const TVcfWindowRow& row, bool seen) { gate.add(row, seen); };
-    // Beside the thread that reads sites ahead and the one that measures them: one reads the
-    // lines of VCF text, the others parse them (more than three wait for the measuring one).
-    if (options.threads > 3 && reader.readsText())
-        reader.readAhead(std::min(options.threads - 3, 3u));
+    if (share.parsers > 0 && reader.readsText())
+        reader.readAhead(share.parsers);
     std::optional<readers::TVcfReader> ahead;
     if (options.part && options.part->lookAheadTo > 0 && !options.regions.empty())
-        ahead.emplace(path, options.reading);
+        ahead.emplace(path, reading);
     const auto pass = [&](const std::optional<readers::TVcfRegion>& region) {
         std::unique_ptr<TSiteSource> source;
-        if (options.threads > 1)
+        if (share.readsAhead)
             source = std::make_unique<TReadAhead>(reader);
         else
             source = std::make_unique<TDirectSource>(reader);
