@@ -171,90 +171,25 @@ private:
     std::size_t base_ = 0;
 };
 
-// One stretch of a contig (a region, or the whole contig) measured window by window: each site
-// of the file, and the positions it does not list that count as invariant.
-class TStretch {
+// The copies of each allele and the missing copies in each population at a site, counted in the
+// one loop over the site's genotypes. A sample's ploidy is the most copies it has had on the
+// contig so far, and a lone '.' misses that many: a diploid sample's '.' misses two copies, as
+// './.' does.
+class TAlleleTally {
 public:
-    TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
-             const TPopulations& populations, std::size_t samples, TGenomeWindow stretch,
-             const std::string& contig, const std::vector<TGenomeWindow>* callable,
-             const std::function<void(const TVcfWindowRow&)>& row,
-             std::vector<TVcfPloidyChange>& ploidyChanges)
-        : options_(options), populations_(populations), callable_(callable),
-          pairs_(pairsOf(populations.names.size())), cursor_(stretch.start - 1),
-          ploidy_(options.part && options.part->enteringPloidy.size() == samples
-                      ? options.part->enteringPloidy
-                      : std::vector<int>(samples, 0)),
-          contig_(contig), ploidyChanges_(ploidyChanges), copiesOfSample_(samples, 0),
-          haplotypeColumns_(populations.names.size()),
-          reducer_(layout, stretch,
-                   TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
-                               std::vector<TBetweenSums>(pairs_.size()),
-                               std::vector<diversity::TWeirCockerhamSums>(pairs_.size())},
-                   [this, contig, &row](const TGenomeWindow& window, TWindowSums& sums) {
-                       emitRows(contig, window, sums, row);
-                   }) {}
+    TAlleleTally(const TPopulations& populations, std::vector<int> ploidy)
+        : populations_(populations), ploidy_(std::move(ploidy)) {}
 
-    [[nodiscard]] std::int64_t cursor() const { return cursor_; }
-
-    // Adds a site at or after the previous one.
-    void add(const readers::TVcfSite& site) {
-        countAlleles(site);
-        addUnlisted(site.position - 1);
-        addHaplotypeColumns(site.position);
-        weirCockerhamOfPairs();
-        const auto addSite = [this, &site](TWindowSums& sums, std::int64_t) {
-            for (std::size_t p = 0; p < sums.populations.size(); ++p)
-                sums.populations[p] += diversity::siteSums(alleleCounts_[p], missing_[p]);
-            for (std::size_t i = 0; i < pairs_.size(); ++i) {
-                const auto [a, b] = pairs_[i];
-                sums.pairs[i] += diversity::betweenSiteSums(alleleCounts_[a], missing_[a],
-                                                            alleleCounts_[b], missing_[b]);
-                sums.weirCockerham[i] += weirCockerham_[i];
-            }
-            if (sums.firstSite == 0) {
-                sums.firstSite = site.position;
-                windowFirstSites_.insert(site.position);
-            }
-        };
-        reducer_.add(site.position, site.position, addSite);
-        cursor_ = std::max(cursor_, site.position);
-    }
-
-    // The ploidies as a site read after the stretch's last one raises them.
-    void raisePloidy(const readers::TVcfSite& site) {
-        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
-            const std::int32_t* copies = site.copies.data() + sample * site.width;
-            int present = 0;
-            while (present < site.width && copies[present] != readers::NO_COPY)
-                ++present;
-            ploidy_[sample] = std::max(ploidy_[sample], present);
-        }
-    }
-
-    // The stretch ends at `end`: the unlisted positions up to it are added, and the windows
-    // left are handed out.
-    void finish(std::int64_t end) {
-        addUnlisted(end);
-        reducer_.finish(end);
-        for (THaplotypeColumns& columns : haplotypeColumns_)
-            columns.clear();
-    }
-
-private:
-    // The copies of each allele and the missing ones in each population. A sample's ploidy is
-    // the most copies it has had on the contig so far, and a lone '.' misses that many: a
-    // diploid sample's '.' misses two copies, as './.' does.
-    void countAlleles(const readers::TVcfSite& site) {
+    // Counts the site, handing each genotype of a sample in a population, but a lone '.', to
+    // genotype(p, sample, copies, present, missing) once the sample's ploidy takes it in.
+    // Returns whether a sample's ploidy grew.
+    template <class Genotype> bool count(const readers::TVcfSite& site, Genotype&& genotype) {
         const std::size_t populations = populations_.names.size();
         // Kept from site to site: no allocation per site once the widest site has been seen.
-        alleleCounts_.resize(populations);
-        for (std::vector<std::uint32_t>& counts : alleleCounts_)
+        counts_.resize(populations);
+        for (std::vector<std::uint32_t>& counts : counts_)
             counts.assign(static_cast<std::size_t>(site.alleles), 0);
         missing_.assign(populations, 0);
-        startHaplotypeColumns();
-        startDiploidCounts(site.alleles);
-        const bool countDiploids = !pairs_.empty();
         bool grew = false;
         // Counted in registers over each run of samples of one population, the two commonest
         // alleles apart: an increment in memory for every copy would wait on the one before.
@@ -264,9 +199,9 @@ private:
         std::uint32_t missingCopies = 0;
         const auto addRun = [&] {
             if (p >= 0) {
-                alleleCounts_[p][0] += zeros;
+                counts_[p][0] += zeros;
                 if (ones > 0)
-                    alleleCounts_[p][1] += ones;
+                    counts_[p][1] += ones;
                 missing_[p] += missingCopies;
             }
             zeros = ones = missingCopies = 0;
@@ -287,30 +222,62 @@ private:
                 zeros += allele == 0 ? 1u : 0u;
                 ones += allele == 1 ? 1u : 0u;
                 if (allele > 1 && p >= 0)
-                    ++alleleCounts_[p][static_cast<std::size_t>(allele)];
+                    ++counts_[p][static_cast<std::size_t>(allele)];
             }
             grew = grew || present > ploidy_[sample];
             ploidy_[sample] = std::max(ploidy_[sample], present);
             const bool lone = present == 1 && missing == 1;
             missingCopies += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
-            if (p < 0)
-                continue;
-            // Once a sample is unphased the column gives no strings, whatever the others hold.
-            if (!lone && columnPhased_[p] != 0)
-                addToHaplotypeColumn(static_cast<std::size_t>(p), sample, copies, present,
-                                     site.phased[sample] != 0);
-            if (countDiploids && !lone)
-                addDiploidGenotype(static_cast<std::size_t>(p), copies, present, missing);
+            if (p >= 0 && !lone)
+                genotype(static_cast<std::size_t>(p), sample, copies, present, missing);
         }
         addRun();
-        if (options_.part && (grew || !ploidySeen_))
-            ploidyChanges_.push_back({contig_, site.position, ploidy_});
-        ploidySeen_ = true;
+        return grew;
     }
 
-    // The column of each population at this site, filled sample by sample.
-    void startHaplotypeColumns() {
-        const std::size_t populations = populations_.names.size();
+    // The ploidies as a site read after the stretch's last one raises them.
+    void raisePloidy(const readers::TVcfSite& site) {
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
+            const std::int32_t* copies = site.copies.data() + sample * site.width;
+            int present = 0;
+            while (present < site.width && copies[present] != readers::NO_COPY)
+                ++present;
+            ploidy_[sample] = std::max(ploidy_[sample], present);
+        }
+    }
+
+    // Of the latest site: each population's called copies of each allele, and its missing ones.
+    [[nodiscard]] const std::vector<std::vector<std::uint32_t>>& counts() const { return counts_; }
+    [[nodiscard]] const std::vector<std::uint32_t>& missing() const { return missing_; }
+    [[nodiscard]] const std::vector<int>& ploidy() const { return ploidy_; }
+
+    // The copies of each population at a site where every sample is called with its ploidy.
+    [[nodiscard]] std::vector<std::uint32_t> copiesWhenAllCalled() const {
+        std::vector<std::uint32_t> copies(populations_.names.size(), 0);
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample)
+            if (const int p = populations_.ofSample[sample]; p >= 0)
+                copies[p] += static_cast<std::uint32_t>(ploidy_[sample]);
+        return copies;
+    }
+
+private:
+    const TPopulations& populations_;
+    std::vector<int> ploidy_;
+    std::vector<std::vector<std::uint32_t>> counts_;
+    std::vector<std::uint32_t> missing_;
+};
+
+// The haplotype columns of every population: each site's column, filled genotype by genotype,
+// kept where every copy of the population is called (the complete sites of siteSums), and read
+// as strings for each window as it is handed out.
+class TPopulationHaplotypes {
+public:
+    TPopulationHaplotypes(std::size_t populations, std::size_t samples)
+        : columns_(populations), copiesOfSample_(samples, 0) {}
+
+    // The column of each population at a new site, empty.
+    void startSite() {
+        const std::size_t populations = columns_.size();
         columnAlleles_.resize(populations);
         for (std::vector<std::uint16_t>& alleles : columnAlleles_)
             alleles.clear();
@@ -318,9 +285,13 @@ private:
         layoutVersion_.resize(populations, 0);
     }
 
+    // Whether population p's column may still give strings: once a sample is unphased it gives
+    // none, whatever the others hold.
+    [[nodiscard]] bool open(std::size_t p) const { return columnPhased_[p] != 0; }
+
     // A genotype other than a lone '.' (which leaves the column incomplete anyway).
-    void addToHaplotypeColumn(std::size_t p, std::size_t sample, const std::int32_t* copies,
-                              int present, bool phased) {
+    void add(std::size_t p, std::size_t sample, const std::int32_t* copies, int present,
+             bool phased) {
         // The copies of the population's phased columns line up while no sample changes its
         // number between them.
         if (present != copiesOfSample_[sample]) {
@@ -336,110 +307,197 @@ private:
                 columnAlleles_[p].push_back(static_cast<std::uint16_t>(copies[c]));
     }
 
-    // Keeps the site's column of each population where every copy of the population is
-    // called (the complete sites of siteSums), for the strings of the windows that hold it.
-    void addHaplotypeColumns(std::int64_t position) {
-        for (std::size_t p = 0; p < haplotypeColumns_.size(); ++p) {
-            haplotypeColumns_[p].dropBefore(oldestColumnNeeded(position));
+    // Keeps the site's column of each population where the tally calls every copy of it, for
+    // the strings of the windows that hold the site.
+    void keepSite(std::int64_t position, const TAlleleTally& tally) {
+        for (std::size_t p = 0; p < columns_.size(); ++p) {
+            columns_[p].dropBefore(oldestColumnNeeded(position));
             std::uint32_t called = 0;
-            for (const std::uint32_t count : alleleCounts_[p])
+            for (const std::uint32_t count : tally.counts()[p])
                 called += count;
-            if (missing_[p] != 0 || called == 0)
+            if (tally.missing()[p] != 0 || called == 0)
                 continue;
             // The copies read before an unphased sample was met are not kept either.
             const bool phased = columnPhased_[p] != 0;
-            haplotypeColumns_[p].add(position, phased, layoutVersion_[p],
-                                     phased ? std::span<const std::uint16_t>(columnAlleles_[p])
-                                            : std::span<const std::uint16_t>());
+            columns_[p].add(position, phased, layoutVersion_[p],
+                            phased ? std::span<const std::uint16_t>(columnAlleles_[p])
+                                   : std::span<const std::uint16_t>());
         }
     }
 
+    // A window's first listed site, which its columns start at; and the window handed out.
+    void windowOpens(std::int64_t firstSite) { windowFirstSites_.insert(firstSite); }
+    void windowCloses(std::int64_t firstSite) {
+        windowFirstSites_.erase(windowFirstSites_.find(firstSite));
+    }
+
+    [[nodiscard]] diversity::THaplotypeStatistics statisticsOf(std::size_t p,
+                                                               const TGenomeWindow& window) const {
+        return columns_[p].statisticsOf(window);
+    }
+
+    void clear() {
+        for (THaplotypeColumns& columns : columns_)
+            columns.clear();
+    }
+
+private:
     // The first site of the oldest window still open, or `position` when none is open: the
     // columns before it are in no window that is still to be handed out.
     std::int64_t oldestColumnNeeded(std::int64_t position) const {
         return windowFirstSites_.empty() ? position : *windowFirstSites_.begin();
     }
 
-    // The counts of Weir and Cockerham's components, population by population: the
-    // heterozygotes of each allele, the called copies of diploid samples with a missing copy
-    // (left out of n_i, and so taken out of the population's copies), and whether a sample of
-    // the population is not diploid. The copies of the other samples are the allele counts.
-    void startDiploidCounts(int alleles) {
-        if (pairs_.empty())
-            return;
-        const std::size_t populations = populations_.names.size();
-        heterozygotes_.resize(populations);
-        leftOutCopies_.resize(populations);
-        for (std::size_t p = 0; p < populations; ++p) {
-            heterozygotes_[p].assign(static_cast<std::size_t>(alleles), 0);
-            leftOutCopies_[p].assign(static_cast<std::size_t>(alleles), 0);
-        }
-        notDiploid_.assign(populations, 0);
+    std::vector<THaplotypeColumns> columns_;
+    // The site's column of each population, as it is read.
+    std::vector<std::vector<std::uint16_t>> columnAlleles_;
+    std::vector<std::uint8_t> columnPhased_;
+    // The copies of each sample's latest genotype, and a number for each population that
+    // changes with those of its samples.
+    std::vector<int> copiesOfSample_;
+    std::vector<std::uint64_t> layoutVersion_;
+    // The first sites of the open windows that have one.
+    std::multiset<std::int64_t> windowFirstSites_;
+};
+
+// The positions of a stretch that the file does not list and that count as invariant (every
+// one, or those --sites calls), in runs between the listed sites.
+class TUnlistedRuns {
+public:
+    TUnlistedRuns(TUnlistedPositions unlisted, const std::vector<TGenomeWindow>* callable,
+                  std::int64_t start)
+        : unlisted_(unlisted), callable_(callable), cursor_(start - 1) {}
+
+    // The latest position listed or counted.
+    [[nodiscard]] std::int64_t cursor() const { return cursor_; }
+
+    // Whether positions after the cursor up to `last` count.
+    [[nodiscard]] bool reach(std::int64_t last) const {
+        return unlisted_ != TUnlistedPositions::NotCalled && last > cursor_;
     }
 
-    // A genotype of `present` copies, `missing` of them not called; a lone '.' tells nothing
-    // of the sample's ploidy and is not passed here.
-    void addDiploidGenotype(std::size_t p, const std::int32_t* copies, int present, int missing) {
-        if (present != 2) {
-            notDiploid_[p] = 1;
-        } else if (missing == 0) {
-            if (copies[0] != copies[1]) {
-                ++heterozygotes_[p][static_cast<std::size_t>(copies[0])];
-                ++heterozygotes_[p][static_cast<std::size_t>(copies[1])];
+    // Hands addRun(first, to) each run of the positions after the cursor up to `last` that
+    // count (see reach()), and moves the cursor to `last`.
+    template <class AddRun> void countUpTo(std::int64_t last, AddRun&& addRun) {
+        if (callable_ == nullptr) {
+            addRun(cursor_ + 1, last);
+        } else {
+            for (const TGenomeWindow& interval : *callable_) {
+                const std::int64_t first = std::max(interval.start, cursor_ + 1);
+                const std::int64_t to = std::min(interval.end, last);
+                if (first <= to)
+                    addRun(first, to);
             }
-        } else if (missing == 1) {
-            ++leftOutCopies_[p][static_cast<std::size_t>(std::max(copies[0], copies[1]))];
         }
+        cursor_ = last;
     }
 
-    // The copies of each allele among the diploid samples with both copies called.
-    void countDiploidCopies() {
-        const std::size_t populations = populations_.names.size();
-        diploidCopies_.resize(populations);
-        diploids_.assign(populations, 0);
-        for (std::size_t p = 0; p < populations; ++p) {
-            diploidCopies_[p].resize(alleleCounts_[p].size());
-            std::uint32_t copies = 0;
-            for (std::size_t allele = 0; allele < alleleCounts_[p].size(); ++allele) {
-                diploidCopies_[p][allele] = alleleCounts_[p][allele] - leftOutCopies_[p][allele];
-                copies += diploidCopies_[p][allele];
+    // A site listed at `position`, at or after the previous one.
+    void listed(std::int64_t position) { cursor_ = std::max(cursor_, position); }
+
+private:
+    TUnlistedPositions unlisted_;
+    const std::vector<TGenomeWindow>* callable_;
+    std::int64_t cursor_;
+};
+
+// One stretch of a contig (a region, or the whole contig) measured window by window: each site
+// of the file, and the positions it does not list that count as invariant.
+class TStretch {
+public:
+    TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
+             const TPopulations& populations, std::size_t samples, TGenomeWindow stretch,
+             const std::string& contig, const std::vector<TGenomeWindow>* callable,
+             const std::function<void(const TVcfWindowRow&)>& row,
+             std::vector<TVcfPloidyChange>& ploidyChanges)
+        : options_(options), populations_(populations), pairs_(pairsOf(populations.names.size())),
+          contig_(contig), ploidyChanges_(ploidyChanges),
+          tally_(populations, options.part && options.part->enteringPloidy.size() == samples
+                                  ? options.part->enteringPloidy
+                                  : std::vector<int>(samples, 0)),
+          haplotypes_(populations.names.size(), samples),
+          unlisted_(options.unlisted, callable, stretch.start),
+          reducer_(layout, stretch,
+                   TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
+                               std::vector<TBetweenSums>(pairs_.size()),
+                               std::vector<diversity::TWeirCockerhamSums>(pairs_.size())},
+                   [this, contig, &row](const TGenomeWindow& window, TWindowSums& sums) {
+                       emitRows(contig, window, sums, row);
+                   }) {}
+
+    [[nodiscard]] std::int64_t cursor() const { return unlisted_.cursor(); }
+
+    // Adds a site at or after the previous one.
+    void add(const readers::TVcfSite& site) {
+        countGenotypes(site);
+        addUnlisted(site.position - 1);
+        haplotypes_.keepSite(site.position, tally_);
+        weirCockerhamOfPairs();
+        const auto addSite = [this, &site](TWindowSums& sums, std::int64_t) {
+            const auto& counts = tally_.counts();
+            const auto& missing = tally_.missing();
+            for (std::size_t p = 0; p < sums.populations.size(); ++p)
+                sums.populations[p] += diversity::siteSums(counts[p], missing[p]);
+            for (std::size_t i = 0; i < pairs_.size(); ++i) {
+                const auto [a, b] = pairs_[i];
+                sums.pairs[i] +=
+                    diversity::betweenSiteSums(counts[a], missing[a], counts[b], missing[b]);
+                sums.weirCockerham[i] += weirCockerham_[i];
             }
-            diploids_[p] = copies / 2;
-        }
+            if (sums.firstSite == 0) {
+                sums.firstSite = site.position;
+                haplotypes_.windowOpens(site.position);
+            }
+        };
+        reducer_.add(site.position, site.position, addSite);
+        unlisted_.listed(site.position);
+    }
+
+    // The ploidies as a site read after the stretch's last one raises them.
+    void raisePloidy(const readers::TVcfSite& site) { tally_.raisePloidy(site); }
+
+    // The stretch ends at `end`: the unlisted positions up to it are added, and the windows
+    // left are handed out.
+    void finish(std::int64_t end) {
+        addUnlisted(end);
+        reducer_.finish(end);
+        haplotypes_.clear();
+    }
+
+private:
+    // Counts the site's alleles, and passes its genotypes on to its haplotype columns and to
+    // the diploid counts of the pairs, in the one loop over them.
+    void countGenotypes(const readers::TVcfSite& site) {
+        haplotypes_.startSite();
+        const bool countDiploids = !pairs_.empty();
+        if (countDiploids)
+            diploids_.start(populations_.names.size(), site.alleles);
+        const bool grew =
+            tally_.count(site, [&](std::size_t p, std::size_t sample, const std::int32_t* copies,
+                                   int present, int missing) {
+                if (haplotypes_.open(p))
+                    haplotypes_.add(p, sample, copies, present, site.phased[sample] != 0);
+                if (countDiploids)
+                    diploids_.add(p, copies, present, missing);
+            });
+        if (options_.part && (grew || !ploidySeen_))
+            ploidyChanges_.push_back({contig_, site.position, tally_.ploidy()});
+        ploidySeen_ = true;
     }
 
     // What the site adds to Weir and Cockerham's sums of each pair.
     void weirCockerhamOfPairs() {
         if (pairs_.empty())
             return;
+        diploids_.finish(tally_.counts());
         weirCockerham_.resize(pairs_.size());
-        // A site of one allele adds nothing: every component is 0.
-        const bool varies = alleleCounts_.front().size() >= 2;
-        if (varies)
-            countDiploidCopies();
-        for (std::size_t i = 0; i < pairs_.size(); ++i) {
-            const auto [a, b] = pairs_[i];
-            if (notDiploid_[a] != 0 || notDiploid_[b] != 0) {
-                weirCockerham_[i] = diversity::notDiploidSite();
-                continue;
-            }
-            if (!varies) {
-                weirCockerham_[i] = {};
-                continue;
-            }
-            const diversity::TDiploidCounts pair[] = {
-                {diploids_[a], diploidCopies_[a], heterozygotes_[a]},
-                {diploids_[b], diploidCopies_[b], heterozygotes_[b]}};
-            weirCockerham_[i] = diversity::weirCockerhamSite(pair);
-        }
+        for (std::size_t i = 0; i < pairs_.size(); ++i)
+            weirCockerham_[i] = diploids_.pairSite(pairs_[i].first, pairs_[i].second);
     }
 
     // The sums of a site where every sample is called with its ploidy and holds one allele.
     TWindowSums invariantSite() const {
-        std::vector<std::uint32_t> copies(populations_.names.size(), 0);
-        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample)
-            if (const int p = populations_.ofSample[sample]; p >= 0)
-                copies[p] += static_cast<std::uint32_t>(ploidy_[sample]);
+        const std::vector<std::uint32_t> copies = tally_.copiesWhenAllCalled();
         TWindowSums sums;
         for (const std::uint32_t n : copies)
             sums.populations.push_back(diversity::siteSums(std::vector<std::uint32_t>{n}, 0));
@@ -455,7 +513,7 @@ private:
         // The window's strings are read one population at a time, and then let go.
         for (std::size_t p = 0; p < sums.populations.size(); ++p)
             row({contig, window, populations_.names[p], sums.populations[p],
-                 haplotypeColumns_[p].statisticsOf(window), std::nullopt});
+                 haplotypes_.statisticsOf(p, window), std::nullopt});
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             const auto [a, b] = pairs_[i];
             row({contig,
@@ -467,64 +525,37 @@ private:
                               sums.weirCockerham[i]}});
         }
         if (sums.firstSite != 0)
-            windowFirstSites_.erase(windowFirstSites_.find(sums.firstSite));
+            haplotypes_.windowCloses(sums.firstSite);
     }
 
     // Adds the positions after the cursor up to `last` that the file does not list and that
     // count as invariant.
     void addUnlisted(std::int64_t last) {
-        if (options_.unlisted == TUnlistedPositions::NotCalled || last <= cursor_)
+        if (!unlisted_.reach(last))
             return;
         const TWindowSums site = invariantSite();
-        const auto addRun = [&](std::int64_t first, std::int64_t to) {
+        unlisted_.countUpTo(last, [&](std::int64_t first, std::int64_t to) {
             reducer_.add(first, to, [&](TWindowSums& sums, std::int64_t positions) {
                 for (std::size_t p = 0; p < sums.populations.size(); ++p)
                     sums.populations[p] += diversity::repeated(site.populations[p], positions);
                 for (std::size_t i = 0; i < sums.pairs.size(); ++i)
                     sums.pairs[i] += repeated(site.pairs[i], positions);
             });
-        };
-        if (callable_ == nullptr) {
-            addRun(cursor_ + 1, last);
-        } else {
-            for (const TGenomeWindow& interval : *callable_) {
-                const std::int64_t first = std::max(interval.start, cursor_ + 1);
-                const std::int64_t to = std::min(interval.end, last);
-                if (first <= to)
-                    addRun(first, to);
-            }
-        }
-        cursor_ = last;
+        });
     }
 
     const TVcfMeasureOptions& options_;
     const TPopulations& populations_;
-    const std::vector<TGenomeWindow>* callable_;
     std::vector<std::pair<std::size_t, std::size_t>> pairs_;
-    std::int64_t cursor_;
-    std::vector<int> ploidy_;
     std::string contig_;
     std::vector<TVcfPloidyChange>& ploidyChanges_;
     bool ploidySeen_ = false;
-    std::vector<std::vector<std::uint32_t>> alleleCounts_;
-    std::vector<std::uint32_t> missing_;
-    // The site's column of each population, as it is read.
-    std::vector<std::vector<std::uint16_t>> columnAlleles_;
-    std::vector<std::uint8_t> columnPhased_;
-    // The copies of each sample's latest genotype, and a number for each population that
-    // changes with those of its samples.
-    std::vector<int> copiesOfSample_;
-    std::vector<std::uint64_t> layoutVersion_;
-    std::vector<THaplotypeColumns> haplotypeColumns_;
-    // The first sites of the open windows that have one.
-    std::multiset<std::int64_t> windowFirstSites_;
-    // The site's diploid genotypes of each population, and what it adds to each pair.
-    std::vector<std::vector<std::uint32_t>> heterozygotes_;
-    std::vector<std::vector<std::uint32_t>> leftOutCopies_;
-    std::vector<std::vector<std::uint32_t>> diploidCopies_;
-    std::vector<std::uint32_t> diploids_;
-    std::vector<std::uint8_t> notDiploid_;
+    TAlleleTally tally_;
+    TPopulationHaplotypes haplotypes_;
+    diversity::TDiploidSiteCounter diploids_;
+    // What the latest site adds to each pair.
     std::vector<diversity::TWeirCockerhamSums> weirCockerham_;
+    TUnlistedRuns unlisted_;
     diversity::TWindowReducer<TWindowSums> reducer_;
 };
 
