@@ -1035,6 +1035,7 @@ partsOfFile(readers::TVcfReader& reader, const TVcfMeasureOptions& options) {
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
                               const std::function<void(const TVcfWindowRow&)>& row) {
+    // The reader of the header, and of the whole run unless parts are measured at once.
     readers::TVcfReadOptions reading = options.reading;
     reading.decompressionThreads = shareOf(options.threads, 0).decompressing;
     readers::TVcfReader reader(path, reading);
