@@ -39,67 +39,6 @@ std::string windowsRefusal(const std::vector<TNamedPopulation>& populations,
     return {};
 }
 
-diversity::TDivergence between(const diversity::Population& x, const diversity::Population& y,
-                               const TMeasureOptions& options) {
-    return diversity::divergence(x, y, options.reading, options.threads);
-}
-
-diversity::TDivergence between(const diversity::SymbolPopulation& x,
-                               const diversity::SymbolPopulation& y,
-                               const TMeasureOptions& options) {
-    return diversity::divergence(x, y, options.threads);
-}
-
-// The rows of the whole alignment or of one window: the populations', then the pairs'.
-template <class Individuals>
-void measureSpan(const std::vector<TNamedPopulation>& populations,
-                 Individuals TNamedPopulation::*field,
-                 const std::optional<diversity::TWindow>& window, const TMeasureOptions& options,
-                 const TComparisonRows& rows) {
-    std::vector<Individuals> windowed;
-    if (window)
-        for (const TNamedPopulation& population : populations)
-            windowed.push_back(diversity::columnsOf(population.*field, *window));
-    const auto individualsOf = [&](std::size_t p) -> const Individuals& {
-        return window ? windowed[p] : populations[p].*field;
-    };
-    std::optional<TWindowColumns> columns;
-    if (window)
-        columns = TWindowColumns{window->first + 1, window->last};
-    for (std::size_t p = 0; p < populations.size(); ++p) {
-        TMeasurement row = measurePopulation(individualsOf(p), options);
-        row.window = columns;
-        row.population = populations[p].name;
-        rows.row(row);
-    }
-    for (std::size_t a = 0; a < populations.size(); ++a) {
-        for (std::size_t b = a + 1; b < populations.size(); ++b) {
-            TMeasurement row;
-            row.window = columns;
-            row.pair = TPairOfPopulations{populations[a].name, populations[b].name,
-                                          between(individualsOf(a), individualsOf(b), options)};
-            rows.row(row);
-        }
-    }
-}
-
-template <class Individuals>
-void measureAllSpans(const std::vector<TNamedPopulation>& populations,
-                     Individuals TNamedPopulation::*field, const TMeasureOptions& options,
-                     std::size_t window, std::size_t step, const TComparisonRows& rows) {
-    if (window == 0) {
-        rows.step(0, 1);
-        measureSpan(populations, field, std::nullopt, options, rows);
-        return;
-    }
-    const std::vector<diversity::TWindow> windows =
-        diversity::slidingWindows((populations.front().*field).front().size(), window, step);
-    for (std::size_t w = 0; w < windows.size(); ++w) {
-        rows.step(w, windows.size());
-        measureSpan(populations, field, std::optional(windows[w]), options, rows);
-    }
-}
-
 } // namespace
 
 std::vector<TNamedPopulation>
@@ -133,15 +72,6 @@ std::string comparisonRefusal(const std::vector<TNamedPopulation>& populations, 
         return {};
     return holdsSymbols(populations) ? windowsRefusal(populations, &TNamedPopulation::symbols)
                                      : windowsRefusal(populations, &TNamedPopulation::individuals);
-}
-
-void measureComparison(const std::vector<TNamedPopulation>& populations,
-                       const TMeasureOptions& options, std::size_t window, std::size_t step,
-                       const TComparisonRows& rows) {
-    if (holdsSymbols(populations))
-        measureAllSpans(populations, &TNamedPopulation::symbols, options, window, step, rows);
-    else
-        measureAllSpans(populations, &TNamedPopulation::individuals, options, window, step, rows);
 }
 
 } // namespace measure

@@ -156,7 +156,7 @@ TRunPlot TPlotWriter::byWindow() const {
         if (std::find(files.begin(), files.end(), row.file) == files.end())
             files.push_back(row.file);
     const std::string directory = sharedDirectory(files);
-    const TWindowColumns first = *rows_.front().window;
+    const diversity::TWindow first = *rows_.front().window;
     TRunPlot plot;
     plot.title = "Diversity along windows of " + countOf(first.end - first.start + 1, "column") +
                  ", " + countOf(files.size(), "file");

@@ -31,7 +31,7 @@ public:
 private:
     struct TRow {
         std::string file;
-        std::optional<TWindowColumns> window;
+        std::optional<diversity::TWindow> window;
         std::vector<TMeasureValue> values;
     };
 

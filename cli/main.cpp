@@ -8,6 +8,7 @@
 #include "ResultWriter.h"
 #include "RunPlot.h"
 #include "VcfRun.h"
+#include "measurement/AlignmentWindows.h"
 #include "measurement/Measurement.h"
 #include "measurement/Names.h"
 #include "measurement/Statistics.h"
@@ -438,20 +439,26 @@ measure::TMeasureOptions measureOptions(const TOptions& options) {
     return measuring;
 }
 
+// The windows of --window and --step along an alignment.
+diversity::TWindowLayout windowLayout(const TOptions& options) {
+    return diversity::TWindowLayout::columns(options.window,
+                                             options.step == 0 ? options.window : options.step);
+}
+
 // Measures each window of the population and hands its row to `writer` as soon as it is done.
 template <class Individuals>
 void measureWindows(const Individuals& population, const std::string& name, const TOptions& options,
                     const measure::TMeasureOptions& measuring, measure::TProgress& progress,
                     measure::TResultWriter& writer) {
-    const std::vector<diversity::TWindow> windows =
-        diversity::slidingWindows(population.front().size(), options.window,
-                                  options.step == 0 ? options.window : options.step);
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        progress.setStep("measuring " + name + ", window " + std::to_string(i + 1) + " of " +
-                         std::to_string(windows.size()));
-        const measure::TMeasurement row = measure::measureWindow(population, windows[i], measuring);
+    measure::TRowOutput rows;
+    rows.step = [&](std::size_t index, std::size_t count) {
+        progress.setStep("measuring " + name + ", window " + std::to_string(index + 1) + " of " +
+                         std::to_string(count));
+    };
+    rows.row = [&](const measure::TMeasurement& row) {
         progress.clearedFor([&] { writer.add(name, row); });
-    }
+    };
+    measure::measureWindows(population, windowLayout(options), measuring, rows);
 }
 
 // The refusal of what cannot be done with the population, as an error of its file.
@@ -633,7 +640,7 @@ bool compareAll(const TOptions& options, measure::TResultWriter& writer) {
                 measure::comparisonRefusal(*populations, options.window > 0);
             if (!refusal.empty())
                 throw readers::TInputError(refusal);
-            measure::TComparisonRows rows;
+            measure::TRowOutput rows;
             rows.step = [&](std::size_t index, std::size_t count) {
                 progress.setStep("comparing the populations" +
                                  (count > 1 ? ", window " + std::to_string(index + 1) + " of " +
@@ -643,8 +650,10 @@ bool compareAll(const TOptions& options, measure::TResultWriter& writer) {
             rows.row = [&](const measure::TMeasurement& row) {
                 progress.clearedFor([&] { writer.add(fileOf(row), row); });
             };
-            measure::measureComparison(*populations, measuring, options.window,
-                                       options.step == 0 ? options.window : options.step, rows);
+            measure::TComparing comparing;
+            if (options.window > 0)
+                comparing.windows = windowLayout(options);
+            measure::measureComparison(*populations, measuring, comparing, rows);
         });
     progress.fileDone();
     progress.stop();

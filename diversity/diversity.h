@@ -102,4 +102,10 @@ struct TNucleotideDiversity {
 };
 [[nodiscard]] TNucleotideDiversity nucleotideDiversities(const Population& population);
 
+// Both nucleotide values of `individuals` individuals of the common length `length`, whose
+// pairwise Hamming sum is `sum` (a sum over positions, as windows add it up); nothing for no
+// individuals or a length of 0.
+[[nodiscard]] TNucleotideDiversity nucleotideDiversitiesOf(std::size_t individuals,
+                                                           std::size_t length, double sum);
+
 } // namespace diversity

@@ -87,8 +87,8 @@ Individual joinWithSeparators(const Population& population) {
     return joined;
 }
 
-TNucleotideDiversity detail::nucleotideDiversitiesOf(std::size_t individuals, std::size_t length,
-                                                     double sum) {
+TNucleotideDiversity nucleotideDiversitiesOf(std::size_t individuals, std::size_t length,
+                                             double sum) {
     // Empty individuals have no position to compare: 0 differences over 0 positions.
     if (individuals == 0 || length == 0)
         return {};

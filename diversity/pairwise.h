@@ -102,11 +102,6 @@ std::int64_t sumOfDifferences(std::span<const std::span<const Value>> rows, std:
     return differences;
 }
 
-// Both nucleotide values of `individuals` individuals of the common length `length`, whose
-// pairwise Hamming sum is `sum`; nothing for no individuals or a length of 0.
-[[nodiscard]] TNucleotideDiversity nucleotideDiversitiesOf(std::size_t individuals,
-                                                           std::size_t length, double sum);
-
 // Both nucleotide values of a population of bytes or of symbols: nothing when it is empty, its
 // individuals differ in length or all are empty.
 template <class Individuals>

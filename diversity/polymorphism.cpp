@@ -23,19 +23,13 @@ constexpr std::uint8_t dnaBase(std::uint8_t byte) {
     return upper == 'U' ? 'T' : upper;
 }
 
-// What the statistics need of the columns: their sums, as a genome's windows sum them, and
-// which columns are complete (one byte per column, 1 where it is).
-struct TColumnTotals {
-    TDiversitySums sums;
-    std::vector<std::uint8_t> complete;
-};
-
 // One pass over the individuals per block of columns, counting the values of each column in a
 // table: each earlier individual with the same called value in a column agrees with this one.
-// Values are below `alphabet`; isMissing(value) tells the missing ones.
-template <class Individuals, class IsMissing>
-TColumnTotals countColumns(const Individuals& population, std::size_t alphabet,
-                           IsMissing isMissing) {
+// Values are below `alphabet`; isMissing(value) tells the missing ones. Each column's sums go
+// to add(column, sums), 0-based, in order of columns.
+template <class Individuals, class IsMissing, class Add>
+void countColumns(const Individuals& population, std::size_t alphabet, IsMissing isMissing,
+                  Add add) {
     // A table of about 2 MiB: 2,048 columns of bytes, fewer of a larger alphabet.
     const std::size_t blockColumns = std::max<std::size_t>(1, 2048 * 256 / alphabet);
     const std::size_t length = population.front().size();
@@ -45,8 +39,6 @@ TColumnTotals countColumns(const Individuals& population, std::size_t alphabet,
     std::vector<std::int64_t> agreeing(called.size());
     std::vector<std::uint32_t> alleles(called.size());
 
-    TColumnTotals totals;
-    totals.complete.assign(length, 0);
     for (std::size_t first = 0; first < length; first += blockColumns) {
         const std::size_t columns = std::min(blockColumns, length - first);
         std::fill_n(byteCounts.begin(), columns * alphabet, 0);
@@ -65,29 +57,69 @@ TColumnTotals countColumns(const Individuals& population, std::size_t alphabet,
             }
         }
         for (std::size_t column = 0; column < columns; ++column) {
-            TDiversitySums& sums = totals.sums;
-            const std::int64_t pairs = pairsOf(called[column]);
-            const std::int64_t differing = pairs - agreeing[column];
-            sums.sites += pairs > 0 ? 1 : 0;
-            sums.comparisons += pairs;
-            sums.differences += differing;
-            if (called[column] != individuals)
-                continue;
-            totals.complete[first + column] = 1;
-            ++sums.completeSites;
-            sums.completeDifferences += differing;
-            sums.segregatingSites += alleles[column] >= 2 ? 1 : 0;
+            TDiversitySums sums;
+            sums.comparisons = pairsOf(called[column]);
+            sums.differences = sums.comparisons - agreeing[column];
+            sums.sites = sums.comparisons > 0 ? 1 : 0;
+            sums.missingComparisons = pairsOf(individuals) - sums.comparisons;
+            if (called[column] == individuals) {
+                sums.completeSites = 1;
+                sums.completeDifferences = sums.differences;
+                sums.segregatingSites = alleles[column] >= 2 ? 1 : 0;
+                sums.completeCopies = individuals;
+            }
+            add(first + column, sums);
         }
     }
-    totals.sums.completeCopies = totals.sums.completeSites > 0 ? individuals : 0;
-    return totals;
 }
+
+// Each column's symbols renumbered on their own: only equal values at one column matter, and
+// the renumbered ones index a table as small as the column's variety. Sets `alphabet` to the
+// largest variety.
+std::vector<std::vector<std::uint32_t>> codedColumns(const SymbolPopulation& population,
+                                                     std::uint32_t& alphabet) {
+    const std::size_t length = population.front().size();
+    std::vector<std::vector<std::uint32_t>> coded(population.size(),
+                                                  std::vector<std::uint32_t>(length));
+    detail::TSymbolColumnCodes codes(population.size());
+    alphabet = 1;
+    for (std::size_t column = 0; column < length; ++column) {
+        codes.startColumn();
+        for (std::size_t i = 0; i < population.size(); ++i)
+            coded[i][column] = codes.code(population[i], column);
+        alphabet = std::max(alphabet, codes.count());
+    }
+    return coded;
+}
+
+// Every column of a population of symbols to add(column, sums), 0-based.
+template <class Add> void countSymbolColumns(const SymbolPopulation& population, Add add) {
+    std::uint32_t alphabet = 1;
+    const auto coded = codedColumns(population, alphabet);
+    countColumns(
+        coded, alphabet, [](std::uint32_t) { return false; }, add);
+}
+
+// What the statistics need of the columns: their sums, as a genome's windows sum them, and
+// which columns are complete (one byte per column, 1 where it is).
+struct TColumnTotals {
+    TDiversitySums sums;
+    std::vector<std::uint8_t> complete;
+
+    // The adder of countColumns for all `length` columns.
+    static auto adding(TColumnTotals& totals, std::size_t length) {
+        totals.complete.assign(length, 0);
+        return [&totals](std::size_t column, const TDiversitySums& sums) {
+            totals.sums += sums;
+            totals.complete[column] = static_cast<std::uint8_t>(sums.completeSites);
+        };
+    }
+};
 
 // The distinct individuals over the complete columns, by a hash of those columns' bytes
 // (expected O(N x L)); individuals with equal hashes are compared column by column.
 template <class Individuals>
-std::int64_t countHaplotypes(const Individuals& population,
-                             const std::vector<std::uint8_t>& complete,
+std::int64_t countHaplotypes(const Individuals& population, std::span<const std::uint8_t> complete,
                              std::vector<std::int64_t>& sizes) {
     std::vector<std::uint64_t> hashes;
     hashes.reserve(population.size());
@@ -165,33 +197,46 @@ void cutAtMissing(Population& population, const TAlignmentReading& reading) {
 
 namespace {
 
-// The statistics from the column totals and the haplotypes of the complete columns.
+// The statistics from the columns' sums and the haplotypes of the complete columns.
 template <class Individuals>
-TPolymorphism statisticsOf(const Individuals& population, const TColumnTotals& totals) {
+TPolymorphism statisticsOf(const Individuals& population, const TDiversitySums& sums,
+                           std::span<const std::uint8_t> complete) {
     const std::int64_t n = static_cast<std::int64_t>(population.size());
 
     TPolymorphism result;
     result.sites = static_cast<std::int64_t>(population.front().size());
-    result.completeSites = totals.sums.completeSites;
-    const TDiversity statistics = diversityOf(totals.sums);
+    result.completeSites = sums.completeSites;
+    const TDiversity statistics = diversityOf(sums);
     result.segregatingSites = statistics.segregatingSites;
     result.pi = statistics.pi;
     result.thetaWatterson = statistics.thetaWatterson;
     result.tajimasD = statistics.tajimasD;
     if (n >= 2)
         result.meanPairwiseDifferences =
-            static_cast<double>(totals.sums.differences) / static_cast<double>(pairsOf(n));
+            static_cast<double>(sums.differences) / static_cast<double>(pairsOf(n));
     // The statistics of the complete columns have nothing to read without one.
-    if (totals.sums.completeSites == 0)
+    if (sums.completeSites == 0)
         return result;
     std::vector<std::int64_t> sizes;
-    result.haplotypes = countHaplotypes(population, totals.complete, sizes);
+    result.haplotypes = countHaplotypes(population, complete, sizes);
     if (n >= 2) {
         result.meanPairwiseDifferencesComplete =
-            static_cast<double>(totals.sums.completeDifferences) / static_cast<double>(pairsOf(n));
+            static_cast<double>(sums.completeDifferences) / static_cast<double>(pairsOf(n));
         result.haplotypeDiversity = haplotypeDiversity(n, sizes);
     }
     return result;
+}
+
+template <class Individuals>
+TPolymorphism statisticsOf(const Individuals& population, const TColumnTotals& totals) {
+    return statisticsOf(population, totals.sums, totals.complete);
+}
+
+// The adder of addColumnSums as countColumns calls it, with columns 1-based.
+auto columnsFromOne(const TAddColumn& add) {
+    return [&add](std::size_t column, const TDiversitySums& sums) {
+        add(static_cast<std::int64_t>(column) + 1, sums);
+    };
 }
 
 } // namespace
@@ -199,50 +244,55 @@ TPolymorphism statisticsOf(const Individuals& population, const TColumnTotals& t
 TPolymorphism polymorphism(const Population& population, const TAlignmentReading& reading) {
     if (population.empty() || !detail::allOfOneLength(population))
         return {};
-    return statisticsOf(population, countColumns(population, 256, [&](std::uint8_t byte) {
-                            return reading.missing[byte];
-                        }));
+    TColumnTotals totals;
+    countColumns(
+        population, 256, [&](std::uint8_t byte) { return reading.missing[byte]; },
+        TColumnTotals::adding(totals, population.front().size()));
+    return statisticsOf(population, totals);
 }
 
 TPolymorphism polymorphism(const SymbolPopulation& population) {
     if (population.empty() || !detail::allOfOneLength(population))
         return {};
-    // Only equal values at one column matter: each column's values renumbered on their own
-    // index a table as small as the column's variety.
-    const std::size_t length = population.front().size();
-    std::vector<std::vector<std::uint32_t>> coded(population.size(),
-                                                  std::vector<std::uint32_t>(length));
-    detail::TSymbolColumnCodes codes(population.size());
-    std::uint32_t alphabet = 1;
-    for (std::size_t column = 0; column < length; ++column) {
-        codes.startColumn();
-        for (std::size_t i = 0; i < population.size(); ++i)
-            coded[i][column] = codes.code(population[i], column);
-        alphabet = std::max(alphabet, codes.count());
-    }
-    return statisticsOf(coded, countColumns(coded, alphabet, [](std::uint32_t) { return false; }));
+    TColumnTotals totals;
+    countSymbolColumns(population, TColumnTotals::adding(totals, population.front().size()));
+    return statisticsOf(population, totals);
 }
 
-std::vector<TWindow> slidingWindows(std::size_t length, std::size_t size, std::size_t step) {
-    assert(size >= 1 && step >= 1);
-    std::vector<TWindow> windows;
-    for (std::size_t first = 0; first < length; first += step) {
-        windows.push_back({first, first + std::min(size, length - first)});
-        if (length - first <= step)
-            break; // the next start would pass the end, or overflow
-    }
-    return windows;
+void addColumnSums(const Population& population, const TAlignmentReading& reading,
+                   const TAddColumn& add) {
+    assert(!population.empty() && detail::allOfOneLength(population));
+    countColumns(
+        population, 256, [&](std::uint8_t byte) { return reading.missing[byte]; },
+        columnsFromOne(add));
+}
+
+void addColumnSums(const SymbolPopulation& population, const TAddColumn& add) {
+    assert(!population.empty() && detail::allOfOneLength(population));
+    countSymbolColumns(population, columnsFromOne(add));
+}
+
+TPolymorphism polymorphismOf(const Population& columns, const TDiversitySums& sums,
+                             std::span<const std::uint8_t> complete) {
+    return statisticsOf(columns, sums, complete);
+}
+
+TPolymorphism polymorphismOf(const SymbolPopulation& columns, const TDiversitySums& sums,
+                             std::span<const std::uint8_t> complete) {
+    return statisticsOf(columns, sums, complete);
 }
 
 namespace {
 
 template <class Individuals> Individuals slicesOf(const Individuals& population, TWindow window) {
+    assert(window.start >= 1 && window.start <= window.end);
+    const auto first = static_cast<std::ptrdiff_t>(window.start - 1);
+    const auto last = static_cast<std::ptrdiff_t>(window.end);
     Individuals slices;
     slices.reserve(population.size());
     for (const auto& individual : population) {
-        assert(individual.size() >= window.last);
-        slices.emplace_back(individual.begin() + static_cast<std::ptrdiff_t>(window.first),
-                            individual.begin() + static_cast<std::ptrdiff_t>(window.last));
+        assert(static_cast<std::ptrdiff_t>(individual.size()) >= last);
+        slices.emplace_back(individual.begin() + first, individual.begin() + last);
     }
     return slices;
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 // The statistics population geneticists take of a set of aligned sequences, with missing data
-// and case folding, and the sliding windows along an alignment. Pure functions over a
-// Population, like the measures of diversity.h.
+// and case folding, and the sums of each column that windows along an alignment add up. Pure
+// functions over a Population, like the measures of diversity.h.
 
 #include "diversity/diversity.h"
+#include "diversity/site_sums.h"
 #include "diversity/symbols.h"
+#include "diversity/windows.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -86,21 +89,24 @@ struct TPolymorphism {
 // depend on the alphabet.
 [[nodiscard]] TPolymorphism polymorphism(const SymbolPopulation& population);
 
-// The columns first to last - 1 (0-based) of an alignment.
-struct TWindow {
-    std::size_t first = 0;
-    std::size_t last = 0;
+// What each column of the alignment adds to the sums of diversity, handed to
+// add(column, sums) in order of columns, 1-based, with the reading of polymorphism(): a column
+// is complete when its sums count one complete site. Windows add these up as a genome's sites.
+using TAddColumn = std::function<void(std::int64_t column, const TDiversitySums& sums)>;
+void addColumnSums(const Population& population, const TAlignmentReading& reading,
+                   const TAddColumn& add);
+void addColumnSums(const SymbolPopulation& population, const TAddColumn& add);
 
-    friend bool operator==(const TWindow&, const TWindow&) = default;
-};
+// The statistics polymorphism() gives of `columns` (individuals of one length, at least one)
+// from the sums addColumnSums handed for them and the flags of their complete columns (one per
+// column, 1 where complete), which the haplotypes read.
+[[nodiscard]] TPolymorphism polymorphismOf(const Population& columns, const TDiversitySums& sums,
+                                           std::span<const std::uint8_t> complete);
+[[nodiscard]] TPolymorphism polymorphismOf(const SymbolPopulation& columns,
+                                           const TDiversitySums& sums,
+                                           std::span<const std::uint8_t> complete);
 
-// The windows of `size` columns that start every `step` columns from the first, while the
-// start lies within `length`; the last ones are cut short at `length`. None for length 0.
-// Both size and step are at least 1.
-[[nodiscard]] std::vector<TWindow> slidingWindows(std::size_t length, std::size_t size,
-                                                  std::size_t step);
-
-// The window's columns of every individual, which must all reach window.last.
+// The window's columns of every individual, which must all reach window.end.
 [[nodiscard]] Population columnsOf(const Population& population, TWindow window);
 [[nodiscard]] SymbolPopulation columnsOf(const SymbolPopulation& population, TWindow window);
 

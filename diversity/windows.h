@@ -1,12 +1,13 @@
 #pragma once
 
-// Windows along a genome's contigs and the one reducer that adds up, window by window, what
-// the sites of a stream of increasing positions contribute. A window keeps sums, never values,
-// so that windows, regions and machines combine exactly: a statistic is read from the sums
-// at the end.
+// Windows along a genome's contigs or an alignment's columns, and the one reducer that adds up,
+// window by window, what the sites (or columns) of a stream of increasing positions contribute. A
+// window keeps sums, never values, so that windows, regions and machines combine exactly: a
+// statistic is read from the sums at the end.
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -17,12 +18,13 @@
 
 namespace diversity {
 
-// Positions start to end of a contig, 1-based and inclusive, as genomes are counted.
-struct TGenomeWindow {
+// Positions start to end of a contig, or columns start to end of an alignment: 1-based and
+// inclusive, as genomes and alignments are counted.
+struct TWindow {
     std::int64_t start = 0;
     std::int64_t end = 0;
 
-    friend bool operator==(const TGenomeWindow&, const TGenomeWindow&) = default;
+    friend bool operator==(const TWindow&, const TWindow&) = default;
 };
 
 inline constexpr std::int64_t UNKNOWN_END = std::numeric_limits<std::int64_t>::max();
@@ -34,20 +36,23 @@ public:
     // Windows starting at 1, 1 + step, 1 + 2 step, ...; size and step at least 1.
     [[nodiscard]] static TWindowLayout sliding(std::int64_t size, std::int64_t step);
     // The windows listed, in any order; they are taken by start, then end.
-    [[nodiscard]] static TWindowLayout listed(std::vector<TGenomeWindow> windows);
+    [[nodiscard]] static TWindowLayout listed(std::vector<TWindow> windows);
     // One window over the whole contig.
     [[nodiscard]] static TWindowLayout whole();
+    // The windows of an alignment: `size` columns every `step` columns from the first, both at
+    // least 1; a size or step past any position is as long as the alignment.
+    [[nodiscard]] static TWindowLayout columns(std::size_t size, std::size_t step);
 
     // The number, in order of starts, of the first window that ends at or after `position`.
     [[nodiscard]] std::int64_t firstEndingFrom(std::int64_t position) const;
     // Window number k, unclipped; nothing past the last one.
-    [[nodiscard]] std::optional<TGenomeWindow> window(std::int64_t k) const;
+    [[nodiscard]] std::optional<TWindow> window(std::int64_t k) const;
 
 private:
     std::int64_t size_ = UNKNOWN_END;
     std::int64_t step_ = UNKNOWN_END;
     // Sorted by start, then end; used instead of size_ and step_ when not empty.
-    std::vector<TGenomeWindow> listed_;
+    std::vector<TWindow> listed_;
     bool isListed_ = false;
 };
 
@@ -58,10 +63,10 @@ private:
 // Memory: the windows that hold the latest position, whatever the contig's length.
 template <class Sums> class TWindowReducer {
 public:
-    using Emit = std::function<void(const TGenomeWindow&, Sums&)>;
+    using Emit = std::function<void(const TWindow&, Sums&)>;
 
     // `stretch.end` may be UNKNOWN_END until finish(). `empty` is the sums of no site.
-    TWindowReducer(const TWindowLayout& layout, TGenomeWindow stretch, Sums empty, Emit emit)
+    TWindowReducer(const TWindowLayout& layout, TWindow stretch, Sums empty, Emit emit)
         : layout_(layout), stretch_(stretch), empty_(std::move(empty)), emit_(std::move(emit)),
           nextNumber_(layout.firstEndingFrom(stretch.start)), next_(layout.window(nextNumber_)) {}
 
@@ -104,7 +109,7 @@ private:
     // Opens the next window clipped to the stretch; false when nothing of it is left, as for a
     // listed window nested in an earlier one and ending before the stretch starts.
     bool openNext() {
-        TGenomeWindow window = *next_;
+        TWindow window = *next_;
         next_ = layout_.window(++nextNumber_);
         window.start = std::max(window.start, stretch_.start);
         window.end = std::min(window.end, stretch_.end);
@@ -122,8 +127,8 @@ private:
     }
 
     template <class Add>
-    static void addOverlap(const TGenomeWindow& window, Sums& sums, std::int64_t first,
-                           std::int64_t last, Add& addTo) {
+    static void addOverlap(const TWindow& window, Sums& sums, std::int64_t first, std::int64_t last,
+                           Add& addTo) {
         const std::int64_t from = std::max(first, window.start);
         const std::int64_t to = std::min(last, window.end);
         if (from <= to)
@@ -131,13 +136,17 @@ private:
     }
 
     TWindowLayout layout_;
-    TGenomeWindow stretch_;
+    TWindow stretch_;
     Sums empty_;
     Emit emit_;
     std::int64_t nextNumber_;
-    std::optional<TGenomeWindow> next_;
-    std::deque<std::pair<TGenomeWindow, Sums>> open_;
+    std::optional<TWindow> next_;
+    std::deque<std::pair<TWindow, Sums>> open_;
     std::int64_t lastAdded_ = std::numeric_limits<std::int64_t>::min();
 };
+
+// The windows of `layout` that a TWindowReducer over `stretch` emits, in order: the windows of
+// an alignment of L columns are those in {1, L}.
+[[nodiscard]] std::vector<TWindow> windowsIn(const TWindowLayout& layout, TWindow stretch);
 
 } // namespace diversity

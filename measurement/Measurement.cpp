@@ -88,20 +88,6 @@ TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
     return result;
 }
 
-TMeasurement measureWindow(const diversity::Population& population, diversity::TWindow window,
-                           const TMeasureOptions& options) {
-    TMeasurement result = measureOwnPopulation(diversity::columnsOf(population, window), options);
-    result.window = TWindowColumns{window.first + 1, window.last};
-    return result;
-}
-
-TMeasurement measureWindow(const diversity::SymbolPopulation& population, diversity::TWindow window,
-                           const TMeasureOptions& options) {
-    TMeasurement result = measurePopulation(diversity::columnsOf(population, window), options);
-    result.window = TWindowColumns{window.first + 1, window.last};
-    return result;
-}
-
 diversity::Population withMissingCut(const diversity::Population& population,
                                      const diversity::TAlignmentReading& reading) {
     diversity::Population cut = population;

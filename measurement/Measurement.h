@@ -8,18 +8,13 @@
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
 #include "diversity/symbols.h"
+#include "diversity/windows.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 
 namespace measure {
-
-// The alignment columns a window row covers, 1-based and inclusive, as users count them.
-struct TWindowColumns {
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
 
 // The row of a pair of populations compared: their names and the statistics between them.
 struct TPairOfPopulations {
@@ -46,8 +41,8 @@ struct TMeasurement {
     std::optional<double> meanLocusEntropy;
     // The individuals that differ, each set of equal ones counted once; taken only when asked.
     std::optional<std::size_t> distinctIndividuals;
-    // Set on the rows of windows; nothing for a row of a whole population.
-    std::optional<TWindowColumns> window;
+    // The columns of a window's row; nothing for a row of a whole population.
+    std::optional<diversity::TWindow> window;
     // Set on the row of one population of a comparison: its name.
     std::optional<std::string> population;
     // Set on the row of a pair of populations compared, which holds nothing else but `window`.
@@ -77,13 +72,6 @@ struct TMeasureOptions {
 // column is complete for the polymorphism statistics, and options.reading does not apply.
 [[nodiscard]] TMeasurement measurePopulation(const diversity::SymbolPopulation& population,
                                              const TMeasureOptions& options);
-
-// Measures the window's columns of every individual as measurePopulation measures a
-// population, and marks the row with them. The individuals must all reach window.last.
-[[nodiscard]] TMeasurement measureWindow(const diversity::Population& population,
-                                         diversity::TWindow window, const TMeasureOptions& options);
-[[nodiscard]] TMeasurement measureWindow(const diversity::SymbolPopulation& population,
-                                         diversity::TWindow window, const TMeasureOptions& options);
 
 // The population as the substring measures read it: a copy in which every missing byte of
 // `reading` is SEPARATOR_BYTE, so that no substring spans missing data.

@@ -1,6 +1,7 @@
 #include "VcfWindows.h"
 
 #include "diversity/ordered_pipeline.h"
+#include "measurement/Comparison.h"
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace {
 
 using diversity::TBetweenSums;
 using diversity::TDiversitySums;
-using diversity::TGenomeWindow;
+using diversity::TWindow;
 
 // The sums of one window: of each population, and between the two of each pair.
 struct TWindowSums {
@@ -27,15 +28,6 @@ struct TWindowSums {
     // columns start there.
     std::int64_t firstSite = 0;
 };
-
-// The pairs of n populations in the order of their rows.
-std::vector<std::pair<std::size_t, std::size_t>> pairsOf(std::size_t n) {
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t a = 0; a < n; ++a)
-        for (std::size_t b = a + 1; b < n; ++b)
-            pairs.emplace_back(a, b);
-    return pairs;
-}
 
 TBetweenSums repeated(const TBetweenSums& site, std::int64_t times) {
     return {site.differences * times, site.comparisons * times, site.missingComparisons * times};
@@ -67,10 +59,10 @@ TPopulations populationsOf(const std::vector<std::string>& samples,
 }
 
 // Whether sorted, disjoint intervals hold the position.
-bool contains(const std::vector<TGenomeWindow>& intervals, std::int64_t position) {
+bool contains(const std::vector<TWindow>& intervals, std::int64_t position) {
     const auto after = std::upper_bound(
         intervals.begin(), intervals.end(), position,
-        [](std::int64_t p, const TGenomeWindow& interval) { return p < interval.start; });
+        [](std::int64_t p, const TWindow& interval) { return p < interval.start; });
     return after != intervals.begin() && std::prev(after)->end >= position;
 }
 
@@ -118,7 +110,7 @@ public:
 
     // The statistics of the copies read as strings over the columns within `window`; nothing
     // where a sample is unphased at one of them or the copies differ between them.
-    [[nodiscard]] diversity::THaplotypeStatistics statisticsOf(const TGenomeWindow& window) const {
+    [[nodiscard]] diversity::THaplotypeStatistics statisticsOf(const TWindow& window) const {
         const auto begin = std::lower_bound(
             columns_.begin() + static_cast<std::ptrdiff_t>(first_), columns_.end(), window.start,
             [](const TColumn& column, std::int64_t p) { return column.position < p; });
@@ -332,7 +324,7 @@ public:
     }
 
     [[nodiscard]] diversity::THaplotypeStatistics statisticsOf(std::size_t p,
-                                                               const TGenomeWindow& window) const {
+                                                               const TWindow& window) const {
         return columns_[p].statisticsOf(window);
     }
 
@@ -364,7 +356,7 @@ private:
 // one, or those --sites calls), in runs between the listed sites.
 class TUnlistedRuns {
 public:
-    TUnlistedRuns(TUnlistedPositions unlisted, const std::vector<TGenomeWindow>* callable,
+    TUnlistedRuns(TUnlistedPositions unlisted, const std::vector<TWindow>* callable,
                   std::int64_t start)
         : unlisted_(unlisted), callable_(callable), cursor_(start - 1) {}
 
@@ -382,7 +374,7 @@ public:
         if (callable_ == nullptr) {
             addRun(cursor_ + 1, last);
         } else {
-            for (const TGenomeWindow& interval : *callable_) {
+            for (const TWindow& interval : *callable_) {
                 const std::int64_t first = std::max(interval.start, cursor_ + 1);
                 const std::int64_t to = std::min(interval.end, last);
                 if (first <= to)
@@ -397,7 +389,7 @@ public:
 
 private:
     TUnlistedPositions unlisted_;
-    const std::vector<TGenomeWindow>* callable_;
+    const std::vector<TWindow>* callable_;
     std::int64_t cursor_;
 };
 
@@ -406,12 +398,13 @@ private:
 class TStretch {
 public:
     TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
-             const TPopulations& populations, std::size_t samples, TGenomeWindow stretch,
-             const std::string& contig, const std::vector<TGenomeWindow>* callable,
+             const TPopulations& populations, std::size_t samples, TWindow stretch,
+             const std::string& contig, const std::vector<TWindow>* callable,
              const std::function<void(const TVcfWindowRow&)>& row,
              std::vector<TVcfPloidyChange>& ploidyChanges)
-        : options_(options), populations_(populations), pairs_(pairsOf(populations.names.size())),
-          contig_(contig), ploidyChanges_(ploidyChanges),
+        : options_(options), populations_(populations),
+          pairs_(pairsInOrder(populations.names.size())), contig_(contig),
+          ploidyChanges_(ploidyChanges),
           tally_(populations, options.part && options.part->enteringPloidy.size() == samples
                                   ? options.part->enteringPloidy
                                   : std::vector<int>(samples, 0)),
@@ -421,7 +414,7 @@ public:
                    TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
                                std::vector<TBetweenSums>(pairs_.size()),
                                std::vector<diversity::TWeirCockerhamSums>(pairs_.size())},
-                   [this, contig, &row](const TGenomeWindow& window, TWindowSums& sums) {
+                   [this, contig, &row](const TWindow& window, TWindowSums& sums) {
                        emitRows(contig, window, sums, row);
                    }) {}
 
@@ -508,7 +501,7 @@ private:
         return sums;
     }
 
-    void emitRows(const std::string& contig, const TGenomeWindow& window, const TWindowSums& sums,
+    void emitRows(const std::string& contig, const TWindow& window, const TWindowSums& sums,
                   const std::function<void(const TVcfWindowRow&)>& row) {
         // The window's strings are read one population at a time, and then let go.
         for (std::size_t p = 0; p < sums.populations.size(); ++p)
@@ -605,7 +598,7 @@ private:
 };
 
 // The callable positions of each contig, merged, for --sites.
-using TCallable = std::map<std::string, std::vector<TGenomeWindow>>;
+using TCallable = std::map<std::string, std::vector<TWindow>>;
 
 // Where the rows of a pass go, each with whether its reader had seen an invariant record when
 // the row was made.
@@ -804,13 +797,13 @@ private:
                                        "' lie in two places: the file must be sorted");
         contig_ = contig;
         const std::int64_t length = reader_.contigLength(contig);
-        TGenomeWindow stretch{1, length > 0 ? length : diversity::UNKNOWN_END};
+        TWindow stretch{1, length > 0 ? length : diversity::UNKNOWN_END};
         if (region) {
             stretch.start = region->start;
             if (region->end > 0)
                 stretch.end = std::min(stretch.end, region->end);
         }
-        const std::vector<TGenomeWindow>* callable = nullptr;
+        const std::vector<TWindow>* callable = nullptr;
         if (options_.unlisted == TUnlistedPositions::InvariantWhereCallable) {
             const auto found = callable_.find(reader_.contigName(contig));
             callable = found == callable_.end() ? &none_ : &found->second;
@@ -834,7 +827,7 @@ private:
             return options_.layout;
         const auto found = options_.windows.find(contig);
         return diversity::TWindowLayout::listed(
-            found == options_.windows.end() ? std::vector<TGenomeWindow>() : found->second);
+            found == options_.windows.end() ? std::vector<TWindow>() : found->second);
     }
 
     void finishContig() {
@@ -856,7 +849,7 @@ private:
     std::int64_t stretchEnd_ = 0;
     std::int64_t lastPosition_ = 0;
     std::set<int> seen_;
-    const std::vector<TGenomeWindow> none_;
+    const std::vector<TWindow> none_;
 };
 
 // How a run shares its threads out: the readers that measure parts of the file at once, each

@@ -103,7 +103,7 @@ struct TVcfPairSums {
 // `sums` then being those of the pair's first population).
 struct TVcfWindowRow {
     std::string contig;
-    diversity::TGenomeWindow window;
+    diversity::TWindow window;
     std::string population;
     diversity::TDiversitySums sums;
     // Of the population's chromosome copies, each read as the string of its alleles at the

@@ -6,6 +6,7 @@
 #include "bindings.h"
 #include "convert.h"
 #include "diversity/polymorphism.h"
+#include "measurement/Comparison.h"
 #include "measurement/Measurement.h"
 #include "measurement/Statistics.h"
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <pybind11/stl.h>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -103,27 +105,20 @@ diversity::TAlignmentReading readingFor(TAnyPopulations& all, py::handle missing
     return {};
 }
 
-diversity::TDivergence between(const diversity::Population& x, const diversity::Population& y,
-                               const diversity::TAlignmentReading& reading) {
-    return diversity::divergence(x, y, reading, diversity::ALL_HARDWARE_THREADS);
-}
-
-diversity::TDivergence between(const diversity::SymbolPopulation& x,
-                               const diversity::SymbolPopulation& y,
-                               const diversity::TAlignmentReading&) {
-    return diversity::divergence(x, y, diversity::ALL_HARDWARE_THREADS);
+// What a comparison reads: the bytes as `reading` reads them, on every hardware thread.
+measure::TMeasureOptions measuringWith(const diversity::TAlignmentReading& reading) {
+    measure::TMeasureOptions options;
+    options.reading = reading;
+    return options;
 }
 
 // The statistics between two populations, by the names of the tool's columns, in their order.
 constexpr measure::TGroup DIVERGENCE[] = {measure::TGroup::Divergence};
 
 // A pair's row as the statistics table reads it.
-measure::TMeasurement pairRow(const diversity::TDivergence& values,
-                              const std::optional<diversity::TWindow>& window) {
+measure::TMeasurement pairRow(const diversity::TDivergence& values) {
     measure::TMeasurement row;
     row.pair = measure::TPairOfPopulations{{}, {}, values};
-    if (window)
-        row.window = measure::TWindowColumns{window->first + 1, window->last};
     return row;
 }
 
@@ -133,52 +128,29 @@ py::dict divergence(py::handle x, py::handle y, py::handle missing, bool dna) {
     const diversity::TDivergence values = std::visit(
         [&](const auto& populations) {
             py::gil_scoped_release unlocked;
-            return between(populations.populations[0], populations.populations[1], reading);
+            return measure::divergenceOf(populations.populations[0], populations.populations[1],
+                                         measuringWith(reading));
         },
         all);
-    const measure::TMeasurement row = pairRow(values, std::nullopt);
+    const measure::TMeasurement row = pairRow(values);
     py::dict result;
     for (const measure::TStatistic* statistic : measure::statisticsOf(DIVERGENCE))
         result[py::str(std::string(statistic->key))] = parvex::toPython(statistic->value(row));
     return result;
 }
 
-// One row of compare(): the two populations, by their index, and the window.
-struct TPairRow {
-    std::size_t first = 0;
-    std::size_t second = 0;
-    std::optional<diversity::TWindow> window;
-    diversity::TDivergence values;
-};
-
+// The populations of one call as a comparison reads them, moved out of `all`.
 template <class Individuals>
-Individuals windowOf(const Individuals& population,
-                     const std::optional<diversity::TWindow>& window) {
-    return window ? diversity::columnsOf(population, *window) : population;
-}
-
-// Every pair in the order of the populations, (0, 1), (0, 2), ... (1, 2), ..., in each window.
-template <class Individuals>
-std::vector<TPairRow> compareAll(const TPopulations<Individuals>& all,
-                                 const std::optional<std::pair<std::size_t, std::size_t>>& windows,
-                                 const diversity::TAlignmentReading& reading) {
-    std::vector<std::optional<diversity::TWindow>> spans = {std::nullopt};
-    if (windows) {
-        spans.clear();
-        for (const diversity::TWindow window : diversity::slidingWindows(
-                 all.populations.front().front().size(), windows->first, windows->second))
-            spans.emplace_back(window);
+std::vector<measure::TNamedPopulation> namedPopulations(TPopulations<Individuals>& all) {
+    std::vector<measure::TNamedPopulation> named(all.names.size());
+    for (std::size_t p = 0; p < named.size(); ++p) {
+        named[p].name = all.names[p];
+        if constexpr (std::is_same_v<Individuals, diversity::Population>)
+            named[p].individuals = std::move(all.populations[p]);
+        else
+            named[p].symbols = std::move(all.populations[p]);
     }
-    std::vector<TPairRow> rows;
-    for (const std::optional<diversity::TWindow>& window : spans) {
-        std::vector<Individuals> slices;
-        for (const Individuals& population : all.populations)
-            slices.push_back(windowOf(population, window));
-        for (std::size_t a = 0; a < slices.size(); ++a)
-            for (std::size_t b = a + 1; b < slices.size(); ++b)
-                rows.push_back({a, b, window, between(slices[a], slices[b], reading)});
-    }
-    return rows;
+    return named;
 }
 
 py::dict compare(py::handle populations, std::optional<long long> window,
@@ -206,14 +178,24 @@ py::dict compare(py::handle populations, std::optional<long long> window,
                               std::to_string(named.size()));
     TAnyPopulations all = toPopulations(named);
     const diversity::TAlignmentReading reading = readingFor(all, missing, dna);
-    const std::vector<TPairRow> rows = std::visit(
-        [&](const auto& converted) {
+    measure::TComparing comparing;
+    comparing.populationRows = false;
+    if (windows)
+        comparing.windows = diversity::TWindowLayout::columns(windows->first, windows->second);
+    std::vector<measure::TMeasurement> rows;
+    measure::TRowOutput output;
+    output.row = [&](const measure::TMeasurement& row) { rows.push_back(row); };
+    std::visit(
+        [&](auto& converted) {
             if (windows)
                 requireOneLength(converted);
+            const std::vector<measure::TNamedPopulation> named = namedPopulations(converted);
             py::gil_scoped_release unlocked;
-            return compareAll(converted, windows, reading);
+            measure::measureComparison(named, measuringWith(reading), comparing, output);
         },
         all);
+    const std::vector<std::pair<std::size_t, std::size_t>> pairs =
+        measure::pairsInOrder(keys.size());
 
     // One list per key, even when there is no row; the keys in the order of the table, the
     // pair's names as the mapping gives them.
@@ -224,11 +206,12 @@ py::dict compare(py::handle populations, std::optional<long long> window,
     py::dict result;
     for (const measure::TStatistic* statistic : measure::statisticsOf(groups)) {
         py::list values;
-        for (const TPairRow& row : rows) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const auto [first, second] = pairs[r % pairs.size()];
             if (statistic->group == measure::TGroup::Pair)
-                values.append(keys[statistic->key == "population_1" ? row.first : row.second]);
+                values.append(keys[statistic->key == "population_1" ? first : second]);
             else
-                values.append(parvex::toPython(statistic->value(pairRow(row.values, row.window))));
+                values.append(parvex::toPython(statistic->value(rows[r])));
         }
         result[py::str(std::string(statistic->key))] = values;
     }

@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "diversity/diversity.h"
 #include "diversity/polymorphism.h"
+#include "measurement/AlignmentWindows.h"
 #include "measurement/Measurement.h"
 #include "measurement/Statistics.h"
 
@@ -92,11 +93,13 @@ py::dict windows(py::handle population, long long size, std::optional<long long>
     std::vector<measure::TMeasurement> rows;
     {
         py::gil_scoped_release unlocked;
+        measure::TRowOutput output;
+        output.row = [&](const measure::TMeasurement& row) { rows.push_back(row); };
         std::visit(
             [&](const auto& individuals) {
-                for (const diversity::TWindow window :
-                     diversity::slidingWindows(individuals.front().size(), columns, stride))
-                    rows.push_back(measure::measureWindow(individuals, window, measuring));
+                measure::measureWindows(individuals,
+                                        diversity::TWindowLayout::columns(columns, stride),
+                                        measuring, output);
             },
             alignment.individuals);
     }

@@ -66,13 +66,12 @@ TBedIntervals readBed(const std::string& path) {
     return intervals;
 }
 
-std::vector<diversity::TGenomeWindow>
-mergedIntervals(std::vector<diversity::TGenomeWindow> intervals) {
+std::vector<diversity::TWindow> mergedIntervals(std::vector<diversity::TWindow> intervals) {
     std::sort(intervals.begin(), intervals.end(), [](const auto& a, const auto& b) {
         return std::pair(a.start, a.end) < std::pair(b.start, b.end);
     });
-    std::vector<diversity::TGenomeWindow> merged;
-    for (const diversity::TGenomeWindow& interval : intervals) {
+    std::vector<diversity::TWindow> merged;
+    for (const diversity::TWindow& interval : intervals) {
         if (!merged.empty() && interval.start <= merged.back().end + 1)
             merged.back().end = std::max(merged.back().end, interval.end);
         else

@@ -12,7 +12,7 @@
 namespace readers {
 
 // The intervals of each contig, in the order of the file.
-using TBedIntervals = std::map<std::string, std::vector<diversity::TGenomeWindow>>;
+using TBedIntervals = std::map<std::string, std::vector<diversity::TWindow>>;
 
 // Reads a BED file, plain or compressed: the first three tab-separated columns of each line,
 // more columns ignored; "track" and "browser" lines, lines starting with '#' and blank lines
@@ -23,7 +23,7 @@ using TBedIntervals = std::map<std::string, std::vector<diversity::TGenomeWindow
 
 // The intervals of one contig sorted and merged where they overlap or touch, for a set of
 // positions rather than a list of windows.
-[[nodiscard]] std::vector<diversity::TGenomeWindow>
-mergedIntervals(std::vector<diversity::TGenomeWindow> intervals);
+[[nodiscard]] std::vector<diversity::TWindow>
+mergedIntervals(std::vector<diversity::TWindow> intervals);
 
 } // namespace readers

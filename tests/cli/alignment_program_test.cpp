@@ -204,8 +204,9 @@ TEST_P(Windowings, AreTheirSlicesMeasuredAlone) {
         EXPECT_EQ(row.at("file"), file) << why;
         EXPECT_EQ(row.at("window_start"), std::to_string(start)) << why;
         EXPECT_EQ(row.at("window_end"), std::to_string(end)) << why;
-        const std::string slice =
-            write("slice.fa", fasta(diversity::columnsOf(alignment, {start - 1, end})));
+        const std::string slice = write(
+            "slice.fa", fasta(diversity::columnsOf(alignment, {static_cast<std::int64_t>(start),
+                                                               static_cast<std::int64_t>(end)})));
         TTsvRun alone = run(columns + "'" + slice + "'");
         ASSERT_EQ(alone.rows.size(), 1u) << alone.err;
         TRow expected = alone.rows[0];

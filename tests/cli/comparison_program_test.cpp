@@ -170,13 +170,13 @@ TEST_F(ComparisonProgram, WindowsGiveBothKindsOfRowPerWindow) {
               "individuals\tshortest\tlongest\tsubstring_diversity\tnucleotide_diversity\tdxy\t"
               "da\tfst_hudson\tsnn\tsubstring_differentiation\tpi_1\tpi_2");
     const auto rows = tsvRows(tsv.out);
-    const std::vector<diversity::TWindow> windows = {{0, 4}, {3, 7}, {6, 10}, {9, 10}};
+    const std::vector<diversity::TWindow> windows = {{1, 4}, {4, 7}, {7, 10}, {10, 10}};
     ASSERT_EQ(rows.size(), windows.size() * 3);
     for (std::size_t w = 0; w < windows.size(); ++w) {
         const auto& pair = rows[3 * w + 2];
         for (std::size_t r = 0; r < 3; ++r) {
-            EXPECT_EQ(rows[3 * w + r].at("window_start"), std::to_string(windows[w].first + 1));
-            EXPECT_EQ(rows[3 * w + r].at("window_end"), std::to_string(windows[w].last));
+            EXPECT_EQ(rows[3 * w + r].at("window_start"), std::to_string(windows[w].start));
+            EXPECT_EQ(rows[3 * w + r].at("window_end"), std::to_string(windows[w].end));
         }
         EXPECT_EQ(rows[3 * w].at("population"), "a");
         EXPECT_EQ(rows[3 * w + 1].at("population"), "b");
@@ -248,7 +248,7 @@ TEST_F(ComparisonProgram, IslandsOfManyGeneValuesTakeWindowsAndPopgen) {
                   "' '" + files[1] + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<json> rows = jsonRows(run.out);
-    const std::vector<diversity::TWindow> windows = {{0, 4}, {3, 7}, {6, 10}, {9, 10}};
+    const std::vector<diversity::TWindow> windows = {{1, 4}, {4, 7}, {7, 10}, {10, 10}};
     ASSERT_EQ(rows.size(), windows.size() * 3);
     for (std::size_t w = 0; w < windows.size(); ++w) {
         const auto first = diversity::columnsOf(islands[0], windows[w]);

@@ -200,7 +200,8 @@ TEST_F(MeasureTokens, WideAlphabetsTakeTheMatrixWindowsAndPopgen) {
     const auto rows = program_run::tsvRows(windows.out);
     ASSERT_EQ(rows.size(), 3u);
     for (std::size_t w = 0; w < rows.size(); ++w) {
-        const diversity::TWindow window{4 * w, std::min<std::size_t>(10, 4 * w + 4)};
+        const auto start = static_cast<std::int64_t>(4 * w + 1);
+        const diversity::TWindow window{start, std::min<std::int64_t>(10, start + 3)};
         const SymbolPopulation slice = diversity::columnsOf(population, window);
         EXPECT_EQ(std::stod(rows[w].at("substring_diversity")),
                   diversity::substringDiversity(slice))

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -22,7 +21,6 @@ namespace {
 using diversity::Population;
 using diversity::TAlignmentReading;
 using diversity::TPolymorphism;
-using diversity::TWindow;
 
 using support::population;
 
@@ -242,19 +240,8 @@ TYPED_TEST(TajimasDOf, MatchesTheTextbookOnRandomAlignments) {
     }
 }
 
-TEST(SlidingWindows, StartEveryStepWhileInsideTheAlignment) {
-    using Windows = std::vector<TWindow>;
-    EXPECT_EQ(diversity::slidingWindows(10, 4, 4), (Windows{{0, 4}, {4, 8}, {8, 10}}));
-    EXPECT_EQ(diversity::slidingWindows(10, 4, 3), (Windows{{0, 4}, {3, 7}, {6, 10}, {9, 10}}));
-    EXPECT_EQ(diversity::slidingWindows(8, 4, 4), (Windows{{0, 4}, {4, 8}}));
-    EXPECT_EQ(diversity::slidingWindows(3, 10, 1), (Windows{{0, 3}, {1, 3}, {2, 3}}));
-    EXPECT_EQ(diversity::slidingWindows(5, 2, std::numeric_limits<std::size_t>::max()),
-              (Windows{{0, 2}}));
-    EXPECT_EQ(diversity::slidingWindows(5, std::numeric_limits<std::size_t>::max(), 2),
-              (Windows{{0, 5}, {2, 5}, {4, 5}}));
-    EXPECT_TRUE(diversity::slidingWindows(0, 4, 4).empty());
-
-    EXPECT_EQ(diversity::columnsOf(population({"ACGTA", "TTTTT"}), {1, 3}),
+TEST(ColumnsOf, CutsTheWindowsColumnsCountedFromOne) {
+    EXPECT_EQ(diversity::columnsOf(population({"ACGTA", "TTTTT"}), {2, 3}),
               population({"CG", "TT"}));
 }
 

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
 namespace {
 
-using diversity::TGenomeWindow;
+using diversity::TWindow;
 using diversity::TWindowLayout;
 
 struct TRow {
-    TGenomeWindow window;
+    TWindow window;
     std::int64_t positions = 0;
 
     friend bool operator==(const TRow&, const TRow&) = default;
@@ -23,14 +24,14 @@ void PrintTo(const TRow& row, std::ostream* out) {
 
 // Runs the reducer over intervals of positions (a single site is an interval of one), counting
 // the positions each window receives.
-std::vector<TRow> reduced(const TWindowLayout& layout, TGenomeWindow stretch, std::int64_t end,
-                          const std::vector<TGenomeWindow>& intervals) {
+std::vector<TRow> reduced(const TWindowLayout& layout, TWindow stretch, std::int64_t end,
+                          const std::vector<TWindow>& intervals) {
     std::vector<TRow> rows;
     diversity::TWindowReducer<std::int64_t> reducer(
-        layout, stretch, 0, [&](const TGenomeWindow& window, std::int64_t& count) {
+        layout, stretch, 0, [&](const TWindow& window, std::int64_t& count) {
             rows.push_back({window, count});
         });
-    for (const TGenomeWindow& interval : intervals)
+    for (const TWindow& interval : intervals)
         reducer.add(interval.start, interval.end,
                     [](std::int64_t& count, std::int64_t positions) { count += positions; });
     reducer.finish(end);
@@ -39,19 +40,19 @@ std::vector<TRow> reduced(const TWindowLayout& layout, TGenomeWindow stretch, st
 
 // The same from the definitions: every window of the layout that overlaps the stretch, clipped,
 // with every position of every interval counted in each window that holds it.
-std::vector<TRow> bruteForce(std::vector<TGenomeWindow> windows, TGenomeWindow stretch,
-                             const std::vector<TGenomeWindow>& intervals) {
+std::vector<TRow> bruteForce(std::vector<TWindow> windows, TWindow stretch,
+                             const std::vector<TWindow>& intervals) {
     std::sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
         return std::pair(a.start, a.end) < std::pair(b.start, b.end);
     });
     std::vector<TRow> rows;
-    for (TGenomeWindow window : windows) {
+    for (TWindow window : windows) {
         window.start = std::max(window.start, stretch.start);
         window.end = std::min(window.end, stretch.end);
         if (window.start > window.end)
             continue;
         TRow row{window, 0};
-        for (const TGenomeWindow& interval : intervals)
+        for (const TWindow& interval : intervals)
             for (std::int64_t p = interval.start; p <= interval.end; ++p)
                 row.positions += p >= window.start && p <= window.end ? 1 : 0;
         rows.push_back(row);
@@ -64,8 +65,8 @@ TEST(WindowReducer, MatchesCountingEveryPositionOnRandomLayouts) {
     const auto upTo = [&](std::int64_t n) { return static_cast<std::int64_t>(random() % n); };
     for (int round = 0; round < 3000; ++round) {
         const std::int64_t end = 1 + upTo(60);
-        const TGenomeWindow stretch{1 + upTo(end), end};
-        std::vector<TGenomeWindow> windows;
+        const TWindow stretch{1 + upTo(end), end};
+        std::vector<TWindow> windows;
         TWindowLayout layout = TWindowLayout::whole();
         switch (round % 3) {
         case 0: {
@@ -90,7 +91,7 @@ TEST(WindowReducer, MatchesCountingEveryPositionOnRandomLayouts) {
         // known end has sites beyond it, which it leaves out; else its last site is its end.
         const bool endKnown = round % 2 == 0;
         const std::int64_t lastSite = endKnown ? end + 3 : end;
-        std::vector<TGenomeWindow> intervals;
+        std::vector<TWindow> intervals;
         for (std::int64_t at = 1 + upTo(4); at <= lastSite; at += upTo(5)) {
             const std::int64_t last = std::min(lastSite, upTo(3) == 0 ? at + upTo(12) : at);
             intervals.push_back({at, last});
@@ -102,12 +103,29 @@ TEST(WindowReducer, MatchesCountingEveryPositionOnRandomLayouts) {
     }
 }
 
+// The windows of an alignment: every step columns from the first while the start lies in it,
+// the last ones cut short at its end, a size or step past any column as long as it.
+TEST(ColumnWindows, StartEveryStepWhileInsideTheAlignment) {
+    using Windows = std::vector<TWindow>;
+    const auto windows = [](std::int64_t length, std::size_t size, std::size_t step) {
+        return diversity::windowsIn(TWindowLayout::columns(size, step), {1, length});
+    };
+    constexpr std::size_t beyond = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(windows(10, 4, 4), (Windows{{1, 4}, {5, 8}, {9, 10}}));
+    EXPECT_EQ(windows(10, 4, 3), (Windows{{1, 4}, {4, 7}, {7, 10}, {10, 10}}));
+    EXPECT_EQ(windows(8, 4, 4), (Windows{{1, 4}, {5, 8}}));
+    EXPECT_EQ(windows(3, 10, 1), (Windows{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(windows(5, 2, beyond), (Windows{{1, 2}}));
+    EXPECT_EQ(windows(5, beyond, 2), (Windows{{1, 5}, {3, 5}, {5, 5}}));
+    EXPECT_TRUE(windows(0, 4, 4).empty());
+}
+
 TEST(WindowReducer, KeepsOnlyTheWindowsOfTheLatestPosition) {
     // A million positions in windows of ten: a window is emitted once a site passes it.
     std::size_t emitted = 0;
     diversity::TWindowReducer<std::int64_t> reducer(
         TWindowLayout::sliding(10, 5), {1, diversity::UNKNOWN_END}, 0,
-        [&](const TGenomeWindow&, std::int64_t&) { ++emitted; });
+        [&](const TWindow&, std::int64_t&) { ++emitted; });
     for (std::int64_t p = 1; p <= 1'000'000; p += 3) {
         reducer.add(p, p, [](std::int64_t& count, std::int64_t n) { count += n; });
         EXPECT_GE(emitted + 3, static_cast<std::size_t>(p / 5));
