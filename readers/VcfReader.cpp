@@ -2,20 +2,17 @@
 
 #include "DecompressedInput.h"
 #include "PopulationReader.h"
+#include "diversity/ordered_pipeline.h"
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <htslib/hts.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
-#include <mutex>
-#include <thread>
 
 namespace readers {
 
@@ -452,7 +449,6 @@ struct TLineBatch {
     // The last batch; readFailed: because the line after it could not be read.
     bool last = false;
     bool readFailed = false;
-    bool parsed = false;
 };
 
 // Reads the lines on one thread and parses batches of them quickly on others, while the
@@ -462,110 +458,48 @@ struct TLineBatch {
 class TVcfReader::TLinePipeline {
 public:
     TLinePipeline(TVcfReader& reader, unsigned parsers)
-        : reader_(reader), samples_(reader.samples_.size()), depth_(parsers + 2) {
-        threads_.emplace_back([this] { readLines(); });
-        for (unsigned p = 0; p < parsers; ++p)
-            threads_.emplace_back([this] { parseBatches(); });
-    }
+        : reader_(reader), samples_(reader.samples_.size()),
+          batches_(
+              parsers + 3, parsers, [this](TLineBatch& batch) { return readLines(batch); },
+              [this](TLineBatch& batch, unsigned) { parse(batch); }) {}
 
-    ~TLinePipeline() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-        free(line_.s);
-    }
-
-    TLinePipeline(const TLinePipeline&) = delete;
-    TLinePipeline& operator=(const TLinePipeline&) = delete;
-
-    // The next batch in the order of the file, parsed; `done`, the one before, is filled again
-    // (its memory kept, not given back and asked for anew).
-    std::shared_ptr<TLineBatch> take(std::shared_ptr<TLineBatch> done) {
-        std::unique_lock lock(mutex_);
-        if (done)
-            free_.push_back(std::move(done));
-        changed_.wait(lock, [&] { return !ordered_.empty() && ordered_.front()->parsed; });
-        std::shared_ptr<TLineBatch> batch = std::move(ordered_.front());
-        ordered_.pop_front();
-        lock.unlock();
-        changed_.notify_all();
-        return batch;
-    }
+    // The next batch in the order of the file, parsed; the one before goes back to be filled
+    // again (its memory kept, not given back and asked for anew).
+    const TLineBatch* take() { return batches_.take(); }
 
 private:
     static constexpr std::size_t BATCH_BYTES = 1 << 19;
 
-    // The only thread that reads the file while the pipeline runs.
-    void readLines() {
-        for (bool last = false; !last;) {
-            std::shared_ptr<TLineBatch> batch = emptyBatch();
-            while (batch->text.size() < BATCH_BYTES) {
-                const int status = reader_.readLineInto(line_);
-                if (status < 0) {
-                    batch->last = true;
-                    batch->readFailed = status < -1;
-                    break;
-                }
-                batch->lines.emplace_back(batch->text.size(), line_.l);
-                batch->text.append(line_.s, line_.l);
-            }
-            last = batch->last;
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stopped_ || ordered_.size() < depth_; });
-            if (stopped_)
-                return;
-            ordered_.push_back(batch);
-            unparsed_.push_back(std::move(batch));
-            lock.unlock();
-            changed_.notify_all();
-        }
-    }
+    // The line being read, its memory htslib's.
+    struct TLine {
+        kstring_t text = {0, 0, nullptr};
+        TLine() = default;
+        TLine(const TLine&) = delete;
+        TLine& operator=(const TLine&) = delete;
+        ~TLine() { free(text.s); }
+    };
 
-    std::shared_ptr<TLineBatch> emptyBatch() {
-        std::shared_ptr<TLineBatch> batch;
-        {
-            const std::lock_guard lock(mutex_);
-            if (!free_.empty()) {
-                batch = std::move(free_.back());
-                free_.pop_back();
+    // On the only thread that reads the file while the pipeline runs; false for the last batch.
+    bool readLines(TLineBatch& batch) {
+        batch.text.reserve(BATCH_BYTES + (BATCH_BYTES >> 2));
+        batch.text.clear();
+        batch.lines.clear();
+        batch.quick.clear();
+        batch.genotypesAt.clear();
+        batch.copies.clear();
+        batch.phased.clear();
+        batch.last = batch.readFailed = false;
+        while (batch.text.size() < BATCH_BYTES) {
+            const int status = reader_.readLineInto(line_.text);
+            if (status < 0) {
+                batch.last = true;
+                batch.readFailed = status < -1;
+                return false;
             }
+            batch.lines.emplace_back(batch.text.size(), line_.text.l);
+            batch.text.append(line_.text.s, line_.text.l);
         }
-        if (!batch) {
-            batch = std::make_shared<TLineBatch>();
-            batch->text.reserve(BATCH_BYTES + (BATCH_BYTES >> 2));
-        }
-        batch->text.clear();
-        batch->lines.clear();
-        batch->quick.clear();
-        batch->genotypesAt.clear();
-        batch->copies.clear();
-        batch->phased.clear();
-        batch->last = batch->readFailed = batch->parsed = false;
-        return batch;
-    }
-
-    void parseBatches() {
-        for (;;) {
-            std::shared_ptr<TLineBatch> batch;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopped_ || !unparsed_.empty(); });
-                if (stopped_)
-                    return;
-                batch = std::move(unparsed_.front());
-                unparsed_.pop_front();
-            }
-            parse(*batch);
-            {
-                const std::lock_guard lock(mutex_);
-                batch->parsed = true;
-            }
-            changed_.notify_all();
-        }
+        return true;
     }
 
     void parse(TLineBatch& batch) const {
@@ -582,17 +516,9 @@ private:
 
     TVcfReader& reader_;
     const std::size_t samples_;
-    const std::size_t depth_;
-    kstring_t line_ = {0, 0, nullptr};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    // Read and not yet taken, in order; of them, those no parser has taken yet.
-    std::deque<std::shared_ptr<TLineBatch>> ordered_;
-    std::deque<std::shared_ptr<TLineBatch>> unparsed_;
-    // Handed out and done with, to be filled again.
-    std::vector<std::shared_ptr<TLineBatch>> free_;
-    bool stopped_ = false;
-    std::vector<std::thread> threads_;
+    TLine line_;
+    // Last: its threads stop before the members they use go.
+    diversity::TOrderedPipeline<TLineBatch> batches_;
 };
 
 void TVcfReader::readAhead(unsigned parsers) {
@@ -606,7 +532,7 @@ bool TVcfReader::readsText() const {
 
 void TVcfReader::stopReadingAhead() {
     pipeline_.reset();
-    aheadBatch_.reset();
+    aheadBatch_ = nullptr;
     aheadLine_ = 0;
 }
 
@@ -621,7 +547,7 @@ bool TVcfReader::nextAheadLine() {
                 throw TVcfRecordError(records_ + 1);
             return false;
         }
-        aheadBatch_ = pipeline_->take(std::move(aheadBatch_));
+        aheadBatch_ = pipeline_->take();
         aheadLine_ = 0;
     }
     const TLineBatch& batch = *aheadBatch_;

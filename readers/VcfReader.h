@@ -204,7 +204,7 @@ private:
     // next line of it. Stopped before the handles go.
     unsigned parsers_ = 0;
     std::unique_ptr<TLinePipeline> pipeline_;
-    std::shared_ptr<struct TLineBatch> aheadBatch_;
+    const struct TLineBatch* aheadBatch_ = nullptr;
     std::size_t aheadLine_ = 0;
 };
 
