@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <htslib/bgzf.h>
 #include <htslib/hts.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
@@ -306,6 +307,7 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
         throw TInputError("not VCF or BCF");
     if (format == bcf && claimedBcfHeaderLength(path) > LONGEST_BCF_HEADER)
         throw TInputError("the BCF header claims more than 256 MiB: the file is damaged");
+    refuseIfCutShort();
     if (options.decompressionThreads > 0)
         hts_set_threads(handles_->file, options.decompressionThreads);
     handles_->header = bcf_hdr_read(handles_->file);
@@ -332,6 +334,36 @@ std::string TVcfReader::contigName(int contig) const {
 std::int64_t TVcfReader::contigLength(int contig) const {
     const bcf_idpair_t& pair = handles_->header->id[BCF_DT_CTG][contig];
     return pair.val == nullptr ? 0 : static_cast<std::int64_t>(pair.val->info[0]);
+}
+
+// bgzip ends every file with an empty block, so that a file without it is known to be cut short
+// before any of it is measured. A pipe cannot be looked at from its end: there only the
+// errors of reading tell.
+void TVcfReader::refuseIfCutShort() {
+    if (hts_get_format(handles_->file)->compression != bgzf)
+        return;
+    if (bgzf_check_EOF(hts_get_bgzfp(handles_->file)) == 0)
+        throw TInputError(TInputErrorKind::CannotDecompress,
+                          "the file is cut short: it lacks the end-of-file block that bgzip "
+                          "writes last; copy or download it again");
+}
+
+// Compressed data that htslib could not read leaves the records around it cut or missing, so
+// that it, not the record, is what the user must hear of.
+void TVcfReader::refuseIfDamaged() const {
+    const BGZF* stream = hts_get_bgzfp(handles_->file);
+    if (stream != nullptr && stream->errcode != 0)
+        throw TInputError(TInputErrorKind::CannotDecompress,
+                          "the file's compressed data is cut short or damaged; copy or download "
+                          "it again");
+}
+
+// A record that cannot be read, refused as damaged compressed data where that is what cut it;
+// the threads reading ahead, which alone touch the stream while they run, are stopped first.
+void TVcfReader::refuseRecord(std::int64_t record) {
+    stopReadingAhead();
+    refuseIfDamaged();
+    throw TVcfRecordError(record);
 }
 
 void TVcfReader::restartCounts() {
@@ -618,7 +650,8 @@ bool TVcfReader::nextAheadLine() {
     while (!aheadBatch_ || aheadLine_ == aheadBatch_->lines.size()) {
         if (aheadBatch_ && aheadBatch_->last) {
             if (aheadBatch_->readFailed)
-                throw TVcfRecordError(records_ + 1);
+                refuseRecord(records_ + 1);
+            refuseIfDamaged();
             return false;
         }
         aheadBatch_ = pipeline_->take(std::move(aheadBatch_));
@@ -658,10 +691,12 @@ int TVcfReader::readLineInto(::kstring_t& line) {
 // The next line of VCF text into the handles' line; false at the end.
 bool TVcfReader::readLine() {
     const int status = readLineInto(handles_->line);
-    if (status == -1)
+    if (status == -1) {
+        refuseIfDamaged();
         return false;
+    }
     if (status < -1)
-        throw TVcfRecordError(records_ + 1);
+        refuseRecord(records_ + 1);
     return true;
 }
 
@@ -694,14 +729,16 @@ bool TVcfReader::readRecord() {
         if (!quickGt_)
             quickGt_ = declaresGenotypes();
     }
-    if (status == -1)
+    if (status == -1) {
+        refuseIfDamaged();
         return false;
+    }
     ++records_;
     // A contig or tag missing from the header is added by htslib, as the field does; anything
     // else wrong leaves the record unusable.
     constexpr int tolerated = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
     if (status < -1 || (h.record->errcode & ~tolerated) != 0)
-        throw TVcfRecordError(records_);
+        refuseRecord(records_);
     return true;
 }
 

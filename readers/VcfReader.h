@@ -158,6 +158,9 @@ private:
     };
 
     class TLinePipeline;
+    void refuseIfCutShort();
+    void refuseIfDamaged() const;
+    [[noreturn]] void refuseRecord(std::int64_t record);
     bool readRecord();
     bool readLine();
     int readLineInto(::kstring_t& line);

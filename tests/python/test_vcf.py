@@ -189,7 +189,18 @@ ERRORS = {
                        ValueError),
     "sample not in the file": (lambda t: write_text(t, vcf_text(1, True)),
                                {"populations": {"s0": "a", "nobody": "b"}}, ValueError),
+    "cut short": (lambda t: cut_short(indexed(t, vcf_text(1, True)), 0.5), {}, OSError),
+    "without bgzip's last block": (lambda t: cut_short(indexed(t, vcf_text(1, True)), 28), {},
+                                   OSError),
 }
+
+
+def cut_short(path, cut):
+    """The file without its last `cut` bytes, or only its first fraction `cut` of them."""
+    data = path.read_bytes()
+    end = len(data) - cut if isinstance(cut, int) else int(len(data) * cut)
+    path.write_bytes(data[:end])
+    return path
 
 
 def write_text(tmp_path, text):
