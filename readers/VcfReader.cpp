@@ -857,8 +857,9 @@ void TVcfReader::readGenotypes(TVcfSite& site) {
         } else if (bcf_gt_is_missing(value)) {
             copies_[i] = MISSING_ALLELE;
         } else {
+            // htslib takes any number a BCF holds, below nought too.
             const int allele = bcf_gt_allele(value);
-            if (allele >= h.record->n_allele)
+            if (allele < 0 || allele >= h.record->n_allele)
                 throwForeignAllele(h.record->rid, h.record->pos + 1, allele, h.record->n_allele);
             copies_[i] = allele;
         }

@@ -14,6 +14,7 @@ import math
 import os
 import random
 import shutil
+import struct
 import subprocess
 from fractions import Fraction
 
@@ -902,3 +903,42 @@ def test_compressed_files_cut_short_or_damaged_are_refused_alike_on_any_threads(
             result = run("--assume-invariant", "--threads", threads, path)
             assert (result.returncode, result.stdout, result.stderr) == (
                 2, "", f"parvex-measure: {path}: {message}\n"), (label, threads)
+
+
+def with_first_allele(bcf, value, patched):
+    """The BCF with the first allele of the first sample of its first record set to `value`
+    (one byte): its decompressed bytes patched, as a damaged file would hold them."""
+    data = bytearray(subprocess.run(["bgzip", "-dc", bcf], capture_output=True,
+                                    check=True).stdout)
+    (header_length,) = struct.unpack_from("<I", data, 5)
+    at = 9 + header_length
+    shared_length, _ = struct.unpack_from("<II", data, at)
+    genotypes = at + 8 + shared_length
+    # FORMAT's first key, GT, then its type: two int8 a sample.
+    assert (data[genotypes], data[genotypes + 2]) == (0x11, 0x21)
+    data[genotypes + 3] = value & 0xFF
+    with open(patched, "wb") as out:
+        subprocess.run(["bgzip", "-c"], input=bytes(data), stdout=out, check=True)
+
+
+@pytest.mark.parametrize("value, allele", [(-2, -2), (-5, -4), (-128, -1073741825)])
+def test_a_bcf_genotype_of_a_negative_allele_is_refused(tmp_path, value, allele):
+    """htslib takes any allele number a BCF byte holds; below nought it must not reach the
+    counts, which it would index outside their vectors."""
+    needs("bcftools", "bcftools")
+    vcf = tmp_path / "calls.vcf"
+    vcf.write_text(MINIMAL.replace("\tb\n", "\tb\tc\td\n") +
+                   "c1\t5\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\t0/0\t0/1\n"
+                   "c1\t9\t.\tG\tT\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\t0/1\n")
+    bcf = tmp_path / "calls.bcf"
+    subprocess.run(["bcftools", "view", "-Ob", "-o", bcf, vcf], check=True)
+    damaged = tmp_path / "damaged.bcf"
+    with_first_allele(bcf, value, damaged)
+    populations = tmp_path / "populations.txt"
+    populations.write_text("a\tx\nb\tx\nc\ty\nd\ty\n")
+    for threads in (1, 2):
+        result = run("--assume-invariant", "--populations", populations, "--threads", threads,
+                     damaged)
+        assert (result.returncode, result.stdout, result.stderr) == (
+            2, "", f"parvex-measure: {damaged}: c1:5: a genotype names allele {allele} of a "
+                   "site with 2 alleles\n"), threads
