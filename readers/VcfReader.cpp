@@ -1,7 +1,6 @@
 #include "VcfReader.h"
 
 #include "DecompressedInput.h"
-#include "PopulationReader.h"
 
 #include <algorithm>
 #include <cctype>

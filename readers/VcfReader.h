@@ -4,7 +4,7 @@
 // the file's index where regions are asked for. Only the genotypes (GT) of single-base sites
 // are handed on; everything else is counted as skipped.
 
-#include "PopulationReader.h"
+#include "InputError.h"
 
 #include <cstdint>
 #include <memory>
