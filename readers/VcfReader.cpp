@@ -371,25 +371,30 @@ void TVcfReader::restartCounts() {
     invariantSeen_ = false;
 }
 
-// Loads the file's index for `asked` (what the user asked for, as the messages name it).
-void TVcfReader::loadIndex(const std::string& asked) {
+// Loads the file's index, once: null when it is loaded, else why there is none.
+const char* TVcfReader::loadIndex() {
     THandles& h = *handles_;
-    const std::string makeIndex =
-        "; regions are read through an index: compress the file with bgzip and make one with "
-        "'tabix -p vcf FILE.vcf.gz' (or 'bcftools index' for BCF)";
     if (h.isBcf()) {
         if (h.bcfIndex == nullptr)
             h.bcfIndex = bcf_index_load(path_.c_str());
-        if (h.bcfIndex == nullptr)
-            throw TInputError(asked + ": the file has no .csi index" + makeIndex);
-    } else {
-        if (hts_get_format(h.file)->compression != bgzf)
-            throw TInputError(asked + ": the file is not bgzip-compressed" + makeIndex);
-        if (h.tabixIndex == nullptr)
-            h.tabixIndex = tbx_index_load(path_.c_str());
-        if (h.tabixIndex == nullptr)
-            throw TInputError(asked + ": the file has no .tbi or .csi index" + makeIndex);
+        return h.bcfIndex == nullptr ? "the file has no .csi index" : nullptr;
     }
+    if (hts_get_format(h.file)->compression != bgzf)
+        return "the file is not bgzip-compressed, so it has no .tbi or .csi index";
+    if (h.tabixIndex == nullptr)
+        h.tabixIndex = tbx_index_load(path_.c_str());
+    return h.tabixIndex == nullptr ? "the file has no .tbi or .csi index" : nullptr;
+}
+
+// Loads the file's index, or says how to make one; `asked` is what needs it, as the messages
+// name it, or empty.
+void TVcfReader::requireIndex(const std::string& asked) {
+    const char* const missing = loadIndex();
+    if (missing != nullptr)
+        throw TInputError((asked.empty() ? "" : asked + ": ") + missing +
+                          "; regions are read through an index: compress the file with bgzip "
+                          "and make one with 'tabix -p vcf FILE.vcf.gz' (or 'bcftools index' "
+                          "for BCF)");
 }
 
 // Reads positions begin to end (0-based, end exclusive) of the header's `contig` from now on.
@@ -411,7 +416,7 @@ TVcfRegion TVcfReader::startRegion(int contig, std::int64_t begin, std::int64_t 
 
 TVcfRegion TVcfReader::seek(const std::string& region) {
     THandles& h = *handles_;
-    loadIndex("--region " + region);
+    requireIndex("--region " + region);
     hts_pos_t begin = 0;
     hts_pos_t end = 0;
     const char* nameEnd = hts_parse_reg64(region.c_str(), &begin, &end);
@@ -426,45 +431,47 @@ TVcfRegion TVcfReader::seek(const std::string& region) {
 }
 
 TVcfRegion TVcfReader::seekContig(const std::string& contig) {
-    loadIndex("contig " + contig);
+    requireIndex("contig " + contig);
     const int id = bcf_hdr_name2id(handles_->header, contig.c_str());
     if (id < 0)
         throw TInputError("the file has no contig '" + escapedOnOneLine(contig) + "'");
     return startRegion(id, 0, HTS_POS_MAX);
 }
 
-std::optional<std::vector<std::string>> TVcfReader::indexedContigs() {
+bool TVcfReader::hasIndex() {
+    return loadIndex() == nullptr;
+}
+
+std::vector<TVcfContig> TVcfReader::indexedContigs() {
+    requireIndex("");
     THandles& h = *handles_;
-    try {
-        loadIndex("the index");
-    } catch (const TInputError&) {
-        return std::nullopt;
-    }
     int count = 0;
+    // For a VCF the names belong to the index, for a BCF to the header.
     const char** names = h.isBcf() ? bcf_index_seqnames(h.bcfIndex, h.header, &count)
                                    : tbx_seqnames(h.tabixIndex, &count);
     // The order of the file is that of the first block of each contig.
-    std::vector<std::pair<std::uint64_t, std::string>> found;
-    bool complete = names != nullptr || count == 0;
-    for (int i = 0; complete && i < count; ++i) {
-        const int contig = bcf_hdr_name2id(h.header, names[i]);
-        complete = contig >= 0;
-        if (!complete)
-            break;
-        hts_itr_t* itr = h.isBcf() ? bcf_itr_queryi(h.bcfIndex, contig, 0, HTS_POS_MAX)
-                                   : tbx_itr_queryi(h.tabixIndex, i, 0, HTS_POS_MAX);
+    std::vector<std::pair<std::uint64_t, TVcfContig>> found;
+    // A BCF's index numbers contigs as its header does, a tabix index as it lists them.
+    const auto wholeContig = [&h](int listed, int id) -> hts_itr_t* {
+        if (!h.isBcf())
+            return tbx_itr_queryi(h.tabixIndex, listed, 0, HTS_POS_MAX);
+        return id < 0 ? nullptr : bcf_itr_queryi(h.bcfIndex, id, 0, HTS_POS_MAX);
+    };
+    for (int i = 0; names != nullptr && i < count; ++i) {
+        const int id = bcf_hdr_name2id(h.header, names[i]);
+        hts_itr_t* itr = wholeContig(i, id);
         if (itr != nullptr && itr->n_off > 0)
-            found.emplace_back(itr->off[0].u, names[i]);
+            found.emplace_back(itr->off[0].u,
+                               TVcfContig{names[i], id < 0 ? 0 : contigLength(id), id});
         if (itr != nullptr)
             hts_itr_destroy(itr);
     }
     free(names);
-    if (!complete)
-        return std::nullopt;
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> contigs;
-    for (auto& [offset, name] : found)
-        contigs.push_back(std::move(name));
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TVcfContig> contigs;
+    for (auto& [offset, contig] : found)
+        contigs.push_back(std::move(contig));
     return contigs;
 }
 

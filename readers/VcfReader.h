@@ -65,6 +65,16 @@ struct TVcfRegion {
     std::int64_t end = 0;
 };
 
+// A contig that the file's index holds records of.
+struct TVcfContig {
+    std::string name;
+    // The length its ##contig line gives, or 0 when it gives none.
+    std::int64_t length = 0;
+    // Its number in the header, or -1 for a contig the header lacks (htslib adds it to the
+    // header when a reading of the whole file meets its records).
+    int id = -1;
+};
+
 struct TVcfReadOptions {
     // Keep records whatever their FILTER.
     bool allFilters = false;
@@ -116,10 +126,13 @@ public:
     // without an index (saying how to make one) and for a contig the file does not know.
     TVcfRegion seek(const std::string& region);
 
-    // The contigs that the file's index holds records of, in the order of the file, each in
-    // the header; nothing for a file without an index, or whose index names a contig the
-    // header lacks (only a reading of the whole file then adds it as htslib does).
-    [[nodiscard]] std::optional<std::vector<std::string>> indexedContigs();
+    // Whether the file has the .tbi or .csi index that seek() and indexedContigs() read.
+    [[nodiscard]] bool hasIndex();
+
+    // The contigs that the file's index holds records of, in the order of the file, read
+    // without reading a record. Throws TInputError for a file without an index, saying how to
+    // make one.
+    [[nodiscard]] std::vector<TVcfContig> indexedContigs();
 
     // Reads only the records of `contig` (a name indexedContigs() gave) from now on, as seek()
     // does for the region of the whole contig, whatever its name holds (':' included).
@@ -172,7 +185,8 @@ private:
     bool quickContig(std::string_view name);
     bool isQuickInfo(std::string_view info);
     [[nodiscard]] bool declaresGenotypes() const;
-    void loadIndex(const std::string& asked);
+    [[nodiscard]] const char* loadIndex();
+    void requireIndex(const std::string& asked);
     TVcfRegion startRegion(int contig, std::int64_t begin, std::int64_t end);
     bool isMeasured();
     void readGenotypes(TVcfSite& site);
