@@ -896,11 +896,14 @@ def test_compressed_files_cut_short_or_damaged_are_refused_alike_on_any_threads(
             damaged = bytearray(data)
             damaged[len(data) // 2] ^= 0x55
             cases.append((f"{name} damaged", bytes(damaged), DAMAGED))
+    # htslib's threads that decompress leave one of their results unfreed on a damaged block.
+    environment = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
     for label, data, message in cases:
         path = tmp_path / ("cut.bcf" if label.startswith("bcf") else "cut.vcf.gz")
         path.write_bytes(data)
         for threads in (1, 2, 0):
-            result = run("--assume-invariant", "--threads", threads, path)
+            result = subprocess.run([PROGRAM, "--assume-invariant", "--threads", str(threads),
+                                     path], capture_output=True, text=True, env=environment)
             assert (result.returncode, result.stdout, result.stderr) == (
                 2, "", f"parvex-measure: {path}: {message}\n"), (label, threads)
 
