@@ -109,7 +109,8 @@ struct TQuickLine {
 class TVcfReader {
 public:
     // Opens the file and reads its header. Throws TInputError when it cannot be opened, is
-    // neither VCF nor BCF, or has no sample.
+    // neither VCF nor BCF, has no sample, or is bgzip-compressed and cut short (without the
+    // block that ends every such file).
     TVcfReader(const std::string& path, const TVcfReadOptions& options);
     ~TVcfReader();
     TVcfReader(const TVcfReader&) = delete;
@@ -138,7 +139,8 @@ public:
     TVcfRegion seekContig(const std::string& contig);
 
     // The next site to measure, skipping and counting what is not one; false at the end of
-    // the file or region. Throws TInputError for a record htslib cannot read.
+    // the file or region. Throws TInputError for a record htslib cannot read, and
+    // TInputErrorKind::CannotDecompress for compressed data cut short or damaged.
     bool next(TVcfSite& site);
 
     [[nodiscard]] const TVcfSkipped& skipped() const { return skipped_; }
