@@ -1017,10 +1017,18 @@ partsOfFile(readers::TVcfReader& reader, const TVcfMeasureOptions& options) {
     if (!options.regions.empty())
         return options.regions.size() > 1 ? std::optional(std::pair(options.regions, false))
                                           : std::nullopt;
-    std::optional<std::vector<std::string>> contigs = reader.indexedContigs();
-    if (!contigs || contigs->size() <= 1)
+    if (!reader.hasIndex())
         return std::nullopt;
-    return std::pair(std::move(*contigs), true);
+    std::vector<std::string> contigs;
+    for (readers::TVcfContig& contig : reader.indexedContigs()) {
+        // Only a reading of the whole file adds a contig the header lacks, as htslib does.
+        if (contig.id < 0)
+            return std::nullopt;
+        contigs.push_back(std::move(contig.name));
+    }
+    if (contigs.size() <= 1)
+        return std::nullopt;
+    return std::pair(std::move(contigs), true);
 }
 
 } // namespace

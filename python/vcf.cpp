@@ -9,7 +9,7 @@
 #include "measurement/VcfWindows.h"
 #include "readers/PopulationReader.h"
 #include "readers/TextUtilities.h"
-#include "readers/VcfContigs.h"
+#include "readers/VcfReader.h"
 
 #include <algorithm>
 #include <map>
@@ -296,7 +296,7 @@ py::list vcfContigs(const py::object& path) {
     std::vector<readers::TVcfContig> contigs;
     try {
         py::gil_scoped_release unlocked;
-        contigs = readers::indexedContigs(file.file);
+        contigs = readers::TVcfReader(file.file, {}).indexedContigs();
     } catch (const readers::TInputError& error) {
         throw readers::TInputError(error.kind(), file.shown + ": " + error.what());
     }

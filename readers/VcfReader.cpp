@@ -1,13 +1,13 @@
 #include "VcfReader.h"
 
 #include "DecompressedInput.h"
-#include "PopulationReader.h"
 #include "diversity/ordered_pipeline.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <htslib/bgzf.h>
 #include <htslib/hts.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
@@ -303,6 +303,7 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
         throw TInputError("not VCF or BCF");
     if (format == bcf && claimedBcfHeaderLength(path) > LONGEST_BCF_HEADER)
         throw TInputError("the BCF header claims more than 256 MiB: the file is damaged");
+    refuseIfCutShort();
     if (options.decompressionThreads > 0)
         hts_set_threads(handles_->file, options.decompressionThreads);
     handles_->header = bcf_hdr_read(handles_->file);
@@ -331,31 +332,66 @@ std::int64_t TVcfReader::contigLength(int contig) const {
     return pair.val == nullptr ? 0 : static_cast<std::int64_t>(pair.val->info[0]);
 }
 
+// bgzip ends every file with an empty block, so that a file without it is known to be cut short
+// before any of it is measured. A pipe cannot be looked at from its end: there only the
+// errors of reading tell.
+void TVcfReader::refuseIfCutShort() {
+    if (hts_get_format(handles_->file)->compression != bgzf)
+        return;
+    if (bgzf_check_EOF(hts_get_bgzfp(handles_->file)) == 0)
+        throw TInputError(TInputErrorKind::CannotDecompress,
+                          "the file is cut short: it lacks the end-of-file block that bgzip "
+                          "writes last; copy or download it again");
+}
+
+// Compressed data that htslib could not read leaves the records around it cut or missing, so
+// that it, not the record, is what the user must hear of.
+void TVcfReader::refuseIfDamaged() const {
+    const BGZF* stream = hts_get_bgzfp(handles_->file);
+    if (stream != nullptr && stream->errcode != 0)
+        throw TInputError(TInputErrorKind::CannotDecompress,
+                          "the file's compressed data is cut short or damaged; copy or download "
+                          "it again");
+}
+
+// A record that cannot be read, refused as damaged compressed data where that is what cut it;
+// the threads reading ahead, which alone touch the stream while they run, are stopped first.
+void TVcfReader::refuseRecord(std::int64_t record) {
+    stopReadingAhead();
+    refuseIfDamaged();
+    throw TVcfRecordError(record);
+}
+
 void TVcfReader::restartCounts() {
     records_ = 0;
     skipped_ = {};
     invariantSeen_ = false;
 }
 
-// Loads the file's index for `asked` (what the user asked for, as the messages name it).
-void TVcfReader::loadIndex(const std::string& asked) {
+// Loads the file's index, once: null when it is loaded, else why there is none.
+const char* TVcfReader::loadIndex() {
     THandles& h = *handles_;
-    const std::string makeIndex =
-        "; regions are read through an index: compress the file with bgzip and make one with "
-        "'tabix -p vcf FILE.vcf.gz' (or 'bcftools index' for BCF)";
     if (h.isBcf()) {
         if (h.bcfIndex == nullptr)
             h.bcfIndex = bcf_index_load(path_.c_str());
-        if (h.bcfIndex == nullptr)
-            throw TInputError(asked + ": the file has no .csi index" + makeIndex);
-    } else {
-        if (hts_get_format(h.file)->compression != bgzf)
-            throw TInputError(asked + ": the file is not bgzip-compressed" + makeIndex);
-        if (h.tabixIndex == nullptr)
-            h.tabixIndex = tbx_index_load(path_.c_str());
-        if (h.tabixIndex == nullptr)
-            throw TInputError(asked + ": the file has no .tbi or .csi index" + makeIndex);
+        return h.bcfIndex == nullptr ? "the file has no .csi index" : nullptr;
     }
+    if (hts_get_format(h.file)->compression != bgzf)
+        return "the file is not bgzip-compressed, so it has no .tbi or .csi index";
+    if (h.tabixIndex == nullptr)
+        h.tabixIndex = tbx_index_load(path_.c_str());
+    return h.tabixIndex == nullptr ? "the file has no .tbi or .csi index" : nullptr;
+}
+
+// Loads the file's index, or says how to make one; `asked` is what needs it, as the messages
+// name it, or empty.
+void TVcfReader::requireIndex(const std::string& asked) {
+    const char* const missing = loadIndex();
+    if (missing != nullptr)
+        throw TInputError((asked.empty() ? "" : asked + ": ") + missing +
+                          "; regions are read through an index: compress the file with bgzip "
+                          "and make one with 'tabix -p vcf FILE.vcf.gz' (or 'bcftools index' "
+                          "for BCF)");
 }
 
 // Reads positions begin to end (0-based, end exclusive) of the header's `contig` from now on.
@@ -377,7 +413,7 @@ TVcfRegion TVcfReader::startRegion(int contig, std::int64_t begin, std::int64_t 
 
 TVcfRegion TVcfReader::seek(const std::string& region) {
     THandles& h = *handles_;
-    loadIndex("--region " + region);
+    requireIndex("--region " + region);
     hts_pos_t begin = 0;
     hts_pos_t end = 0;
     const char* nameEnd = hts_parse_reg64(region.c_str(), &begin, &end);
@@ -392,49 +428,50 @@ TVcfRegion TVcfReader::seek(const std::string& region) {
 }
 
 TVcfRegion TVcfReader::seekContig(const std::string& contig) {
-    loadIndex("contig " + contig);
+    requireIndex("contig " + contig);
     const int id = bcf_hdr_name2id(handles_->header, contig.c_str());
     if (id < 0)
         throw TInputError("the file has no contig '" + escapedOnOneLine(contig) + "'");
     return startRegion(id, 0, HTS_POS_MAX);
 }
 
-std::optional<std::vector<std::string>> TVcfReader::indexedContigs() {
+bool TVcfReader::hasIndex() {
+    return loadIndex() == nullptr;
+}
+
+std::vector<TVcfContig> TVcfReader::indexedContigs() {
+    requireIndex("");
     THandles& h = *handles_;
-    try {
-        loadIndex("the index");
-    } catch (const TInputError&) {
-        return std::nullopt;
-    }
     int count = 0;
+    // For a VCF the names belong to the index, for a BCF to the header.
     const char** names = h.isBcf() ? bcf_index_seqnames(h.bcfIndex, h.header, &count)
                                    : tbx_seqnames(h.tabixIndex, &count);
     // The order of the file is that of the first block of each contig.
-    std::vector<std::pair<std::uint64_t, std::string>> found;
-    bool complete = names != nullptr || count == 0;
-    for (int i = 0; complete && i < count; ++i) {
-        const int contig = bcf_hdr_name2id(h.header, names[i]);
-        complete = contig >= 0;
-        if (!complete)
-            break;
-        hts_itr_t* itr = h.isBcf() ? bcf_itr_queryi(h.bcfIndex, contig, 0, HTS_POS_MAX)
-                                   : tbx_itr_queryi(h.tabixIndex, i, 0, HTS_POS_MAX);
+    std::vector<std::pair<std::uint64_t, TVcfContig>> found;
+    // A BCF's index numbers contigs as its header does, a tabix index as it lists them.
+    const auto wholeContig = [&h](int listed, int id) -> hts_itr_t* {
+        if (!h.isBcf())
+            return tbx_itr_queryi(h.tabixIndex, listed, 0, HTS_POS_MAX);
+        return id < 0 ? nullptr : bcf_itr_queryi(h.bcfIndex, id, 0, HTS_POS_MAX);
+    };
+    for (int i = 0; names != nullptr && i < count; ++i) {
+        const int id = bcf_hdr_name2id(h.header, names[i]);
+        hts_itr_t* itr = wholeContig(i, id);
         if (itr != nullptr && itr->n_off > 0)
-            found.emplace_back(itr->off[0].u, names[i]);
+            found.emplace_back(itr->off[0].u,
+                               TVcfContig{names[i], id < 0 ? 0 : contigLength(id), id});
         if (itr != nullptr)
             hts_itr_destroy(itr);
     }
     free(names);
-    if (!complete)
-        return std::nullopt;
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> contigs;
-    for (auto& [offset, name] : found)
-        contigs.push_back(std::move(name));
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TVcfContig> contigs;
+    for (auto& [offset, contig] : found)
+        contigs.push_back(std::move(contig));
     return contigs;
 }
 
-// The next line of VCF text into the handles' line; false at the end.
 // A batch of VCF text lines, read in order and parsed quickly apart from the reader.
 struct TLineBatch {
     std::string text;
@@ -544,7 +581,8 @@ bool TVcfReader::nextAheadLine() {
     while (!aheadBatch_ || aheadLine_ == aheadBatch_->lines.size()) {
         if (aheadBatch_ && aheadBatch_->last) {
             if (aheadBatch_->readFailed)
-                throw TVcfRecordError(records_ + 1);
+                refuseRecord(records_ + 1);
+            refuseIfDamaged();
             return false;
         }
         aheadBatch_ = pipeline_->take();
@@ -584,10 +622,12 @@ int TVcfReader::readLineInto(::kstring_t& line) {
 // The next line of VCF text into the handles' line; false at the end.
 bool TVcfReader::readLine() {
     const int status = readLineInto(handles_->line);
-    if (status == -1)
+    if (status == -1) {
+        refuseIfDamaged();
         return false;
+    }
     if (status < -1)
-        throw TVcfRecordError(records_ + 1);
+        refuseRecord(records_ + 1);
     return true;
 }
 
@@ -620,14 +660,16 @@ bool TVcfReader::readRecord() {
         if (!quickGt_)
             quickGt_ = declaresGenotypes();
     }
-    if (status == -1)
+    if (status == -1) {
+        refuseIfDamaged();
         return false;
+    }
     ++records_;
     // A contig or tag missing from the header is added by htslib, as the field does; anything
     // else wrong leaves the record unusable.
     constexpr int tolerated = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
     if (status < -1 || (h.record->errcode & ~tolerated) != 0)
-        throw TVcfRecordError(records_);
+        refuseRecord(records_);
     return true;
 }
 
@@ -746,8 +788,9 @@ void TVcfReader::readGenotypes(TVcfSite& site) {
         } else if (bcf_gt_is_missing(value)) {
             copies_[i] = MISSING_ALLELE;
         } else {
+            // htslib takes any number a BCF holds, below nought too.
             const int allele = bcf_gt_allele(value);
-            if (allele >= h.record->n_allele)
+            if (allele < 0 || allele >= h.record->n_allele)
                 throwForeignAllele(h.record->rid, h.record->pos + 1, allele, h.record->n_allele);
             copies_[i] = allele;
         }
