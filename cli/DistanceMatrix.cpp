@@ -198,7 +198,7 @@ void writeMatrixOf(const Individuals& population, const std::vector<std::string>
                    const std::function<void(std::string_view)>& write,
                    const std::function<void(std::size_t)>& rowsDone) {
     write(header(names, format));
-    const unsigned workers = diversity::detail::workersFor(threads);
+    const unsigned workers = diversity::resolvedThreads(threads);
     // A Hamming distance is at most the longest individual's length.
     const TMatrixLines lines(names, format, diversity::detail::longestOf(population));
     // A block's text is written on a thread of its own while the next block is computed and

@@ -25,7 +25,6 @@
 #include <string>
 #include <sys/mman.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -279,9 +278,7 @@ void setWideIndexLength(std::size_t length) noexcept {
 
 std::int64_t countWithSuffixArray(std::span<const std::uint8_t> text, std::uint8_t separator,
                                   unsigned threads) {
-    // More threads than the hardware runs at once would only take turns.
-    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
-    threads = threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, hardware);
+    threads = resolvedThreads(threads);
     if (text.size() < wideIndexLength())
         return countWithIndices<saidx_t>(text, separator, threads);
     return countWithIndices<saidx64_t>(text, separator, threads);

@@ -97,7 +97,7 @@ private:
 
 void computeDistanceMatrix(const Population& population, TDistance distance, unsigned threads,
                            const std::function<void(const TDistanceRows&)>& consume) {
-    const unsigned workers = detail::workersFor(threads);
+    const unsigned workers = resolvedThreads(threads);
     if (distance == TDistance::Hamming) {
         if (detail::THammingPlanesMatrix::planesFor(population) == 0) {
             streamHammingLanes(population, workers, consume);
@@ -153,11 +153,11 @@ void computeDistanceMatrix(const SymbolPopulation& population, TDistance distanc
     if (population.empty())
         return;
     if (distance == TDistance::Hamming) {
-        streamHammingLanes(population, detail::workersFor(threads), consume);
+        streamHammingLanes(population, resolvedThreads(threads), consume);
         return;
     }
     const std::vector<double> values =
-        wideSymbolMatrix(population, distance, detail::workersFor(threads));
+        wideSymbolMatrix(population, distance, resolvedThreads(threads));
     consume(TDistanceRows{0, population.size(), {}, values});
 }
 

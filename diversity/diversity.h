@@ -46,8 +46,8 @@ struct TSubstringCounts {
     friend bool operator==(const TSubstringCounts&, const TSubstringCounts&) = default;
 };
 
-// `threads` is how many threads a computation may use; 0 means one per hardware thread.
-// Results never depend on it.
+// `threads` is how many threads a computation may use; 0 means one per hardware thread (see
+// resolvedThreads). Results never depend on it.
 inline constexpr unsigned ALL_HARDWARE_THREADS = 0;
 
 // Counts the population's distinct substrings (its individuals joined by SEPARATOR_BYTE) and

@@ -14,18 +14,24 @@
 #include <thread>
 #include <vector>
 
+namespace diversity {
+
+// The threads that a request of `threads` runs on, wherever a count of threads is asked for:
+// one per hardware thread for ALL_HARDWARE_THREADS, else `threads`, but never so many more than
+// the hardware runs at once that starting them would cost more than they share. A few more
+// than the hardware still run, so that a count asked for splits the work as it says on any
+// machine (the results never depend on it).
+inline unsigned resolvedThreads(unsigned threads) {
+    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
+    return threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
+}
+
+} // namespace diversity
+
 namespace diversity::detail {
 
 // Individuals that one thread takes at a time from those still to count.
 inline constexpr std::size_t individualsPerBatch = 64;
-
-// The threads that `threads` asks for: one per hardware thread for ALL_HARDWARE_THREADS, else
-// `threads` but never so many more than the hardware runs at once that starting them would
-// cost more than they share.
-inline unsigned workersFor(unsigned threads) {
-    const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
-    return threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
-}
 
 // The threads worth starting for the counts of a population: those `threads` asks for, but at
 // most one for the joined text and one per batch of individuals.
@@ -34,7 +40,7 @@ inline unsigned threadsToUse(unsigned threads, std::size_t individuals) {
         return 1; // without asking the system how many threads it runs, which takes a call
     const std::size_t batches = (individuals + individualsPerBatch - 1) / individualsPerBatch;
     return static_cast<unsigned>(
-        std::max<std::size_t>(1, std::min<std::size_t>(workersFor(threads), batches + 1)));
+        std::max<std::size_t>(1, std::min<std::size_t>(resolvedThreads(threads), batches + 1)));
 }
 
 // Runs work(worker) on `workers` threads, this one among them, and rethrows the first
@@ -121,7 +127,7 @@ TSubstringCounts countJoinedAndIndividuals(std::size_t individuals, unsigned thr
                                            CountIndividual countIndividual) {
     TSubstringCounts counts;
     if (joinedShares && threads != 1) {
-        const unsigned workers = workersFor(threads);
+        const unsigned workers = resolvedThreads(threads);
         counts.sumOfIndividuals =
             sumOverIndividuals<Scratch>(individuals, workers, countIndividual);
         Scratch scratch;

@@ -84,7 +84,7 @@ double sumOfAbsoluteDifferences(std::vector<double>& genes) {
 double meanManhattanDistance(const TRealPopulation& population, unsigned threads) {
     std::vector<double> ofLocus(population.loci, 0.0);
     detail::forEachTask(
-        population.loci, detail::workersFor(threads),
+        population.loci, resolvedThreads(threads),
         [&] { return std::vector<double>(population.individuals); },
         [&](std::size_t k, std::vector<double>& genes) {
             for (std::size_t i = 0; i < population.individuals; ++i)
@@ -127,7 +127,7 @@ PARVEX_VECTOR_CLONES double sumOfLaterDistances(const TRealPopulation& populatio
 double meanEuclideanDistance(const TRealPopulation& population, unsigned threads) {
     std::vector<double> ofRow(population.individuals, 0.0);
     detail::forEachTask(
-        population.individuals, detail::workersFor(threads), [] { return 0; },
+        population.individuals, resolvedThreads(threads), [] { return 0; },
         [&](std::size_t i, int) { ofRow[i] = sumOfLaterDistances(population, i); });
     return sumOf(ofRow) / pairsOf(population.individuals);
 }

@@ -96,6 +96,44 @@ TWeirCockerhamSums notDiploidSite() {
     return sums;
 }
 
+void TDiploidSiteCounter::start(std::size_t populations, int alleles) {
+    varies_ = alleles >= 2;
+    heterozygotes_.resize(populations);
+    leftOutCopies_.resize(populations);
+    for (std::size_t p = 0; p < populations; ++p) {
+        heterozygotes_[p].assign(static_cast<std::size_t>(alleles), 0);
+        leftOutCopies_[p].assign(static_cast<std::size_t>(alleles), 0);
+    }
+    notDiploid_.assign(populations, 0);
+}
+
+void TDiploidSiteCounter::finish(std::span<const std::vector<std::uint32_t>> copies) {
+    // A site of one allele adds nothing: every component is 0.
+    if (!varies_)
+        return;
+    diploidCopies_.resize(copies.size());
+    diploids_.assign(copies.size(), 0);
+    for (std::size_t p = 0; p < copies.size(); ++p) {
+        diploidCopies_[p].resize(copies[p].size());
+        std::uint32_t called = 0;
+        for (std::size_t allele = 0; allele < copies[p].size(); ++allele) {
+            diploidCopies_[p][allele] = copies[p][allele] - leftOutCopies_[p][allele];
+            called += diploidCopies_[p][allele];
+        }
+        diploids_[p] = called / 2;
+    }
+}
+
+TWeirCockerhamSums TDiploidSiteCounter::pairSite(std::size_t a, std::size_t b) const {
+    if (notDiploid_[a] != 0 || notDiploid_[b] != 0)
+        return notDiploidSite();
+    if (!varies_)
+        return {};
+    const TDiploidCounts pair[] = {{diploids_[a], diploidCopies_[a], heterozygotes_[a]},
+                                   {diploids_[b], diploidCopies_[b], heterozygotes_[b]}};
+    return weirCockerhamSite(pair);
+}
+
 std::optional<double> fstWeirCockerham(const TWeirCockerhamSums& sums) {
     if (sums.notDiploidSites > 0 || sums.denominator == 0)
         return std::nullopt;

@@ -1,11 +1,11 @@
 #include "VcfOptions.h"
 
+#include "diversity/parallel.h"
 #include "readers/BedReader.h"
 #include "readers/PopulationAssignment.h"
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace measure {
 
@@ -54,13 +54,7 @@ TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request) {
     else
         options.populations = request.assignment;
     options.reading.allFilters = request.allFilters;
-    const unsigned threads =
-        request.threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : request.threads;
-    // One thread parses what the others decompress: more than a few of them wait.
-    constexpr unsigned decompressing = 4;
-    options.reading.decompressionThreads =
-        threads > 1 ? static_cast<int>(std::min(threads, decompressing)) : 0;
-    options.threads = threads;
+    options.threads = diversity::resolvedThreads(request.threads);
     return options;
 }
 

@@ -1,19 +1,15 @@
 #include "VcfWindows.h"
 
+#include "diversity/ordered_pipeline.h"
 #include "measurement/Comparison.h"
 #include "readers/PopulationReader.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <span>
-#include <thread>
 
 namespace measure {
 
@@ -167,90 +163,25 @@ private:
     std::size_t base_ = 0;
 };
 
-// One stretch of a contig (a region, or the whole contig) measured window by window: each site
-// of the file, and the positions it does not list that count as invariant.
-class TStretch {
+// The copies of each allele and the missing copies in each population at a site, counted in the
+// one loop over the site's genotypes. A sample's ploidy is the most copies it has had on the
+// contig so far, and a lone '.' misses that many: a diploid sample's '.' misses two copies, as
+// './.' does.
+class TAlleleTally {
 public:
-    TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
-             const TPopulations& populations, std::size_t samples, TWindow stretch,
-             const std::string& contig, const std::vector<TWindow>* callable,
-             const std::function<void(const TVcfWindowRow&)>& row,
-             std::vector<TVcfPloidyChange>& ploidyChanges)
-        : options_(options), populations_(populations), callable_(callable),
-          pairs_(pairsInOrder(populations.names.size())), cursor_(stretch.start - 1),
-          ploidy_(options.part && options.part->enteringPloidy.size() == samples
-                      ? options.part->enteringPloidy
-                      : std::vector<int>(samples, 0)),
-          contig_(contig), ploidyChanges_(ploidyChanges), copiesOfSample_(samples, 0),
-          haplotypeColumns_(populations.names.size()),
-          reducer_(layout, stretch,
-                   TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
-                               std::vector<TBetweenSums>(pairs_.size()),
-                               std::vector<diversity::TWeirCockerhamSums>(pairs_.size())},
-                   [this, contig, &row](const TWindow& window, TWindowSums& sums) {
-                       emitRows(contig, window, sums, row);
-                   }) {}
+    TAlleleTally(const TPopulations& populations, std::vector<int> ploidy)
+        : populations_(populations), ploidy_(std::move(ploidy)) {}
 
-    [[nodiscard]] std::int64_t cursor() const { return cursor_; }
-
-    // Adds a site at or after the previous one.
-    void add(const readers::TVcfSite& site) {
-        countAlleles(site);
-        addUnlisted(site.position - 1);
-        addHaplotypeColumns(site.position);
-        weirCockerhamOfPairs();
-        const auto addSite = [this, &site](TWindowSums& sums, std::int64_t) {
-            for (std::size_t p = 0; p < sums.populations.size(); ++p)
-                sums.populations[p] += diversity::siteSums(alleleCounts_[p], missing_[p]);
-            for (std::size_t i = 0; i < pairs_.size(); ++i) {
-                const auto [a, b] = pairs_[i];
-                sums.pairs[i] += diversity::betweenSiteSums(alleleCounts_[a], missing_[a],
-                                                            alleleCounts_[b], missing_[b]);
-                sums.weirCockerham[i] += weirCockerham_[i];
-            }
-            if (sums.firstSite == 0) {
-                sums.firstSite = site.position;
-                windowFirstSites_.insert(site.position);
-            }
-        };
-        reducer_.add(site.position, site.position, addSite);
-        cursor_ = std::max(cursor_, site.position);
-    }
-
-    // The ploidies as a site read after the stretch's last one raises them.
-    void raisePloidy(const readers::TVcfSite& site) {
-        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
-            const std::int32_t* copies = site.copies.data() + sample * site.width;
-            int present = 0;
-            while (present < site.width && copies[present] != readers::NO_COPY)
-                ++present;
-            ploidy_[sample] = std::max(ploidy_[sample], present);
-        }
-    }
-
-    // The stretch ends at `end`: the unlisted positions up to it are added, and the windows
-    // left are handed out.
-    void finish(std::int64_t end) {
-        addUnlisted(end);
-        reducer_.finish(end);
-        for (THaplotypeColumns& columns : haplotypeColumns_)
-            columns.clear();
-    }
-
-private:
-    // The copies of each allele and the missing ones in each population. A sample's ploidy is
-    // the most copies it has had on the contig so far, and a lone '.' misses that many: a
-    // diploid sample's '.' misses two copies, as './.' does.
-    void countAlleles(const readers::TVcfSite& site) {
+    // Counts the site, handing each genotype of a sample in a population, but a lone '.', to
+    // genotype(p, sample, copies, present, missing) once the sample's ploidy takes it in.
+    // Returns whether a sample's ploidy grew.
+    template <class Genotype> bool count(const readers::TVcfSite& site, Genotype&& genotype) {
         const std::size_t populations = populations_.names.size();
         // Kept from site to site: no allocation per site once the widest site has been seen.
-        alleleCounts_.resize(populations);
-        for (std::vector<std::uint32_t>& counts : alleleCounts_)
+        counts_.resize(populations);
+        for (std::vector<std::uint32_t>& counts : counts_)
             counts.assign(static_cast<std::size_t>(site.alleles), 0);
         missing_.assign(populations, 0);
-        startHaplotypeColumns();
-        startDiploidCounts(site.alleles);
-        const bool countDiploids = !pairs_.empty();
         bool grew = false;
         // Counted in registers over each run of samples of one population, the two commonest
         // alleles apart: an increment in memory for every copy would wait on the one before.
@@ -260,9 +191,9 @@ private:
         std::uint32_t missingCopies = 0;
         const auto addRun = [&] {
             if (p >= 0) {
-                alleleCounts_[p][0] += zeros;
+                counts_[p][0] += zeros;
                 if (ones > 0)
-                    alleleCounts_[p][1] += ones;
+                    counts_[p][1] += ones;
                 missing_[p] += missingCopies;
             }
             zeros = ones = missingCopies = 0;
@@ -283,30 +214,62 @@ private:
                 zeros += allele == 0 ? 1u : 0u;
                 ones += allele == 1 ? 1u : 0u;
                 if (allele > 1 && p >= 0)
-                    ++alleleCounts_[p][static_cast<std::size_t>(allele)];
+                    ++counts_[p][static_cast<std::size_t>(allele)];
             }
             grew = grew || present > ploidy_[sample];
             ploidy_[sample] = std::max(ploidy_[sample], present);
             const bool lone = present == 1 && missing == 1;
             missingCopies += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
-            if (p < 0)
-                continue;
-            // Once a sample is unphased the column gives no strings, whatever the others hold.
-            if (!lone && columnPhased_[p] != 0)
-                addToHaplotypeColumn(static_cast<std::size_t>(p), sample, copies, present,
-                                     site.phased[sample] != 0);
-            if (countDiploids && !lone)
-                addDiploidGenotype(static_cast<std::size_t>(p), copies, present, missing);
+            if (p >= 0 && !lone)
+                genotype(static_cast<std::size_t>(p), sample, copies, present, missing);
         }
         addRun();
-        if (options_.part && (grew || !ploidySeen_))
-            ploidyChanges_.push_back({contig_, site.position, ploidy_});
-        ploidySeen_ = true;
+        return grew;
     }
 
-    // The column of each population at this site, filled sample by sample.
-    void startHaplotypeColumns() {
-        const std::size_t populations = populations_.names.size();
+    // The ploidies as a site read after the stretch's last one raises them.
+    void raisePloidy(const readers::TVcfSite& site) {
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
+            const std::int32_t* copies = site.copies.data() + sample * site.width;
+            int present = 0;
+            while (present < site.width && copies[present] != readers::NO_COPY)
+                ++present;
+            ploidy_[sample] = std::max(ploidy_[sample], present);
+        }
+    }
+
+    // Of the latest site: each population's called copies of each allele, and its missing ones.
+    [[nodiscard]] const std::vector<std::vector<std::uint32_t>>& counts() const { return counts_; }
+    [[nodiscard]] const std::vector<std::uint32_t>& missing() const { return missing_; }
+    [[nodiscard]] const std::vector<int>& ploidy() const { return ploidy_; }
+
+    // The copies of each population at a site where every sample is called with its ploidy.
+    [[nodiscard]] std::vector<std::uint32_t> copiesWhenAllCalled() const {
+        std::vector<std::uint32_t> copies(populations_.names.size(), 0);
+        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample)
+            if (const int p = populations_.ofSample[sample]; p >= 0)
+                copies[p] += static_cast<std::uint32_t>(ploidy_[sample]);
+        return copies;
+    }
+
+private:
+    const TPopulations& populations_;
+    std::vector<int> ploidy_;
+    std::vector<std::vector<std::uint32_t>> counts_;
+    std::vector<std::uint32_t> missing_;
+};
+
+// The haplotype columns of every population: each site's column, filled genotype by genotype,
+// kept where every copy of the population is called (the complete sites of siteSums), and read
+// as strings for each window as it is handed out.
+class TPopulationHaplotypes {
+public:
+    TPopulationHaplotypes(std::size_t populations, std::size_t samples)
+        : columns_(populations), copiesOfSample_(samples, 0) {}
+
+    // The column of each population at a new site, empty.
+    void startSite() {
+        const std::size_t populations = columns_.size();
         columnAlleles_.resize(populations);
         for (std::vector<std::uint16_t>& alleles : columnAlleles_)
             alleles.clear();
@@ -314,9 +277,13 @@ private:
         layoutVersion_.resize(populations, 0);
     }
 
+    // Whether population p's column may still give strings: once a sample is unphased it gives
+    // none, whatever the others hold.
+    [[nodiscard]] bool open(std::size_t p) const { return columnPhased_[p] != 0; }
+
     // A genotype other than a lone '.' (which leaves the column incomplete anyway).
-    void addToHaplotypeColumn(std::size_t p, std::size_t sample, const std::int32_t* copies,
-                              int present, bool phased) {
+    void add(std::size_t p, std::size_t sample, const std::int32_t* copies, int present,
+             bool phased) {
         // The copies of the population's phased columns line up while no sample changes its
         // number between them.
         if (present != copiesOfSample_[sample]) {
@@ -332,110 +299,198 @@ private:
                 columnAlleles_[p].push_back(static_cast<std::uint16_t>(copies[c]));
     }
 
-    // Keeps the site's column of each population where every copy of the population is
-    // called (the complete sites of siteSums), for the strings of the windows that hold it.
-    void addHaplotypeColumns(std::int64_t position) {
-        for (std::size_t p = 0; p < haplotypeColumns_.size(); ++p) {
-            haplotypeColumns_[p].dropBefore(oldestColumnNeeded(position));
+    // Keeps the site's column of each population where the tally calls every copy of it, for
+    // the strings of the windows that hold the site.
+    void keepSite(std::int64_t position, const TAlleleTally& tally) {
+        for (std::size_t p = 0; p < columns_.size(); ++p) {
+            columns_[p].dropBefore(oldestColumnNeeded(position));
             std::uint32_t called = 0;
-            for (const std::uint32_t count : alleleCounts_[p])
+            for (const std::uint32_t count : tally.counts()[p])
                 called += count;
-            if (missing_[p] != 0 || called == 0)
+            if (tally.missing()[p] != 0 || called == 0)
                 continue;
             // The copies read before an unphased sample was met are not kept either.
             const bool phased = columnPhased_[p] != 0;
-            haplotypeColumns_[p].add(position, phased, layoutVersion_[p],
-                                     phased ? std::span<const std::uint16_t>(columnAlleles_[p])
-                                            : std::span<const std::uint16_t>());
+            columns_[p].add(position, phased, layoutVersion_[p],
+                            phased ? std::span<const std::uint16_t>(columnAlleles_[p])
+                                   : std::span<const std::uint16_t>());
         }
     }
 
+    // A window's first listed site, which its columns start at; and the window handed out.
+    void windowOpens(std::int64_t firstSite) { windowFirstSites_.insert(firstSite); }
+    void windowCloses(std::int64_t firstSite) {
+        windowFirstSites_.erase(windowFirstSites_.find(firstSite));
+    }
+
+    [[nodiscard]] diversity::THaplotypeStatistics statisticsOf(std::size_t p,
+                                                               const TWindow& window) const {
+        return columns_[p].statisticsOf(window);
+    }
+
+    void clear() {
+        for (THaplotypeColumns& columns : columns_)
+            columns.clear();
+    }
+
+private:
     // The first site of the oldest window still open, or `position` when none is open: the
     // columns before it are in no window that is still to be handed out.
     std::int64_t oldestColumnNeeded(std::int64_t position) const {
         return windowFirstSites_.empty() ? position : *windowFirstSites_.begin();
     }
 
-    // The counts of Weir and Cockerham's components, population by population: the
-    // heterozygotes of each allele, the called copies of diploid samples with a missing copy
-    // (left out of n_i, and so taken out of the population's copies), and whether a sample of
-    // the population is not diploid. The copies of the other samples are the allele counts.
-    void startDiploidCounts(int alleles) {
-        if (pairs_.empty())
-            return;
-        const std::size_t populations = populations_.names.size();
-        heterozygotes_.resize(populations);
-        leftOutCopies_.resize(populations);
-        for (std::size_t p = 0; p < populations; ++p) {
-            heterozygotes_[p].assign(static_cast<std::size_t>(alleles), 0);
-            leftOutCopies_[p].assign(static_cast<std::size_t>(alleles), 0);
-        }
-        notDiploid_.assign(populations, 0);
+    std::vector<THaplotypeColumns> columns_;
+    // The site's column of each population, as it is read.
+    std::vector<std::vector<std::uint16_t>> columnAlleles_;
+    std::vector<std::uint8_t> columnPhased_;
+    // The copies of each sample's latest genotype, and a number for each population that
+    // changes with those of its samples.
+    std::vector<int> copiesOfSample_;
+    std::vector<std::uint64_t> layoutVersion_;
+    // The first sites of the open windows that have one.
+    std::multiset<std::int64_t> windowFirstSites_;
+};
+
+// The positions of a stretch that the file does not list and that count as invariant (every
+// one, or those --sites calls), in runs between the listed sites.
+class TUnlistedRuns {
+public:
+    TUnlistedRuns(TUnlistedPositions unlisted, const std::vector<TWindow>* callable,
+                  std::int64_t start)
+        : unlisted_(unlisted), callable_(callable), cursor_(start - 1) {}
+
+    // The latest position listed or counted.
+    [[nodiscard]] std::int64_t cursor() const { return cursor_; }
+
+    // Whether positions after the cursor up to `last` count.
+    [[nodiscard]] bool reach(std::int64_t last) const {
+        return unlisted_ != TUnlistedPositions::NotCalled && last > cursor_;
     }
 
-    // A genotype of `present` copies, `missing` of them not called; a lone '.' tells nothing
-    // of the sample's ploidy and is not passed here.
-    void addDiploidGenotype(std::size_t p, const std::int32_t* copies, int present, int missing) {
-        if (present != 2) {
-            notDiploid_[p] = 1;
-        } else if (missing == 0) {
-            if (copies[0] != copies[1]) {
-                ++heterozygotes_[p][static_cast<std::size_t>(copies[0])];
-                ++heterozygotes_[p][static_cast<std::size_t>(copies[1])];
+    // Hands addRun(first, to) each run of the positions after the cursor up to `last` that
+    // count (see reach()), and moves the cursor to `last`.
+    template <class AddRun> void countUpTo(std::int64_t last, AddRun&& addRun) {
+        if (callable_ == nullptr) {
+            addRun(cursor_ + 1, last);
+        } else {
+            for (const TWindow& interval : *callable_) {
+                const std::int64_t first = std::max(interval.start, cursor_ + 1);
+                const std::int64_t to = std::min(interval.end, last);
+                if (first <= to)
+                    addRun(first, to);
             }
-        } else if (missing == 1) {
-            ++leftOutCopies_[p][static_cast<std::size_t>(std::max(copies[0], copies[1]))];
         }
+        cursor_ = last;
     }
 
-    // The copies of each allele among the diploid samples with both copies called.
-    void countDiploidCopies() {
-        const std::size_t populations = populations_.names.size();
-        diploidCopies_.resize(populations);
-        diploids_.assign(populations, 0);
-        for (std::size_t p = 0; p < populations; ++p) {
-            diploidCopies_[p].resize(alleleCounts_[p].size());
-            std::uint32_t copies = 0;
-            for (std::size_t allele = 0; allele < alleleCounts_[p].size(); ++allele) {
-                diploidCopies_[p][allele] = alleleCounts_[p][allele] - leftOutCopies_[p][allele];
-                copies += diploidCopies_[p][allele];
+    // A site listed at `position`, at or after the previous one.
+    void listed(std::int64_t position) { cursor_ = std::max(cursor_, position); }
+
+private:
+    TUnlistedPositions unlisted_;
+    const std::vector<TWindow>* callable_;
+    std::int64_t cursor_;
+};
+
+// One stretch of a contig (a region, or the whole contig) measured window by window: each site
+// of the file, and the positions it does not list that count as invariant.
+class TStretch {
+public:
+    TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
+             const TPopulations& populations, std::size_t samples, TWindow stretch,
+             const std::string& contig, const std::vector<TWindow>* callable,
+             const std::function<void(const TVcfWindowRow&)>& row,
+             std::vector<TVcfPloidyChange>& ploidyChanges)
+        : options_(options), populations_(populations),
+          pairs_(pairsInOrder(populations.names.size())), contig_(contig),
+          ploidyChanges_(ploidyChanges),
+          tally_(populations, options.part && options.part->enteringPloidy.size() == samples
+                                  ? options.part->enteringPloidy
+                                  : std::vector<int>(samples, 0)),
+          haplotypes_(populations.names.size(), samples),
+          unlisted_(options.unlisted, callable, stretch.start),
+          reducer_(layout, stretch,
+                   TWindowSums{std::vector<TDiversitySums>(populations.names.size()),
+                               std::vector<TBetweenSums>(pairs_.size()),
+                               std::vector<diversity::TWeirCockerhamSums>(pairs_.size())},
+                   [this, contig, &row](const TWindow& window, TWindowSums& sums) {
+                       emitRows(contig, window, sums, row);
+                   }) {}
+
+    [[nodiscard]] std::int64_t cursor() const { return unlisted_.cursor(); }
+
+    // Adds a site at or after the previous one.
+    void add(const readers::TVcfSite& site) {
+        countGenotypes(site);
+        addUnlisted(site.position - 1);
+        haplotypes_.keepSite(site.position, tally_);
+        weirCockerhamOfPairs();
+        const auto addSite = [this, &site](TWindowSums& sums, std::int64_t) {
+            const auto& counts = tally_.counts();
+            const auto& missing = tally_.missing();
+            for (std::size_t p = 0; p < sums.populations.size(); ++p)
+                sums.populations[p] += diversity::siteSums(counts[p], missing[p]);
+            for (std::size_t i = 0; i < pairs_.size(); ++i) {
+                const auto [a, b] = pairs_[i];
+                sums.pairs[i] +=
+                    diversity::betweenSiteSums(counts[a], missing[a], counts[b], missing[b]);
+                sums.weirCockerham[i] += weirCockerham_[i];
             }
-            diploids_[p] = copies / 2;
-        }
+            if (sums.firstSite == 0) {
+                sums.firstSite = site.position;
+                haplotypes_.windowOpens(site.position);
+            }
+        };
+        reducer_.add(site.position, site.position, addSite);
+        unlisted_.listed(site.position);
+    }
+
+    // The ploidies as a site read after the stretch's last one raises them.
+    void raisePloidy(const readers::TVcfSite& site) { tally_.raisePloidy(site); }
+
+    // The stretch ends at `end`: the unlisted positions up to it are added, and the windows
+    // left are handed out.
+    void finish(std::int64_t end) {
+        addUnlisted(end);
+        reducer_.finish(end);
+        haplotypes_.clear();
+    }
+
+private:
+    // Counts the site's alleles, and passes its genotypes on to its haplotype columns and to
+    // the diploid counts of the pairs, in the one loop over them.
+    void countGenotypes(const readers::TVcfSite& site) {
+        haplotypes_.startSite();
+        const bool countDiploids = !pairs_.empty();
+        if (countDiploids)
+            diploids_.start(populations_.names.size(), site.alleles);
+        const bool grew =
+            tally_.count(site, [&](std::size_t p, std::size_t sample, const std::int32_t* copies,
+                                   int present, int missing) {
+                if (haplotypes_.open(p))
+                    haplotypes_.add(p, sample, copies, present, site.phased[sample] != 0);
+                if (countDiploids)
+                    diploids_.add(p, copies, present, missing);
+            });
+        if (options_.part && (grew || !ploidySeen_))
+            ploidyChanges_.push_back({contig_, site.position, tally_.ploidy()});
+        ploidySeen_ = true;
     }
 
     // What the site adds to Weir and Cockerham's sums of each pair.
     void weirCockerhamOfPairs() {
         if (pairs_.empty())
             return;
+        diploids_.finish(tally_.counts());
         weirCockerham_.resize(pairs_.size());
-        // A site of one allele adds nothing: every component is 0.
-        const bool varies = alleleCounts_.front().size() >= 2;
-        if (varies)
-            countDiploidCopies();
-        for (std::size_t i = 0; i < pairs_.size(); ++i) {
-            const auto [a, b] = pairs_[i];
-            if (notDiploid_[a] != 0 || notDiploid_[b] != 0) {
-                weirCockerham_[i] = diversity::notDiploidSite();
-                continue;
-            }
-            if (!varies) {
-                weirCockerham_[i] = {};
-                continue;
-            }
-            const diversity::TDiploidCounts pair[] = {
-                {diploids_[a], diploidCopies_[a], heterozygotes_[a]},
-                {diploids_[b], diploidCopies_[b], heterozygotes_[b]}};
-            weirCockerham_[i] = diversity::weirCockerhamSite(pair);
-        }
+        for (std::size_t i = 0; i < pairs_.size(); ++i)
+            weirCockerham_[i] = diploids_.pairSite(pairs_[i].first, pairs_[i].second);
     }
 
     // The sums of a site where every sample is called with its ploidy and holds one allele.
     TWindowSums invariantSite() const {
-        std::vector<std::uint32_t> copies(populations_.names.size(), 0);
-        for (std::size_t sample = 0; sample < ploidy_.size(); ++sample)
-            if (const int p = populations_.ofSample[sample]; p >= 0)
-                copies[p] += static_cast<std::uint32_t>(ploidy_[sample]);
+        const std::vector<std::uint32_t> copies = tally_.copiesWhenAllCalled();
         TWindowSums sums;
         for (const std::uint32_t n : copies)
             sums.populations.push_back(diversity::siteSums(std::vector<std::uint32_t>{n}, 0));
@@ -451,7 +506,7 @@ private:
         // The window's strings are read one population at a time, and then let go.
         for (std::size_t p = 0; p < sums.populations.size(); ++p)
             row({contig, window, populations_.names[p], sums.populations[p],
-                 haplotypeColumns_[p].statisticsOf(window), std::nullopt});
+                 haplotypes_.statisticsOf(p, window), std::nullopt});
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             const auto [a, b] = pairs_[i];
             row({contig,
@@ -463,64 +518,37 @@ private:
                               sums.weirCockerham[i]}});
         }
         if (sums.firstSite != 0)
-            windowFirstSites_.erase(windowFirstSites_.find(sums.firstSite));
+            haplotypes_.windowCloses(sums.firstSite);
     }
 
     // Adds the positions after the cursor up to `last` that the file does not list and that
     // count as invariant.
     void addUnlisted(std::int64_t last) {
-        if (options_.unlisted == TUnlistedPositions::NotCalled || last <= cursor_)
+        if (!unlisted_.reach(last))
             return;
         const TWindowSums site = invariantSite();
-        const auto addRun = [&](std::int64_t first, std::int64_t to) {
+        unlisted_.countUpTo(last, [&](std::int64_t first, std::int64_t to) {
             reducer_.add(first, to, [&](TWindowSums& sums, std::int64_t positions) {
                 for (std::size_t p = 0; p < sums.populations.size(); ++p)
                     sums.populations[p] += diversity::repeated(site.populations[p], positions);
                 for (std::size_t i = 0; i < sums.pairs.size(); ++i)
                     sums.pairs[i] += repeated(site.pairs[i], positions);
             });
-        };
-        if (callable_ == nullptr) {
-            addRun(cursor_ + 1, last);
-        } else {
-            for (const TWindow& interval : *callable_) {
-                const std::int64_t first = std::max(interval.start, cursor_ + 1);
-                const std::int64_t to = std::min(interval.end, last);
-                if (first <= to)
-                    addRun(first, to);
-            }
-        }
-        cursor_ = last;
+        });
     }
 
     const TVcfMeasureOptions& options_;
     const TPopulations& populations_;
-    const std::vector<TWindow>* callable_;
     std::vector<std::pair<std::size_t, std::size_t>> pairs_;
-    std::int64_t cursor_;
-    std::vector<int> ploidy_;
     std::string contig_;
     std::vector<TVcfPloidyChange>& ploidyChanges_;
     bool ploidySeen_ = false;
-    std::vector<std::vector<std::uint32_t>> alleleCounts_;
-    std::vector<std::uint32_t> missing_;
-    // The site's column of each population, as it is read.
-    std::vector<std::vector<std::uint16_t>> columnAlleles_;
-    std::vector<std::uint8_t> columnPhased_;
-    // The copies of each sample's latest genotype, and a number for each population that
-    // changes with those of its samples.
-    std::vector<int> copiesOfSample_;
-    std::vector<std::uint64_t> layoutVersion_;
-    std::vector<THaplotypeColumns> haplotypeColumns_;
-    // The first sites of the open windows that have one.
-    std::multiset<std::int64_t> windowFirstSites_;
-    // The site's diploid genotypes of each population, and what it adds to each pair.
-    std::vector<std::vector<std::uint32_t>> heterozygotes_;
-    std::vector<std::vector<std::uint32_t>> leftOutCopies_;
-    std::vector<std::vector<std::uint32_t>> diploidCopies_;
-    std::vector<std::uint32_t> diploids_;
-    std::vector<std::uint8_t> notDiploid_;
+    TAlleleTally tally_;
+    TPopulationHaplotypes haplotypes_;
+    diversity::TDiploidSiteCounter diploids_;
+    // What the latest site adds to each pair.
     std::vector<diversity::TWeirCockerhamSums> weirCockerham_;
+    TUnlistedRuns unlisted_;
     diversity::TWindowReducer<TWindowSums> reducer_;
 };
 
@@ -611,41 +639,31 @@ public:
     explicit TReadAhead(readers::TVcfReader& reader)
         : reader_(reader), samples_(reader.samples().size()),
           sitesPerBatch_(std::max<std::size_t>(64, (std::size_t{1} << 18) / (2 * samples_))),
-          producer_([this] { produce(); }) {}
-
-    ~TReadAhead() override {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        producer_.join();
-    }
-
-    TReadAhead(const TReadAhead&) = delete;
-    TReadAhead& operator=(const TReadAhead&) = delete;
+          batches_(BATCHES_AHEAD, 0, [this](TBatch& batch) { return fill(batch); }) {}
 
     bool next(readers::TVcfSite& site) override {
-        while (at_ == current_.sites.size()) {
-            if (current_.last) {
-                invariantSeen_ = current_.invariantSeenAtEnd;
-                if (current_.error)
-                    std::rethrow_exception(current_.error);
-                return false;
+        while (current_ == nullptr || at_ == current_->sites.size()) {
+            if (current_ != nullptr) {
+                if (const std::exception_ptr failure = batches_.failure())
+                    std::rethrow_exception(failure);
+                invariantSeen_ = current_->invariantSeenAtEnd;
             }
-            current_ = take(std::move(current_));
+            current_ = batches_.take();
             at_ = 0;
-            for (auto& [contig, named] : current_.contigs)
-                contigs_[contig] = std::move(named);
+            if (current_ == nullptr)
+                return false;
+            for (const auto& [contig, named] : current_->contigs)
+                contigs_[contig] = named;
         }
-        const TSiteHead& head = current_.sites[at_++];
+        const TSiteHead& head = current_->sites[at_++];
         site.contig = head.contig;
         site.position = head.position;
         site.alleles = head.alleles;
         site.width = head.width;
-        site.copies = std::span<const std::int32_t>(current_.copies)
+        site.copies = std::span<const std::int32_t>(current_->copies)
                           .subspan(head.copies, samples_ * static_cast<std::size_t>(head.width));
-        site.phased = std::span<const std::uint8_t>(current_.phased).subspan(head.phased, samples_);
+        site.phased =
+            std::span<const std::uint8_t>(current_->phased).subspan(head.phased, samples_);
         invariantSeen_ = head.invariantSeen;
         return true;
     }
@@ -670,103 +688,52 @@ private:
         std::vector<std::int32_t> copies;
         std::vector<std::uint8_t> phased;
         // The name and length of each contig that first appears in the batch: the reader's
-        // header is read on the producer's thread only, as htslib may add contigs to it.
+        // header is read on the reading thread only, as htslib may add contigs to it.
         std::vector<std::pair<int, std::pair<std::string, std::int64_t>>> contigs;
-        bool last = false;
         bool invariantSeenAtEnd = false;
-        std::exception_ptr error;
     };
 
-    static constexpr std::size_t BATCHES_AHEAD = 3;
+    // Read and not yet measured, the batch being read among them.
+    static constexpr std::size_t BATCHES_AHEAD = 4;
 
-    // The next batch; `done`, the one before, is filled again (its memory kept, not given back
-    // and asked for anew).
-    TBatch take(TBatch&& done) {
-        std::unique_lock lock(mutex_);
-        if (free_.empty())
-            free_.push_back(std::move(done));
-        changed_.wait(lock, [&] { return !ready_.empty(); });
-        TBatch batch = std::move(ready_.front());
-        ready_.pop_front();
-        lock.unlock();
-        changed_.notify_all();
-        return batch;
-    }
-
-    // Hands the batch over; false when the pass has stopped.
-    bool give(TBatch&& batch) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopped_ || ready_.size() < BATCHES_AHEAD; });
-        if (stopped_)
-            return false;
-        ready_.push_back(std::move(batch));
-        lock.unlock();
-        changed_.notify_all();
-        return true;
-    }
-
-    void produce() {
-        std::set<int> known;
-        TBatch batch;
-        // Room for a batch of diploid sites from the start, not grown copy by copy; or the room
-        // of a batch done with.
-        const auto reserve = [&] {
-            {
-                const std::lock_guard lock(mutex_);
-                if (!free_.empty()) {
-                    batch = std::move(free_.back());
-                    free_.pop_back();
-                }
-            }
-            batch.sites.clear();
-            batch.copies.clear();
-            batch.phased.clear();
-            batch.contigs.clear();
-            batch.sites.reserve(sitesPerBatch_);
-            batch.copies.reserve(sitesPerBatch_ * samples_ * 2);
-            batch.phased.reserve(sitesPerBatch_ * samples_);
-        };
-        reserve();
-        try {
-            readers::TVcfSite site;
-            while (reader_.next(site)) {
-                if (known.insert(site.contig).second)
-                    batch.contigs.emplace_back(site.contig,
-                                               std::pair(reader_.contigName(site.contig),
-                                                         reader_.contigLength(site.contig)));
-                batch.sites.push_back({site.contig, site.position, site.alleles, site.width,
-                                       batch.copies.size(), batch.phased.size(),
-                                       reader_.invariantRecordSeen()});
-                batch.copies.insert(batch.copies.end(), site.copies.begin(), site.copies.end());
-                batch.phased.insert(batch.phased.end(), site.phased.begin(), site.phased.end());
-                if (batch.sites.size() >= sitesPerBatch_) {
-                    if (!give(std::move(batch)))
-                        return;
-                    reserve();
-                }
-            }
-        } catch (...) {
-            batch.error = std::current_exception();
+    // Fills the batch with the next sites; false at the end of the reader's sites.
+    bool fill(TBatch& batch) {
+        batch.sites.clear();
+        batch.copies.clear();
+        batch.phased.clear();
+        batch.contigs.clear();
+        // Room for a batch of diploid sites from the start, not grown copy by copy.
+        batch.sites.reserve(sitesPerBatch_);
+        batch.copies.reserve(sitesPerBatch_ * samples_ * 2);
+        batch.phased.reserve(sitesPerBatch_ * samples_);
+        readers::TVcfSite site;
+        bool more = true;
+        while (batch.sites.size() < sitesPerBatch_ && (more = reader_.next(site))) {
+            if (known_.insert(site.contig).second)
+                batch.contigs.emplace_back(
+                    site.contig,
+                    std::pair(reader_.contigName(site.contig), reader_.contigLength(site.contig)));
+            batch.sites.push_back({site.contig, site.position, site.alleles, site.width,
+                                   batch.copies.size(), batch.phased.size(),
+                                   reader_.invariantRecordSeen()});
+            batch.copies.insert(batch.copies.end(), site.copies.begin(), site.copies.end());
+            batch.phased.insert(batch.phased.end(), site.phased.begin(), site.phased.end());
         }
-        batch.last = true;
         batch.invariantSeenAtEnd = reader_.invariantRecordSeen();
-        give(std::move(batch));
+        return more;
     }
 
     readers::TVcfReader& reader_;
     const std::size_t samples_;
     const std::size_t sitesPerBatch_;
-    TBatch current_;
+    // Of the reading thread.
+    std::set<int> known_;
+    const TBatch* current_ = nullptr;
     std::size_t at_ = 0;
     bool invariantSeen_ = false;
     std::map<int, std::pair<std::string, std::int64_t>> contigs_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<TBatch> ready_;
-    // A batch done with, to be filled again.
-    std::vector<TBatch> free_;
-    bool stopped_ = false;
-    std::thread producer_;
+    // Last: its thread stops before the members it reads go.
+    diversity::TOrderedPipeline<TBatch> batches_;
 };
 
 // Reads the sites of the file or of one region, stretch by stretch (one per contig).
@@ -885,51 +852,66 @@ private:
     const std::vector<TWindow> none_;
 };
 
+// How a run shares its threads out: the readers that measure parts of the file at once, each
+// with threads that decompress its BGZF blocks; or one reader, which then reads its sites ahead
+// of the measuring thread and parses its VCF text on more threads still.
+struct TThreadShare {
+    // 1: one reader reads the whole run.
+    unsigned readers = 1;
+    int decompressing = 0;
+    bool readsAhead = false;
+    // Parse VCF text ahead, beside the thread that reads its lines; 0: read line by line.
+    unsigned parsers = 0;
+};
+
+// The share of `threads` (at least one) for a run of `parts` parts that readers may measure at
+// once (0 or 1: one reader).
+TThreadShare shareOf(unsigned threads, std::size_t parts) {
+    TThreadShare share;
+    // One thread parses what the others decompress: more than a few of them wait.
+    constexpr unsigned mostDecompressing = 4;
+    share.decompressing = threads > 1 ? static_cast<int>(std::min(threads, mostDecompressing)) : 0;
+    if (parts > 1) {
+        share.readers = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
+        // The threads left over decompress, shared among the readers.
+        share.decompressing = std::min(share.decompressing,
+                                       static_cast<int>((threads - share.readers) / share.readers));
+        return share;
+    }
+    share.readsAhead = threads > 1;
+    // Beside the thread that reads sites ahead and the one that measures them: one reads the
+    // lines of VCF text, the others parse them (more than three wait for the measuring one).
+    share.parsers = threads > 3 ? std::min(threads - 3, 3u) : 0;
+    return share;
+}
+
 // What one part of the file (a region, or a whole contig) gave, for the rows to be handed out
 // in the order of the parts.
 struct TPartResult {
+    std::size_t part = 0;
     std::vector<std::pair<TVcfWindowRow, bool>> rows;
     TVcfSummary summary;
     std::int64_t records = 0;
     bool invariantSeen = false;
-    std::exception_ptr error;
-    bool done = false;
 };
 
-// Measures the parts of an indexed file on several threads, each worker with its own reader,
-// and hands their rows to the gate in the order of the parts, as one reader reading them one
-// after the other would: the same rows, counts and first error. A part's rows wait until the
-// parts before it are handed out; workers run at most a few parts ahead, so that memory holds
-// the windows of one stretch per worker and the rows of the parts waiting their turn.
+// Measures the parts of an indexed file on several threads, each with its own reader, and hands
+// their rows to the gate in the order of the parts, as one reader reading them one after the
+// other would: the same rows, counts and first error. A part's rows wait until the parts before
+// it are handed out; the readers run at most a few parts ahead, so that memory holds the
+// windows of one stretch per reader and the rows of the parts waiting their turn.
 class TParallelParts {
 public:
     TParallelParts(const std::string& path, const TVcfMeasureOptions& options,
                    const TPopulations& populations, const TCallable& callable,
-                   std::vector<std::string> parts, bool wholeContigs, unsigned workers)
+                   std::vector<std::string> parts, bool wholeContigs, const TThreadShare& share)
         : path_(path), options_(options), populations_(populations), callable_(callable),
-          parts_(std::move(parts)), wholeContigs_(wholeContigs), results_(parts_.size()),
-          ahead_(2 * workers) {
-        readers::TVcfReadOptions reading = options.reading;
-        // The threads left over decompress, shared among the workers.
-        const unsigned spare = (options.threads - std::min(options.threads, workers)) / workers;
-        reading.decompressionThreads =
-            std::min(reading.decompressionThreads, static_cast<int>(spare));
-        for (unsigned w = 0; w < workers; ++w)
-            workers_.emplace_back([this, reading] { work(reading); });
-    }
-
-    ~TParallelParts() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-    }
-
-    TParallelParts(const TParallelParts&) = delete;
-    TParallelParts& operator=(const TParallelParts&) = delete;
+          parts_(std::move(parts)), wholeContigs_(wholeContigs),
+          reading_(readingOf(options, share)), readers_(share.readers),
+          results_(
+              2 * share.readers, share.readers,
+              [this](TPartResult& result) { return nextPart(result); },
+              [this](TPartResult& result, unsigned reader) { measurePart(result, reader); }) {}
 
     // Hands the rows of every part to `gate` in order, and adds their counts to `summary`;
     // rethrows the first part's error as one reader would have met it. Returns whether an
@@ -937,32 +919,28 @@ public:
     bool handOut(TRowGate& gate, TVcfSummary& summary) {
         bool invariantSeen = false;
         std::int64_t recordsBefore = 0;
-        for (std::size_t part = 0; part < parts_.size(); ++part) {
-            TPartResult result = awaitPart(part);
-            for (const auto& [row, seen] : result.rows)
+        while (const TPartResult* result = results_.take()) {
+            for (const auto& [row, seen] : result->rows)
                 gate.add(row, invariantSeen || seen);
-            if (result.error)
-                rethrow(result.error, recordsBefore);
-            summary.skipped.indels += result.summary.skipped.indels;
-            summary.skipped.symbolic += result.summary.skipped.symbolic;
-            summary.skipped.filtered += result.summary.skipped.filtered;
-            summary.skipped.withoutGenotypes += result.summary.skipped.withoutGenotypes;
-            summary.notCallable += result.summary.notCallable;
-            invariantSeen = invariantSeen || result.invariantSeen;
-            recordsBefore += result.records;
+            if (const std::exception_ptr failure = results_.failure())
+                rethrow(failure, recordsBefore);
+            summary.skipped.indels += result->summary.skipped.indels;
+            summary.skipped.symbolic += result->summary.skipped.symbolic;
+            summary.skipped.filtered += result->summary.skipped.filtered;
+            summary.skipped.withoutGenotypes += result->summary.skipped.withoutGenotypes;
+            summary.notCallable += result->summary.notCallable;
+            invariantSeen = invariantSeen || result->invariantSeen;
+            recordsBefore += result->records;
         }
         return invariantSeen;
     }
 
 private:
-    TPartResult awaitPart(std::size_t part) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return results_[part].done; });
-        TPartResult result = std::move(results_[part]);
-        handedOut_ = part + 1;
-        lock.unlock();
-        changed_.notify_all();
-        return result;
+    static readers::TVcfReadOptions readingOf(const TVcfMeasureOptions& options,
+                                              const TThreadShare& share) {
+        readers::TVcfReadOptions reading = options.reading;
+        reading.decompressionThreads = share.decompressing;
+        return reading;
     }
 
     // A record htslib refused is numbered as a reader of the parts before it would number it.
@@ -974,34 +952,25 @@ private:
         }
     }
 
-    void work(const readers::TVcfReadOptions& reading) {
-        std::unique_ptr<readers::TVcfReader> reader;
-        for (;;) {
-            std::size_t part = 0;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
-                    return stopped_ || next_ >= parts_.size() || next_ < handedOut_ + ahead_;
-                });
-                if (stopped_ || next_ >= parts_.size())
-                    return;
-                part = next_++;
-            }
-            TPartResult result;
-            try {
-                if (!reader)
-                    reader = std::make_unique<readers::TVcfReader>(path_, reading);
-                measurePart(*reader, parts_[part], result);
-            } catch (...) {
-                result.error = std::current_exception();
-                reader.reset(); // a reader that failed is not read again
-            }
-            {
-                const std::lock_guard lock(mutex_);
-                result.done = true;
-                results_[part] = std::move(result);
-            }
-            changed_.notify_all();
+    // On the pipeline's reading thread: the parts are taken in order.
+    bool nextPart(TPartResult& result) {
+        result.part = nextPart_++;
+        result.rows.clear();
+        result.summary = {};
+        result.records = 0;
+        result.invariantSeen = false;
+        return nextPart_ < parts_.size();
+    }
+
+    void measurePart(TPartResult& result, unsigned worker) {
+        std::unique_ptr<readers::TVcfReader>& reader = readers_[worker];
+        try {
+            if (!reader)
+                reader = std::make_unique<readers::TVcfReader>(path_, reading_);
+            measurePart(*reader, parts_[result.part], result);
+        } catch (...) {
+            reader.reset(); // a reader that failed is not read again
+            throw;
         }
     }
 
@@ -1010,19 +979,14 @@ private:
         // A part after a failed one is not needed: its pass ends at its next row.
         struct TStopped {};
         const TRowSink sink = [this, &result](const TVcfWindowRow& row, bool seen) {
-            if (stopped_.load(std::memory_order_relaxed))
+            if (results_.stopping())
                 throw TStopped();
             result.rows.emplace_back(row, seen);
         };
         TDirectSource source(reader);
         TVcfPass pass(source, reader.samples().size(), options_, populations_, callable_, sink,
                       result.summary);
-        try {
-            pass.run(wholeContigs_ ? reader.seekContig(part) : reader.seek(part));
-        } catch (...) {
-            result.records = reader.recordsRead();
-            throw;
-        }
+        pass.run(wholeContigs_ ? reader.seekContig(part) : reader.seek(part));
         result.summary.skipped = reader.skipped();
         result.records = reader.recordsRead();
         result.invariantSeen = reader.invariantRecordSeen();
@@ -1034,14 +998,13 @@ private:
     const TCallable& callable_;
     const std::vector<std::string> parts_;
     const bool wholeContigs_;
-    std::vector<TPartResult> results_;
-    const std::size_t ahead_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t next_ = 0;
-    std::size_t handedOut_ = 0;
-    std::atomic<bool> stopped_ = false;
-    std::vector<std::thread> workers_;
+    const readers::TVcfReadOptions reading_;
+    // The reader of each worker, made at its first part.
+    std::vector<std::unique_ptr<readers::TVcfReader>> readers_;
+    // Of the pipeline's reading thread.
+    std::size_t nextPart_ = 0;
+    // Last: its threads stop before the members they use go.
+    diversity::TOrderedPipeline<TPartResult> results_;
 };
 
 // The parts to measure at once: the regions asked for, or the contigs of the file's index;
@@ -1054,10 +1017,18 @@ partsOfFile(readers::TVcfReader& reader, const TVcfMeasureOptions& options) {
     if (!options.regions.empty())
         return options.regions.size() > 1 ? std::optional(std::pair(options.regions, false))
                                           : std::nullopt;
-    std::optional<std::vector<std::string>> contigs = reader.indexedContigs();
-    if (!contigs || contigs->size() <= 1)
+    if (!reader.hasIndex())
         return std::nullopt;
-    return std::pair(std::move(*contigs), true);
+    std::vector<std::string> contigs;
+    for (readers::TVcfContig& contig : reader.indexedContigs()) {
+        // Only a reading of the whole file adds a contig the header lacks, as htslib does.
+        if (contig.id < 0)
+            return std::nullopt;
+        contigs.push_back(std::move(contig.name));
+    }
+    if (contigs.size() <= 1)
+        return std::nullopt;
+    return std::pair(std::move(contigs), true);
 }
 
 } // namespace
@@ -1065,33 +1036,34 @@ partsOfFile(readers::TVcfReader& reader, const TVcfMeasureOptions& options) {
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
                               const std::function<void(const TVcfWindowRow&)>& row) {
-    readers::TVcfReader reader(path, options.reading);
+    // The reader of the header, and of the whole run unless parts are measured at once.
+    readers::TVcfReadOptions reading = options.reading;
+    reading.decompressionThreads = shareOf(options.threads, 0).decompressing;
+    readers::TVcfReader reader(path, reading);
     TVcfSummary summary;
     const TPopulations populations = populationsOf(reader.samples(), options, summary);
     TRowGate gate(options.unlisted, populations.names.size() > 1, !options.part, begin, row);
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);
-    if (auto parts = partsOfFile(reader, options)) {
-        const unsigned workers =
-            static_cast<unsigned>(std::min<std::size_t>(options.threads, parts->first.size()));
+    auto parts = partsOfFile(reader, options);
+    const TThreadShare share = shareOf(options.threads, parts ? parts->first.size() : 0);
+    if (parts) {
         TParallelParts parallel(path, options, populations, callable, std::move(parts->first),
-                                parts->second, workers);
+                                parts->second, share);
         summary.allSites = parallel.handOut(gate, summary);
         gate.finish(summary.allSites);
         return summary;
     }
     const TRowSink sink = [&gate](const TVcfWindowRow& row, bool seen) { gate.add(row, seen); };
-    // Beside the thread that reads sites ahead and the one that measures them: one reads the
-    // lines of VCF text, the others parse them (more than three wait for the measuring one).
-    if (options.threads > 3 && reader.readsText())
-        reader.readAhead(std::min(options.threads - 3, 3u));
+    if (share.parsers > 0 && reader.readsText())
+        reader.readAhead(share.parsers);
     std::optional<readers::TVcfReader> ahead;
     if (options.part && options.part->lookAheadTo > 0 && !options.regions.empty())
-        ahead.emplace(path, options.reading);
+        ahead.emplace(path, reading);
     const auto pass = [&](const std::optional<readers::TVcfRegion>& region) {
         std::unique_ptr<TSiteSource> source;
-        if (options.threads > 1)
+        if (share.readsAhead)
             source = std::make_unique<TReadAhead>(reader);
         else
             source = std::make_unique<TDirectSource>(reader);

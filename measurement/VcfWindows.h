@@ -62,8 +62,11 @@ struct TVcfMeasureOptions {
     // The callable positions of each contig, for InvariantWhereCallable.
     readers::TBedIntervals callable;
     readers::TVcfReadOptions reading;
-    // Contigs (or regions) measured at once, each by its own reader through the file's index;
-    // a file without an index, or of one contig and no more than one region, is read by one.
+    // The threads of the run (at least one), shared between decompressing, parsing and
+    // measuring: contigs (or regions) are measured at once, each by its own reader through the
+    // file's index; a file without an index, or of one contig and no more than one region, is
+    // read by one reader, which reads ahead of the measuring thread. `reading`'s threads that
+    // decompress are set from them.
     unsigned threads = 1;
     // The population of each sample by its name (--populations); samples not listed belong to
     // none. Nothing: every sample in one population, "all".

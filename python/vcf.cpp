@@ -10,7 +10,7 @@
 #include "measurement/VcfWindows.h"
 #include "readers/PopulationReader.h"
 #include "readers/TextUtilities.h"
-#include "readers/VcfContigs.h"
+#include "readers/VcfReader.h"
 
 #include <algorithm>
 #include <map>
@@ -283,7 +283,7 @@ py::list vcfContigs(const py::object& path) {
     std::vector<readers::TVcfContig> contigs;
     try {
         py::gil_scoped_release unlocked;
-        contigs = readers::indexedContigs(file.file);
+        contigs = readers::TVcfReader(file.file, {}).indexedContigs();
     } catch (const readers::TInputError& error) {
         throw readers::TInputError(error.kind(), file.shown + ": " + error.what());
     }
@@ -314,7 +314,8 @@ assume_invariant: every position the file does not list is invariant and
     called. Without sites or assume_invariant, a file that lists variant
     sites only (no invariant record) is an error.
 all_filters: keep records whose FILTER is neither PASS nor '.'.
-threads: threads that decompress BGZF; None or 0 is one per hardware thread.
+threads: threads that decompress, parse and measure; None or 0 is one per
+    hardware thread.
 
 Raises OSError when the file cannot be opened or read, ValueError naming the
 file when it (or a file the keywords name) is not what it should be, with

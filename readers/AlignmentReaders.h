@@ -5,7 +5,8 @@
 // Each reads the whole decompressed text of one file and gives its rows as individuals, with
 // their names, bytes kept as they are (no case folding, gaps and missing symbols kept).
 
-#include "PopulationReader.h"
+#include "InputError.h"
+#include "PopulationFile.h"
 
 #include <optional>
 #include <string_view>

@@ -3,7 +3,7 @@
 // Rows of an alignment gathered by name, shared by the readers of the formats that name each
 // row on every line (Clustal, Stockholm, NEXUS).
 
-#include "PopulationReader.h"
+#include "PopulationFile.h"
 
 #include <cstddef>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "DecompressedInput.h"
 #include "LineReader.h"
-#include "PopulationReader.h"
+#include "InputError.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,8 @@
 
 // Clustal alignments, as Clustal and the aligners that write its format leave them.
 
-#include "PopulationReader.h"
+#include "InputError.h"
+#include "PopulationFile.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #include "DecompressedInput.h"
 
-#include "PopulationReader.h"
+#include "InputError.h"
 
 #include <algorithm>
 #include <bzlib.h>

@@ -5,7 +5,7 @@
 // zero bytes of padding, as parallel compressors and tape blocks leave them.
 
 #include "FileSignatures.h"
-#include "PopulationReader.h"
+#include "InputError.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +15,10 @@
 #include <string_view>
 
 namespace readers {
+
+// The most bytes one file may hold once decompressed: no larger population could be counted
+// in memory anyway, and a small compressed file that would unpack to more is refused early.
+inline constexpr std::uint64_t MAX_INPUT_BYTES = 0x7FFF'0000;
 
 class TRawInput;
 class TDecoder;

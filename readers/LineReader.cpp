@@ -1,6 +1,6 @@
 #include "LineReader.h"
 
-#include "PopulationReader.h"
+#include "InputError.h"
 
 #include <algorithm>
 #include <cstring>

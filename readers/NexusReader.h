@@ -2,7 +2,8 @@
 
 // NEXUS files, of which the characters of the first DATA or CHARACTERS block are read.
 
-#include "PopulationReader.h"
+#include "InputError.h"
+#include "PopulationFile.h"
 
 #include <string_view>
 

@@ -2,7 +2,8 @@
 
 // PHYLIP alignments: a header of the number of taxa and of characters, then the taxa.
 
-#include "PopulationReader.h"
+#include "InputError.h"
+#include "PopulationFile.h"
 
 #include <string_view>
 

@@ -4,65 +4,14 @@
 // Stockholm, NEXUS), or one individual per line, plain or compressed with gzip, bzip2, xz or
 // zstd.
 
-#include "diversity/diversity.h"
-#include "diversity/symbols.h"
+#include "InputError.h"
+#include "PopulationFile.h"
 
 #include <atomic>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace readers {
-
-enum class TInputFormat { Guess, Fasta, Fastq, Lines, Phylip, Clustal, Stockholm, Nexus, Tokens };
-
-// Every format a file can be read as, with the name users give it.
-struct TInputFormatName {
-    TInputFormat format;
-    const char* name;
-};
-inline constexpr TInputFormatName INPUT_FORMATS[] = {
-    {TInputFormat::Fasta, "fasta"},     {TInputFormat::Fastq, "fastq"},
-    {TInputFormat::Lines, "lines"},     {TInputFormat::Phylip, "phylip"},
-    {TInputFormat::Clustal, "clustal"}, {TInputFormat::Stockholm, "stockholm"},
-    {TInputFormat::Nexus, "nexus"},     {TInputFormat::Tokens, "tokens"},
-};
-
-// What kind of fault kept a file from giving a population, for callers that answer each kind
-// otherwise (the module raises OSError for the first two, ValueError for the others).
-enum class TInputErrorKind {
-    // The file cannot be opened or read: missing, a directory, not permitted, an I/O error.
-    CannotOpen,
-    // Its compressed data is corrupt, cut short, or followed by other data.
-    CannotDecompress,
-    // Its content is not what its format says, or holds no individual.
-    Malformed,
-    // It is something the readers do not take: a binary format, a layout of a format they do
-    // not read, more bytes than they hold.
-    UnsupportedFormat,
-};
-
-// Why a file gave no population, in one line that names the record or line where there is
-// one ("record 3 (seq7): ..."), but not the file: the caller knows which file it read.
-class TInputError : public std::runtime_error {
-public:
-    TInputError(TInputErrorKind kind, const std::string& why)
-        : std::runtime_error(why), kind_(kind) {}
-    // A malformed file.
-    explicit TInputError(const std::string& why) : TInputError(TInputErrorKind::Malformed, why) {}
-
-    [[nodiscard]] TInputErrorKind kind() const { return kind_; }
-
-private:
-    TInputErrorKind kind_;
-};
-
-// Text from a file or a file's name as a message or a row shows it, on one line and without
-// tabs: a backslash, tab, newline and CR become \\, \t, \n and \r, any other control byte
-// \xHH. Every other byte stays as it is.
-[[nodiscard]] std::string escapedOnOneLine(std::string_view text);
 
 struct TReadOptions {
     TInputFormat format = TInputFormat::Guess;
@@ -71,18 +20,6 @@ struct TReadOptions {
     // Counts the bytes read, decompressed, for a progress display; may be null.
     std::atomic<std::uint64_t>* bytesRead = nullptr;
 };
-
-struct TPopulationFile {
-    diversity::Population individuals;
-    // Instead of `individuals`, for gene tokens of more than 255 distinct symbols.
-    diversity::SymbolPopulation symbols;
-    // One per individual when TReadOptions::keepNames is set, else empty.
-    std::vector<std::string> names;
-};
-
-// The most bytes one file may hold once decompressed: no larger population could be counted
-// in memory anyway, and a small compressed file that would unpack to more is refused early.
-inline constexpr std::uint64_t MAX_INPUT_BYTES = 0x7FFF'0000;
 
 // Reads the population in `path`, or in standard input for "-". A compression is told by its
 // magic bytes, and a UTF-8 byte-order mark at the start of the data is skipped. The format is

@@ -5,7 +5,8 @@
 // where the file goes wrong.
 
 #include "DecompressedInput.h"
-#include "PopulationReader.h"
+#include "InputError.h"
+#include "PopulationFile.h"
 
 namespace readers {
 

@@ -2,7 +2,8 @@
 
 // Stockholm alignments, as protein and RNA family databases write them.
 
-#include "PopulationReader.h"
+#include "InputError.h"
+#include "PopulationFile.h"
 
 #include <string_view>
 

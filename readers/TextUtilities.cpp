@@ -1,7 +1,5 @@
 #include "TextUtilities.h"
 
-#include "PopulationReader.h"
-
 #include <algorithm>
 
 namespace readers {

@@ -3,7 +3,7 @@
 // The small pieces of text handling every reader shares: what a blank is, words, lines with any
 // of the three line ends, and bytes and text from a file as a message shows them.
 
-#include "PopulationReader.h"
+#include "InputError.h"
 #include "diversity/diversity.h"
 
 #include <cstddef>

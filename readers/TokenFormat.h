@@ -3,7 +3,8 @@
 // Gene tokens: one individual per line, its genes separated by blanks or commas, as genetic
 // algorithm frameworks log integer genomes ("3 17 42 8", "12,0,7", or words such as "left up").
 
-#include "PopulationReader.h"
+#include "InputError.h"
+#include "PopulationFile.h"
 
 #include <string_view>
 

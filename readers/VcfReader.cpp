@@ -1,21 +1,18 @@
 #include "VcfReader.h"
 
 #include "DecompressedInput.h"
-#include "PopulationReader.h"
+#include "diversity/ordered_pipeline.h"
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <htslib/bgzf.h>
 #include <htslib/hts.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
-#include <mutex>
-#include <thread>
 
 namespace readers {
 
@@ -306,6 +303,7 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
         throw TInputError("not VCF or BCF");
     if (format == bcf && claimedBcfHeaderLength(path) > LONGEST_BCF_HEADER)
         throw TInputError("the BCF header claims more than 256 MiB: the file is damaged");
+    refuseIfCutShort();
     if (options.decompressionThreads > 0)
         hts_set_threads(handles_->file, options.decompressionThreads);
     handles_->header = bcf_hdr_read(handles_->file);
@@ -334,31 +332,66 @@ std::int64_t TVcfReader::contigLength(int contig) const {
     return pair.val == nullptr ? 0 : static_cast<std::int64_t>(pair.val->info[0]);
 }
 
+// bgzip ends every file with an empty block, so that a file without it is known to be cut short
+// before any of it is measured. A pipe cannot be looked at from its end: there only the
+// errors of reading tell.
+void TVcfReader::refuseIfCutShort() {
+    if (hts_get_format(handles_->file)->compression != bgzf)
+        return;
+    if (bgzf_check_EOF(hts_get_bgzfp(handles_->file)) == 0)
+        throw TInputError(TInputErrorKind::CannotDecompress,
+                          "the file is cut short: it lacks the end-of-file block that bgzip "
+                          "writes last; copy or download it again");
+}
+
+// Compressed data that htslib could not read leaves the records around it cut or missing, so
+// that it, not the record, is what the user must hear of.
+void TVcfReader::refuseIfDamaged() const {
+    const BGZF* stream = hts_get_bgzfp(handles_->file);
+    if (stream != nullptr && stream->errcode != 0)
+        throw TInputError(TInputErrorKind::CannotDecompress,
+                          "the file's compressed data is cut short or damaged; copy or download "
+                          "it again");
+}
+
+// A record that cannot be read, refused as damaged compressed data where that is what cut it;
+// the threads reading ahead, which alone touch the stream while they run, are stopped first.
+void TVcfReader::refuseRecord(std::int64_t record) {
+    stopReadingAhead();
+    refuseIfDamaged();
+    throw TVcfRecordError(record);
+}
+
 void TVcfReader::restartCounts() {
     records_ = 0;
     skipped_ = {};
     invariantSeen_ = false;
 }
 
-// Loads the file's index for `asked` (what the user asked for, as the messages name it).
-void TVcfReader::loadIndex(const std::string& asked) {
+// Loads the file's index, once: null when it is loaded, else why there is none.
+const char* TVcfReader::loadIndex() {
     THandles& h = *handles_;
-    const std::string makeIndex =
-        "; regions are read through an index: compress the file with bgzip and make one with "
-        "'tabix -p vcf FILE.vcf.gz' (or 'bcftools index' for BCF)";
     if (h.isBcf()) {
         if (h.bcfIndex == nullptr)
             h.bcfIndex = bcf_index_load(path_.c_str());
-        if (h.bcfIndex == nullptr)
-            throw TInputError(asked + ": the file has no .csi index" + makeIndex);
-    } else {
-        if (hts_get_format(h.file)->compression != bgzf)
-            throw TInputError(asked + ": the file is not bgzip-compressed" + makeIndex);
-        if (h.tabixIndex == nullptr)
-            h.tabixIndex = tbx_index_load(path_.c_str());
-        if (h.tabixIndex == nullptr)
-            throw TInputError(asked + ": the file has no .tbi or .csi index" + makeIndex);
+        return h.bcfIndex == nullptr ? "the file has no .csi index" : nullptr;
     }
+    if (hts_get_format(h.file)->compression != bgzf)
+        return "the file is not bgzip-compressed, so it has no .tbi or .csi index";
+    if (h.tabixIndex == nullptr)
+        h.tabixIndex = tbx_index_load(path_.c_str());
+    return h.tabixIndex == nullptr ? "the file has no .tbi or .csi index" : nullptr;
+}
+
+// Loads the file's index, or says how to make one; `asked` is what needs it, as the messages
+// name it, or empty.
+void TVcfReader::requireIndex(const std::string& asked) {
+    const char* const missing = loadIndex();
+    if (missing != nullptr)
+        throw TInputError((asked.empty() ? "" : asked + ": ") + missing +
+                          "; regions are read through an index: compress the file with bgzip "
+                          "and make one with 'tabix -p vcf FILE.vcf.gz' (or 'bcftools index' "
+                          "for BCF)");
 }
 
 // Reads positions begin to end (0-based, end exclusive) of the header's `contig` from now on.
@@ -380,7 +413,7 @@ TVcfRegion TVcfReader::startRegion(int contig, std::int64_t begin, std::int64_t 
 
 TVcfRegion TVcfReader::seek(const std::string& region) {
     THandles& h = *handles_;
-    loadIndex("--region " + region);
+    requireIndex("--region " + region);
     hts_pos_t begin = 0;
     hts_pos_t end = 0;
     const char* nameEnd = hts_parse_reg64(region.c_str(), &begin, &end);
@@ -395,49 +428,50 @@ TVcfRegion TVcfReader::seek(const std::string& region) {
 }
 
 TVcfRegion TVcfReader::seekContig(const std::string& contig) {
-    loadIndex("contig " + contig);
+    requireIndex("contig " + contig);
     const int id = bcf_hdr_name2id(handles_->header, contig.c_str());
     if (id < 0)
         throw TInputError("the file has no contig '" + escapedOnOneLine(contig) + "'");
     return startRegion(id, 0, HTS_POS_MAX);
 }
 
-std::optional<std::vector<std::string>> TVcfReader::indexedContigs() {
+bool TVcfReader::hasIndex() {
+    return loadIndex() == nullptr;
+}
+
+std::vector<TVcfContig> TVcfReader::indexedContigs() {
+    requireIndex("");
     THandles& h = *handles_;
-    try {
-        loadIndex("the index");
-    } catch (const TInputError&) {
-        return std::nullopt;
-    }
     int count = 0;
+    // For a VCF the names belong to the index, for a BCF to the header.
     const char** names = h.isBcf() ? bcf_index_seqnames(h.bcfIndex, h.header, &count)
                                    : tbx_seqnames(h.tabixIndex, &count);
     // The order of the file is that of the first block of each contig.
-    std::vector<std::pair<std::uint64_t, std::string>> found;
-    bool complete = names != nullptr || count == 0;
-    for (int i = 0; complete && i < count; ++i) {
-        const int contig = bcf_hdr_name2id(h.header, names[i]);
-        complete = contig >= 0;
-        if (!complete)
-            break;
-        hts_itr_t* itr = h.isBcf() ? bcf_itr_queryi(h.bcfIndex, contig, 0, HTS_POS_MAX)
-                                   : tbx_itr_queryi(h.tabixIndex, i, 0, HTS_POS_MAX);
+    std::vector<std::pair<std::uint64_t, TVcfContig>> found;
+    // A BCF's index numbers contigs as its header does, a tabix index as it lists them.
+    const auto wholeContig = [&h](int listed, int id) -> hts_itr_t* {
+        if (!h.isBcf())
+            return tbx_itr_queryi(h.tabixIndex, listed, 0, HTS_POS_MAX);
+        return id < 0 ? nullptr : bcf_itr_queryi(h.bcfIndex, id, 0, HTS_POS_MAX);
+    };
+    for (int i = 0; names != nullptr && i < count; ++i) {
+        const int id = bcf_hdr_name2id(h.header, names[i]);
+        hts_itr_t* itr = wholeContig(i, id);
         if (itr != nullptr && itr->n_off > 0)
-            found.emplace_back(itr->off[0].u, names[i]);
+            found.emplace_back(itr->off[0].u,
+                               TVcfContig{names[i], id < 0 ? 0 : contigLength(id), id});
         if (itr != nullptr)
             hts_itr_destroy(itr);
     }
     free(names);
-    if (!complete)
-        return std::nullopt;
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> contigs;
-    for (auto& [offset, name] : found)
-        contigs.push_back(std::move(name));
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TVcfContig> contigs;
+    for (auto& [offset, contig] : found)
+        contigs.push_back(std::move(contig));
     return contigs;
 }
 
-// The next line of VCF text into the handles' line; false at the end.
 // A batch of VCF text lines, read in order and parsed quickly apart from the reader.
 struct TLineBatch {
     std::string text;
@@ -452,7 +486,6 @@ struct TLineBatch {
     // The last batch; readFailed: because the line after it could not be read.
     bool last = false;
     bool readFailed = false;
-    bool parsed = false;
 };
 
 // Reads the lines on one thread and parses batches of them quickly on others, while the
@@ -462,110 +495,48 @@ struct TLineBatch {
 class TVcfReader::TLinePipeline {
 public:
     TLinePipeline(TVcfReader& reader, unsigned parsers)
-        : reader_(reader), samples_(reader.samples_.size()), depth_(parsers + 2) {
-        threads_.emplace_back([this] { readLines(); });
-        for (unsigned p = 0; p < parsers; ++p)
-            threads_.emplace_back([this] { parseBatches(); });
-    }
+        : reader_(reader), samples_(reader.samples_.size()),
+          batches_(
+              parsers + 3, parsers, [this](TLineBatch& batch) { return readLines(batch); },
+              [this](TLineBatch& batch, unsigned) { parse(batch); }) {}
 
-    ~TLinePipeline() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-        free(line_.s);
-    }
-
-    TLinePipeline(const TLinePipeline&) = delete;
-    TLinePipeline& operator=(const TLinePipeline&) = delete;
-
-    // The next batch in the order of the file, parsed; `done`, the one before, is filled again
-    // (its memory kept, not given back and asked for anew).
-    std::shared_ptr<TLineBatch> take(std::shared_ptr<TLineBatch> done) {
-        std::unique_lock lock(mutex_);
-        if (done)
-            free_.push_back(std::move(done));
-        changed_.wait(lock, [&] { return !ordered_.empty() && ordered_.front()->parsed; });
-        std::shared_ptr<TLineBatch> batch = std::move(ordered_.front());
-        ordered_.pop_front();
-        lock.unlock();
-        changed_.notify_all();
-        return batch;
-    }
+    // The next batch in the order of the file, parsed; the one before goes back to be filled
+    // again (its memory kept, not given back and asked for anew).
+    const TLineBatch* take() { return batches_.take(); }
 
 private:
     static constexpr std::size_t BATCH_BYTES = 1 << 19;
 
-    // The only thread that reads the file while the pipeline runs.
-    void readLines() {
-        for (bool last = false; !last;) {
-            std::shared_ptr<TLineBatch> batch = emptyBatch();
-            while (batch->text.size() < BATCH_BYTES) {
-                const int status = reader_.readLineInto(line_);
-                if (status < 0) {
-                    batch->last = true;
-                    batch->readFailed = status < -1;
-                    break;
-                }
-                batch->lines.emplace_back(batch->text.size(), line_.l);
-                batch->text.append(line_.s, line_.l);
-            }
-            last = batch->last;
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stopped_ || ordered_.size() < depth_; });
-            if (stopped_)
-                return;
-            ordered_.push_back(batch);
-            unparsed_.push_back(std::move(batch));
-            lock.unlock();
-            changed_.notify_all();
-        }
-    }
+    // The line being read, its memory htslib's.
+    struct TLine {
+        kstring_t text = {0, 0, nullptr};
+        TLine() = default;
+        TLine(const TLine&) = delete;
+        TLine& operator=(const TLine&) = delete;
+        ~TLine() { free(text.s); }
+    };
 
-    std::shared_ptr<TLineBatch> emptyBatch() {
-        std::shared_ptr<TLineBatch> batch;
-        {
-            const std::lock_guard lock(mutex_);
-            if (!free_.empty()) {
-                batch = std::move(free_.back());
-                free_.pop_back();
+    // On the only thread that reads the file while the pipeline runs; false for the last batch.
+    bool readLines(TLineBatch& batch) {
+        batch.text.reserve(BATCH_BYTES + (BATCH_BYTES >> 2));
+        batch.text.clear();
+        batch.lines.clear();
+        batch.quick.clear();
+        batch.genotypesAt.clear();
+        batch.copies.clear();
+        batch.phased.clear();
+        batch.last = batch.readFailed = false;
+        while (batch.text.size() < BATCH_BYTES) {
+            const int status = reader_.readLineInto(line_.text);
+            if (status < 0) {
+                batch.last = true;
+                batch.readFailed = status < -1;
+                return false;
             }
+            batch.lines.emplace_back(batch.text.size(), line_.text.l);
+            batch.text.append(line_.text.s, line_.text.l);
         }
-        if (!batch) {
-            batch = std::make_shared<TLineBatch>();
-            batch->text.reserve(BATCH_BYTES + (BATCH_BYTES >> 2));
-        }
-        batch->text.clear();
-        batch->lines.clear();
-        batch->quick.clear();
-        batch->genotypesAt.clear();
-        batch->copies.clear();
-        batch->phased.clear();
-        batch->last = batch->readFailed = batch->parsed = false;
-        return batch;
-    }
-
-    void parseBatches() {
-        for (;;) {
-            std::shared_ptr<TLineBatch> batch;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopped_ || !unparsed_.empty(); });
-                if (stopped_)
-                    return;
-                batch = std::move(unparsed_.front());
-                unparsed_.pop_front();
-            }
-            parse(*batch);
-            {
-                const std::lock_guard lock(mutex_);
-                batch->parsed = true;
-            }
-            changed_.notify_all();
-        }
+        return true;
     }
 
     void parse(TLineBatch& batch) const {
@@ -582,17 +553,9 @@ private:
 
     TVcfReader& reader_;
     const std::size_t samples_;
-    const std::size_t depth_;
-    kstring_t line_ = {0, 0, nullptr};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    // Read and not yet taken, in order; of them, those no parser has taken yet.
-    std::deque<std::shared_ptr<TLineBatch>> ordered_;
-    std::deque<std::shared_ptr<TLineBatch>> unparsed_;
-    // Handed out and done with, to be filled again.
-    std::vector<std::shared_ptr<TLineBatch>> free_;
-    bool stopped_ = false;
-    std::vector<std::thread> threads_;
+    TLine line_;
+    // Last: its threads stop before the members they use go.
+    diversity::TOrderedPipeline<TLineBatch> batches_;
 };
 
 void TVcfReader::readAhead(unsigned parsers) {
@@ -606,7 +569,7 @@ bool TVcfReader::readsText() const {
 
 void TVcfReader::stopReadingAhead() {
     pipeline_.reset();
-    aheadBatch_.reset();
+    aheadBatch_ = nullptr;
     aheadLine_ = 0;
 }
 
@@ -618,10 +581,11 @@ bool TVcfReader::nextAheadLine() {
     while (!aheadBatch_ || aheadLine_ == aheadBatch_->lines.size()) {
         if (aheadBatch_ && aheadBatch_->last) {
             if (aheadBatch_->readFailed)
-                throw TVcfRecordError(records_ + 1);
+                refuseRecord(records_ + 1);
+            refuseIfDamaged();
             return false;
         }
-        aheadBatch_ = pipeline_->take(std::move(aheadBatch_));
+        aheadBatch_ = pipeline_->take();
         aheadLine_ = 0;
     }
     const TLineBatch& batch = *aheadBatch_;
@@ -658,10 +622,12 @@ int TVcfReader::readLineInto(::kstring_t& line) {
 // The next line of VCF text into the handles' line; false at the end.
 bool TVcfReader::readLine() {
     const int status = readLineInto(handles_->line);
-    if (status == -1)
+    if (status == -1) {
+        refuseIfDamaged();
         return false;
+    }
     if (status < -1)
-        throw TVcfRecordError(records_ + 1);
+        refuseRecord(records_ + 1);
     return true;
 }
 
@@ -694,14 +660,16 @@ bool TVcfReader::readRecord() {
         if (!quickGt_)
             quickGt_ = declaresGenotypes();
     }
-    if (status == -1)
+    if (status == -1) {
+        refuseIfDamaged();
         return false;
+    }
     ++records_;
     // A contig or tag missing from the header is added by htslib, as the field does; anything
     // else wrong leaves the record unusable.
     constexpr int tolerated = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
     if (status < -1 || (h.record->errcode & ~tolerated) != 0)
-        throw TVcfRecordError(records_);
+        refuseRecord(records_);
     return true;
 }
 
@@ -820,8 +788,9 @@ void TVcfReader::readGenotypes(TVcfSite& site) {
         } else if (bcf_gt_is_missing(value)) {
             copies_[i] = MISSING_ALLELE;
         } else {
+            // htslib takes any number a BCF holds, below nought too.
             const int allele = bcf_gt_allele(value);
-            if (allele >= h.record->n_allele)
+            if (allele < 0 || allele >= h.record->n_allele)
                 throwForeignAllele(h.record->rid, h.record->pos + 1, allele, h.record->n_allele);
             copies_[i] = allele;
         }

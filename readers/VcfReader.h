@@ -4,11 +4,10 @@
 // the file's index where regions are asked for. Only the genotypes (GT) of single-base sites
 // are handed on; everything else is counted as skipped.
 
-#include "PopulationReader.h"
+#include "InputError.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +64,16 @@ struct TVcfRegion {
     std::int64_t end = 0;
 };
 
+// A contig that the file's index holds records of.
+struct TVcfContig {
+    std::string name;
+    // The length its ##contig line gives, or 0 when it gives none.
+    std::int64_t length = 0;
+    // Its number in the header, or -1 for a contig the header lacks (htslib adds it to the
+    // header when a reading of the whole file meets its records).
+    int id = -1;
+};
+
 struct TVcfReadOptions {
     // Keep records whatever their FILTER.
     bool allFilters = false;
@@ -100,7 +109,8 @@ struct TQuickLine {
 class TVcfReader {
 public:
     // Opens the file and reads its header. Throws TInputError when it cannot be opened, is
-    // neither VCF nor BCF, or has no sample.
+    // neither VCF nor BCF, has no sample, or is bgzip-compressed and cut short (without the
+    // block that ends every such file).
     TVcfReader(const std::string& path, const TVcfReadOptions& options);
     ~TVcfReader();
     TVcfReader(const TVcfReader&) = delete;
@@ -116,17 +126,21 @@ public:
     // without an index (saying how to make one) and for a contig the file does not know.
     TVcfRegion seek(const std::string& region);
 
-    // The contigs that the file's index holds records of, in the order of the file, each in
-    // the header; nothing for a file without an index, or whose index names a contig the
-    // header lacks (only a reading of the whole file then adds it as htslib does).
-    [[nodiscard]] std::optional<std::vector<std::string>> indexedContigs();
+    // Whether the file has the .tbi or .csi index that seek() and indexedContigs() read.
+    [[nodiscard]] bool hasIndex();
+
+    // The contigs that the file's index holds records of, in the order of the file, read
+    // without reading a record. Throws TInputError for a file without an index, saying how to
+    // make one.
+    [[nodiscard]] std::vector<TVcfContig> indexedContigs();
 
     // Reads only the records of `contig` (a name indexedContigs() gave) from now on, as seek()
     // does for the region of the whole contig, whatever its name holds (':' included).
     TVcfRegion seekContig(const std::string& contig);
 
     // The next site to measure, skipping and counting what is not one; false at the end of
-    // the file or region. Throws TInputError for a record htslib cannot read.
+    // the file or region. Throws TInputError for a record htslib cannot read, and
+    // TInputErrorKind::CannotDecompress for compressed data cut short or damaged.
     bool next(TVcfSite& site);
 
     [[nodiscard]] const TVcfSkipped& skipped() const { return skipped_; }
@@ -158,6 +172,9 @@ private:
     };
 
     class TLinePipeline;
+    void refuseIfCutShort();
+    void refuseIfDamaged() const;
+    [[noreturn]] void refuseRecord(std::int64_t record);
     bool readRecord();
     bool readLine();
     int readLineInto(::kstring_t& line);
@@ -169,7 +186,8 @@ private:
     bool quickContig(std::string_view name);
     bool isQuickInfo(std::string_view info);
     [[nodiscard]] bool declaresGenotypes() const;
-    void loadIndex(const std::string& asked);
+    [[nodiscard]] const char* loadIndex();
+    void requireIndex(const std::string& asked);
     TVcfRegion startRegion(int contig, std::int64_t begin, std::int64_t end);
     bool isMeasured();
     void readGenotypes(TVcfSite& site);
@@ -204,7 +222,7 @@ private:
     // next line of it. Stopped before the handles go.
     unsigned parsers_ = 0;
     std::unique_ptr<TLinePipeline> pipeline_;
-    std::shared_ptr<struct TLineBatch> aheadBatch_;
+    const struct TLineBatch* aheadBatch_ = nullptr;
     std::size_t aheadLine_ = 0;
 };
 

@@ -14,6 +14,7 @@ import math
 import os
 import random
 import shutil
+import struct
 import subprocess
 from fractions import Fraction
 
@@ -846,3 +847,101 @@ def test_threads_measure_contigs_at_once_and_write_what_one_thread_writes(tmp_pa
                 one.returncode, one.stdout, one.stderr), (seed, extra, file)
             if damage is None and one.returncode == 0:
                 assert len(tsv_rows(one.stdout)) > 0
+
+
+def forty_sample_vcf(path, records):
+    """Random diploid calls of 40 samples, one SNP every ten positions."""
+    r = random.Random(11)
+    samples = [f"s{i}" for i in range(40)]
+    with open(path, "w") as out:
+        out.write("##fileformat=VCFv4.2\n##contig=<ID=c1,length=10000000>\n"
+                  '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n')
+        out.write("\t".join(["#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO",
+                             "FORMAT", *samples]) + "\n")
+        for record in range(records):
+            cells = "\t".join(f"{r.random() < 0.3:d}|{r.random() < 0.3:d}" for _ in samples)
+            out.write(f"c1\t{10 * record + 1}\t.\tA\tC\t.\tPASS\t.\tGT\t{cells}\n")
+
+
+CUT_SHORT = ("the file is cut short: it lacks the end-of-file block that bgzip writes last; "
+             "copy or download it again")
+DAMAGED = "the file's compressed data is cut short or damaged; copy or download it again"
+
+
+def test_compressed_files_cut_short_or_damaged_are_refused_alike_on_any_threads(tmp_path):
+    """Cut anywhere, a bgzipped VCF or a BCF lacks bgzip's last, empty block; plain gzip cut
+    short and a damaged block tell only as they are read. Each is refused with the same line,
+    no row and exit status 2, whatever the threads."""
+    needs("bgzip", "tabix")
+    vcf = tmp_path / "calls.vcf"
+    forty_sample_vcf(vcf, 20000)
+    subprocess.run(["bgzip", "-f", "-k", vcf], check=True)
+    with open(vcf, "rb") as text, open(tmp_path / "gzip.vcf.gz", "wb") as plain:
+        subprocess.run(["gzip", "-c"], stdin=text, stdout=plain, check=True)
+    sources = {"bgzip.vcf.gz": f"{vcf}.gz", "gzip.vcf.gz": tmp_path / "gzip.vcf.gz"}
+    if shutil.which("bcftools") is not None:
+        subprocess.run(["bcftools", "view", "-Ob", "-o", tmp_path / "calls.bcf", vcf],
+                       check=True)
+        sources["bcf"] = tmp_path / "calls.bcf"
+    cases = []
+    for name, source in sources.items():
+        with open(source, "rb") as whole:
+            data = whole.read()
+        blocked = name != "gzip.vcf.gz"
+        assert run("--assume-invariant", source).returncode == 0
+        for cut in [0.05, 0.3, 0.5, 0.96, len(data) - 1, len(data) - 28]:
+            end = cut if isinstance(cut, int) else int(len(data) * cut)
+            cases.append((f"{name} cut at {end}", data[:end], CUT_SHORT if blocked else DAMAGED))
+        if blocked:  # each block has its own CRC; gzip's one comes at the end
+            damaged = bytearray(data)
+            damaged[len(data) // 2] ^= 0x55
+            cases.append((f"{name} damaged", bytes(damaged), DAMAGED))
+    # htslib's threads that decompress leave one of their results unfreed on a damaged block.
+    environment = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    for label, data, message in cases:
+        path = tmp_path / ("cut.bcf" if label.startswith("bcf") else "cut.vcf.gz")
+        path.write_bytes(data)
+        for threads in (1, 2, 0):
+            result = subprocess.run([PROGRAM, "--assume-invariant", "--threads", str(threads),
+                                     path], capture_output=True, text=True, env=environment)
+            assert (result.returncode, result.stdout, result.stderr) == (
+                2, "", f"parvex-measure: {path}: {message}\n"), (label, threads)
+
+
+def with_first_allele(bcf, value, patched):
+    """The BCF with the first allele of the first sample of its first record set to `value`
+    (one byte): its decompressed bytes patched, as a damaged file would hold them."""
+    data = bytearray(subprocess.run(["bgzip", "-dc", bcf], capture_output=True,
+                                    check=True).stdout)
+    (header_length,) = struct.unpack_from("<I", data, 5)
+    at = 9 + header_length
+    shared_length, _ = struct.unpack_from("<II", data, at)
+    genotypes = at + 8 + shared_length
+    # FORMAT's first key, GT, then its type: two int8 a sample.
+    assert (data[genotypes], data[genotypes + 2]) == (0x11, 0x21)
+    data[genotypes + 3] = value & 0xFF
+    with open(patched, "wb") as out:
+        subprocess.run(["bgzip", "-c"], input=bytes(data), stdout=out, check=True)
+
+
+@pytest.mark.parametrize("value, allele", [(-2, -2), (-5, -4), (-128, -1073741825)])
+def test_a_bcf_genotype_of_a_negative_allele_is_refused(tmp_path, value, allele):
+    """htslib takes any allele number a BCF byte holds; below nought it must not reach the
+    counts, which it would index outside their vectors."""
+    needs("bcftools", "bcftools")
+    vcf = tmp_path / "calls.vcf"
+    vcf.write_text(MINIMAL.replace("\tb\n", "\tb\tc\td\n") +
+                   "c1\t5\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\t0/0\t0/1\n"
+                   "c1\t9\t.\tG\tT\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\t0/1\n")
+    bcf = tmp_path / "calls.bcf"
+    subprocess.run(["bcftools", "view", "-Ob", "-o", bcf, vcf], check=True)
+    damaged = tmp_path / "damaged.bcf"
+    with_first_allele(bcf, value, damaged)
+    populations = tmp_path / "populations.txt"
+    populations.write_text("a\tx\nb\tx\nc\ty\nd\ty\n")
+    for threads in (1, 2):
+        result = run("--assume-invariant", "--populations", populations, "--threads", threads,
+                     damaged)
+        assert (result.returncode, result.stdout, result.stderr) == (
+            2, "", f"parvex-measure: {damaged}: c1:5: a genotype names allele {allele} of a "
+                   "site with 2 alleles\n"), threads

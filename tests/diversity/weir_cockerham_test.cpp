@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -96,6 +98,63 @@ TEST(WeirCockerham, SumsAddAndANonDiploidSiteLeavesThetaUndefined) {
     EXPECT_EQ(window.notDiploidSites, 1);
     EXPECT_FALSE(diversity::fstWeirCockerham(window));
     EXPECT_FALSE(diversity::fstWeirCockerham(TWeirCockerhamSums{}));
+}
+
+// The counter fed genotype by genotype, as a reader meets them (half-called ones, and samples
+// that are not diploid, among them), against the counts of the fully called diploid genotypes
+// alone: the same sums for every pair, and a site not diploid wherever one of the pair's samples
+// is not.
+TEST(WeirCockerham, TheDiploidCounterGivesTheSumsOfTheFullyCalledGenotypes) {
+    std::mt19937 random(7);
+    constexpr std::int32_t missing = -1;
+    for (int site = 0; site < 300; ++site) {
+        const int alleles = 1 + static_cast<int>(random() % 4);
+        const std::size_t populations = 2 + random() % 2;
+        const bool withOtherPloidy = random() % 4 == 0;
+        diversity::TDiploidSiteCounter counter;
+        counter.start(populations, alleles);
+        std::vector<std::vector<std::pair<int, int>>> called(populations);
+        std::vector<std::vector<std::uint32_t>> copies(
+            populations, std::vector<std::uint32_t>(static_cast<std::size_t>(alleles), 0));
+        std::vector<bool> notDiploid(populations, false);
+        for (std::size_t p = 0; p < populations; ++p) {
+            for (int sample = 0; sample < 1 + static_cast<int>(random() % 6); ++sample) {
+                const int present =
+                    withOtherPloidy && random() % 5 == 0 ? 1 + 2 * (random() % 2) : 2;
+                std::vector<std::int32_t> genotype;
+                int missingCopies = 0;
+                for (int c = 0; c < present; ++c) {
+                    const bool miss = random() % 6 == 0;
+                    genotype.push_back(miss ? missing
+                                            : static_cast<std::int32_t>(random() % alleles));
+                    missingCopies += miss ? 1 : 0;
+                    if (!miss)
+                        ++copies[p][static_cast<std::size_t>(genotype.back())];
+                }
+                // A lone '.' is not passed.
+                if (present == 1 && missingCopies == 1)
+                    continue;
+                counter.add(p, genotype.data(), present, missingCopies);
+                notDiploid[p] = notDiploid[p] || present != 2;
+                if (present == 2 && missingCopies == 0)
+                    called[p].emplace_back(genotype[0], genotype[1]);
+            }
+        }
+        counter.finish(copies);
+        for (std::size_t a = 0; a < populations; ++a) {
+            for (std::size_t b = a + 1; b < populations; ++b) {
+                SCOPED_TRACE("site " + std::to_string(site));
+                const TWeirCockerhamSums expected =
+                    notDiploid[a] || notDiploid[b]
+                        ? diversity::notDiploidSite()
+                        : siteOf({TGenotypes(called[a], alleles), TGenotypes(called[b], alleles)});
+                const TWeirCockerhamSums counted = counter.pairSite(a, b);
+                EXPECT_DOUBLE_EQ(counted.numerator, expected.numerator);
+                EXPECT_DOUBLE_EQ(counted.denominator, expected.denominator);
+                EXPECT_EQ(counted.notDiploidSites, expected.notDiploidSites);
+            }
+        }
+    }
 }
 
 TEST(HaplotypeStrings, BytesAndSymbolsGiveTheAlignmentsHaplotypes) {

@@ -181,6 +181,14 @@ def test_errors_are_those_of_one_call(client, tmp_path):
         with pytest.raises(ValueError) as in_parts:
             parvex.dask_windows(client, path, **keywords)
         assert str(in_parts.value) == str(one_call.value), keywords
+    # Cut short: its index still reads, the compressed data does not.
+    path.write_bytes(path.read_bytes()[:-28])
+    with pytest.raises(OSError) as one_call:
+        parvex.vcf_windows(path, window=10)
+    with pytest.raises(OSError) as in_parts:
+        parvex.dask_windows(client, path, window=10)
+    assert str(in_parts.value) == str(one_call.value)
+    assert "the file is cut short" in str(one_call.value)
 
 
 @pytest.mark.filterwarnings("ignore::UserWarning")

@@ -189,7 +189,18 @@ ERRORS = {
                        ValueError),
     "sample not in the file": (lambda t: write_text(t, vcf_text(1, True)),
                                {"populations": {"s0": "a", "nobody": "b"}}, ValueError),
+    "cut short": (lambda t: cut_short(indexed(t, vcf_text(1, True)), 0.5), {}, OSError),
+    "without bgzip's last block": (lambda t: cut_short(indexed(t, vcf_text(1, True)), 28), {},
+                                   OSError),
 }
+
+
+def cut_short(path, cut):
+    """The file without its last `cut` bytes, or only its first fraction `cut` of them."""
+    data = path.read_bytes()
+    end = len(data) - cut if isinstance(cut, int) else int(len(data) * cut)
+    path.write_bytes(data[:end])
+    return path
 
 
 def write_text(tmp_path, text):
@@ -265,3 +276,20 @@ def test_bcf_contigs_and_rows(tmp_path):
     subprocess.run(["bcftools", "index", bcf], check=True)
     assert parvex.vcf_contigs(bcf) == [("chr1", 60), ("chr2", 45)]
     assert parvex.vcf_windows(bcf, window=10) == parvex.vcf_windows(source, window=10)
+
+
+def test_a_bcf_and_its_vcf_list_the_same_contigs_in_the_order_of_the_file(tmp_path):
+    """Header order is not file order; chr3 has no record, chr4 no length."""
+    if shutil.which("bcftools") is None:
+        pytest.skip("bcftools is missing")
+    text = vcf_text(6, True, contigs=(("chr1", 30), ("chr2", 25), ("chr3", 20), ("chr4", 15)))
+    header = [line for line in text.splitlines() if line.startswith("#")]
+    records = {contig: [line for line in text.splitlines() if line.startswith(contig + "\t")]
+               for contig in ("chr1", "chr2", "chr4")}
+    text = "\n".join(header + records["chr2"] + records["chr4"] + records["chr1"]) + "\n"
+    source = indexed(tmp_path, text.replace("##contig=<ID=chr4,length=15>", "##contig=<ID=chr4>"))
+    bcf = tmp_path / "calls.bcf"
+    subprocess.run(["bcftools", "view", "-Ob", "-o", bcf, source], check=True)
+    subprocess.run(["bcftools", "index", bcf], check=True)
+    expected = [("chr2", 25), ("chr4", None), ("chr1", 30)]
+    assert parvex.vcf_contigs(source) == parvex.vcf_contigs(bcf) == expected
