@@ -1,7 +1,5 @@
 #include "PlotWriter.h"
 
-#include "measurement/VcfColumns.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -95,37 +93,89 @@ TPositionUnit positionUnit(std::int64_t last) {
     return {1, "bp"};
 }
 
-std::string pairName(const TVcfWindowRow& row) {
-    return row.population + " vs " + row.pair->population2;
+// A name, a whole number or a measure of the row, in the column at `place`.
+const std::string& textAt(const TRowValues& row, std::optional<std::size_t> place) {
+    return std::get<std::string>(*row.values[*place]);
+}
+
+std::int64_t wholeAt(const TRowValues& row, std::optional<std::size_t> place) {
+    return std::get<std::int64_t>(*row.values[*place]);
+}
+
+std::optional<double> measureOf(const TValue& value) {
+    const double* measure = std::get_if<double>(&value);
+    return measure != nullptr ? std::optional(*measure) : std::nullopt;
 }
 
 } // namespace
 
-void TPlotWriter::add(const std::string& file, const TMeasurement& measurement) {
-    rows_.push_back({file, measurement.window, measureValues(columns_, measurement)});
+void TPlotRows::begin(TRowLayout layout) {
+    places_ = {};
+    panelOfColumn_.clear();
+    panelLabels_.clear();
+    const std::pair<std::string_view, std::optional<std::size_t> TPlaces::*> places[] = {
+        {"contig", &TPlaces::contig},
+        {"window_start", &TPlaces::windowStart},
+        {"window_end", &TPlaces::windowEnd},
+        {"population", &TPlaces::population},
+        {"population_1", &TPlaces::population1},
+        {"population_2", &TPlaces::population2}};
+    for (std::size_t column = 0; column < layout.columns.size(); ++column) {
+        const TStatistic& statistic = *layout.columns[column];
+        for (const auto& [key, place] : places)
+            if (statistic.key == key)
+                places_.*place = column;
+        panelOfColumn_.emplace_back();
+        if (statistic.kind != TKind::Measure)
+            continue;
+        panelOfColumn_.back() = panelLabels_.size();
+        panelLabels_.push_back(statistic.label);
+    }
+    panels_.resize(panelLabels_.size());
 }
 
-TRunPlot TPlotWriter::plot() const {
-    if (rows_.empty())
+void TPlotRows::add(const TRowValues& row) {
+    if (places_.contig)
+        addGenomeRow(row);
+    else
+        addFileRow(row);
+}
+
+void TPlotRows::addFileRow(const TRowValues& row) {
+    TFileRow& kept = files_.emplace_back();
+    kept.file = row.file;
+    if (places_.windowStart && row.values[*places_.windowStart])
+        kept.window =
+            TWindow{0, wholeAt(row, places_.windowStart), wholeAt(row, places_.windowEnd)};
+    kept.values.resize(panelLabels_.size());
+    for (std::size_t column = 0; column < row.values.size(); ++column)
+        if (panelOfColumn_[column] && row.values[column])
+            kept.values[*panelOfColumn_[column]] = measureOf(*row.values[column]);
+}
+
+TRunPlot TPlotRows::plot() const {
+    if (empty())
         return {};
-    const bool windows = std::any_of(rows_.begin(), rows_.end(),
-                                     [](const TRow& row) { return row.window.has_value(); });
+    if (places_.contig)
+        return alongGenome();
+    const bool windows = std::any_of(files_.begin(), files_.end(),
+                                     [](const TFileRow& row) { return row.window.has_value(); });
     return windows ? byWindow() : byFile();
 }
 
-TRunPlot TPlotWriter::byFile() const {
+TRunPlot TPlotRows::byFile() const {
     std::vector<std::string> labels;
-    for (const TRow& row : rows_)
+    for (const TFileRow& row : files_)
         labels.push_back(row.file);
     const std::string directory = sharedDirectory(labels);
     for (std::string& label : labels)
         label.erase(0, directory.size());
     const std::optional<std::vector<double>> generations = generationsOf(labels);
     TRunPlot plot;
-    plot.title = "Diversity of " + countOf(rows_.size(), "population");
+    plot.title = "Diversity of " + countOf(files_.size(), "population");
     // The rows in the order of their generations, which a shell's order of names
     // (gen_10.txt before gen_2.txt) need not be, so that the line runs from left to right.
-    std::vector<std::size_t> order(rows_.size());
+    std::vector<std::size_t> order(files_.size());
     std::iota(order.begin(), order.end(), 0);
     if (generations) {
         plot.xTitle = "generation";
@@ -137,62 +187,49 @@ TRunPlot TPlotWriter::byFile() const {
         plot.xTitle = "file, in the order given" + inDirectory(directory);
         plot.xLabels = labels;
     }
-    for (std::size_t measure = 0; measure < rows_.front().values.size(); ++measure) {
+    for (std::size_t measure = 0; measure < panelLabels_.size(); ++measure) {
         TPlotPanel& panel = plot.panels.emplace_back();
-        panel.title = rows_.front().values[measure].heading;
+        panel.title = panelLabels_[measure];
         TPlotSeries& series = panel.series.emplace_back();
         for (std::size_t row : order) {
             series.x.push_back(generations ? (*generations)[row] : static_cast<double>(row));
-            series.y.push_back(rows_[row].values[measure].value);
+            series.y.push_back(files_[row].values[measure]);
         }
     }
     return plot;
 }
 
-TRunPlot TPlotWriter::byWindow() const {
+TRunPlot TPlotRows::byWindow() const {
     // The files in the order their rows came, each one series.
     std::vector<std::string> files;
-    for (const TRow& row : rows_)
+    for (const TFileRow& row : files_)
         if (std::find(files.begin(), files.end(), row.file) == files.end())
             files.push_back(row.file);
     const std::string directory = sharedDirectory(files);
-    const diversity::TWindow first = *rows_.front().window;
+    const TWindow first = *files_.front().window;
     TRunPlot plot;
-    plot.title = "Diversity along windows of " + countOf(first.end - first.start + 1, "column") +
-                 ", " + countOf(files.size(), "file");
+    plot.title = "Diversity along windows of " +
+                 countOf(static_cast<std::size_t>(first.end - first.start + 1), "column") + ", " +
+                 countOf(files.size(), "file");
     plot.xTitle = "alignment column, the middle of each window" + inDirectory(directory);
-    for (std::size_t measure = 0; measure < rows_.front().values.size(); ++measure) {
+    for (std::size_t measure = 0; measure < panelLabels_.size(); ++measure) {
         TPlotPanel& panel = plot.panels.emplace_back();
-        panel.title = rows_.front().values[measure].heading;
+        panel.title = panelLabels_[measure];
         for (const std::string& file : files) {
             TPlotSeries& series = panel.series.emplace_back();
             series.name = file.substr(directory.size());
-            for (const TRow& row : rows_) {
+            for (const TFileRow& row : files_) {
                 if (row.file != file || !row.window)
                     continue;
                 series.x.push_back(static_cast<double>(row.window->start + row.window->end) / 2);
-                series.y.push_back(row.values[measure].value);
+                series.y.push_back(row.values[measure]);
             }
         }
     }
     return plot;
 }
 
-void TVcfPlotWriter::begin(const std::string&, const TVcfListing& listing) {
-    pairs_ = listing.pairs;
-    panelOfColumn_.clear();
-    panelKeys_.clear();
-    for (std::string_view key : vcfColumnKeys(pairs_)) {
-        panelOfColumn_.emplace_back();
-        if (!isVcfMeasure(key))
-            continue;
-        panelOfColumn_.back() = panelKeys_.size();
-        panelKeys_.push_back(key);
-    }
-    panels_.resize(panelKeys_.size());
-}
-
-std::size_t TVcfPlotWriter::contigIndex(const std::string& contig) {
+std::size_t TPlotRows::contigIndex(const std::string& contig) {
     // Rows come contig by contig, so that the last one is nearly always the one.
     if (!contigs_.empty() && contigs_.back() == contig)
         return contigs_.size() - 1;
@@ -203,32 +240,36 @@ std::size_t TVcfPlotWriter::contigIndex(const std::string& contig) {
     return contigs_.size() - 1;
 }
 
-void TVcfPlotWriter::add(const TVcfWindowRow& row) {
-    const TWindow window{contigIndex(row.contig), row.window.start, row.window.end};
+void TPlotRows::addGenomeRow(const TRowValues& row) {
+    const TWindow window{contigIndex(textAt(row, places_.contig)),
+                         wholeAt(row, places_.windowStart), wholeAt(row, places_.windowEnd)};
     if (windows_.empty() || windows_.back().contig != window.contig ||
         windows_.back().start != window.start || windows_.back().end != window.end)
         windows_.push_back(window);
-    if (!row.pair &&
-        std::find(populations_.begin(), populations_.end(), row.population) == populations_.end())
-        populations_.push_back(row.population);
-    const std::string series = row.pair ? pairName(row) : row.population;
-    const std::vector<TVcfCell> cells = vcfCells(row, pairs_);
-    for (std::size_t column = 0; column < cells.size() && column < panelOfColumn_.size();
-         ++column) {
-        if (!panelOfColumn_[column] || !cells[column].value)
+    const bool pair = places_.population1 && row.values[*places_.population1];
+    if (!pair) {
+        const std::string& population = textAt(row, places_.population);
+        if (std::find(populations_.begin(), populations_.end(), population) == populations_.end())
+            populations_.push_back(population);
+    }
+    const std::string series =
+        pair ? textAt(row, places_.population1) + " vs " + textAt(row, places_.population2)
+             : textAt(row, places_.population);
+    for (std::size_t column = 0; column < row.values.size(); ++column) {
+        if (!panelOfColumn_[column] || !row.values[column])
             continue;
         std::vector<TSeriesPoints>& panel = panels_[*panelOfColumn_[column]];
         auto found = std::find_if(panel.begin(), panel.end(),
                                   [&](const TSeriesPoints& one) { return one.name == series; });
         if (found == panel.end())
             found = panel.insert(panel.end(), TSeriesPoints{series, {}});
-        const double* value = std::get_if<double>(&*cells[column].value);
         found->points.push_back(
-            {windows_.size() - 1, value ? *value : std::numeric_limits<double>::quiet_NaN()});
+            {windows_.size() - 1,
+             measureOf(*row.values[column]).value_or(std::numeric_limits<double>::quiet_NaN())});
     }
 }
 
-std::vector<std::int64_t> TVcfPlotWriter::contigLengths() const {
+std::vector<std::int64_t> TPlotRows::contigLengths() const {
     std::vector<std::int64_t> lengths(contigs_.size(), 0);
     for (const TWindow& window : windows_)
         lengths[window.contig] = std::max(lengths[window.contig], window.end);
@@ -238,7 +279,7 @@ std::vector<std::int64_t> TVcfPlotWriter::contigLengths() const {
 // "Diversity of 2 populations along chr1, windows of 10 kbp every 5 kbp": the windows' length
 // when all but those at a contig's end, which it may cut short, have one, and their step when
 // it is one and not their length.
-std::string TVcfPlotWriter::title() const {
+std::string TPlotRows::genomeTitle() const {
     const std::vector<std::int64_t> contigEnds = contigLengths();
     std::set<std::int64_t> lengths;
     std::set<std::int64_t> steps;
@@ -263,8 +304,8 @@ std::string TVcfPlotWriter::title() const {
     return title;
 }
 
-TPlotSeries TVcfPlotWriter::seriesOf(const TSeriesPoints& points,
-                                     const std::vector<double>& offsets, double unit) const {
+TPlotSeries TPlotRows::seriesOf(const TSeriesPoints& points, const std::vector<double>& offsets,
+                                double unit) const {
     std::vector<TPoint> sorted = points.points;
     const auto contigOf = [&](const TPoint& point) { return windows_[point.window].contig; };
     const auto x = [&](const TPoint& point) {
@@ -289,18 +330,16 @@ TPlotSeries TVcfPlotWriter::seriesOf(const TSeriesPoints& points,
     return series;
 }
 
-bool TVcfPlotWriter::anyDefined(const std::vector<TSeriesPoints>& panel) {
+bool TPlotRows::anyDefined(const std::vector<TSeriesPoints>& panel) {
     return std::any_of(panel.begin(), panel.end(), [](const TSeriesPoints& series) {
         return std::any_of(series.points.begin(), series.points.end(),
                            [](const TPoint& point) { return !std::isnan(point.value); });
     });
 }
 
-TRunPlot TVcfPlotWriter::plot() const {
+TRunPlot TPlotRows::alongGenome() const {
     TRunPlot plot;
-    if (empty())
-        return plot;
-    plot.title = title();
+    plot.title = genomeTitle();
     const std::vector<std::int64_t> lengths = contigLengths();
     std::vector<double> offsets(contigs_.size(), 0);
     double unit = 1;
@@ -324,7 +363,7 @@ TRunPlot TVcfPlotWriter::plot() const {
         if (!anyDefined(panels_[measure]))
             continue;
         TPlotPanel& panel = plot.panels.emplace_back();
-        panel.title = vcfColumnLabel(panelKeys_[measure]);
+        panel.title = panelLabels_[measure];
         for (const TSeriesPoints& points : panels_[measure])
             panel.series.push_back(seriesOf(points, offsets, unit));
     }

@@ -1,7 +1,9 @@
 #pragma once
 
-// The result rows, one per population, in the three output formats.
+// The result rows of alignments, one per population or window, in the three output formats
+// of the one family of writers (RowWriter.h).
 
+#include "RowWriter.h"
 #include "measurement/Measurement.h"
 #include "measurement/Statistics.h"
 
@@ -22,35 +24,9 @@ public:
     virtual void finish() {}
 };
 
-// Aligned columns with a header line, values with three decimals, "not defined" where a value
-// is undefined. Rows are kept until finish() to align them.
-[[nodiscard]] std::unique_ptr<TResultWriter> makeTableWriter(std::ostream& out, TColumns columns);
-// Tab-separated, a header line before the first row, values at full precision, NA where a value
-// is undefined (as pandas and R read a missing value).
-[[nodiscard]] std::unique_ptr<TResultWriter> makeTsvWriter(std::ostream& out, TColumns columns);
-// One JSON object per line, values at full precision, null where a value is undefined.
-[[nodiscard]] std::unique_ptr<TResultWriter> makeJsonWriter(std::ostream& out, TColumns columns);
-
-// Hands every row to both writers, and finish() to both, in that order.
-[[nodiscard]] std::unique_ptr<TResultWriter> makeTeeWriter(TResultWriter& first,
-                                                           TResultWriter& second);
-
-// One measure of a row (not a count), with its heading in the table.
-struct TMeasureValue {
-    std::string heading;
-    std::optional<double> value;
-};
-// The measures among the columns of a row, in the order of the columns.
-[[nodiscard]] std::vector<TMeasureValue> measureValues(TColumns columns,
-                                                       const TMeasurement& measurement);
-
-// Fixed point with three decimals, the exact binary value rounded with ties to even, "." as
-// the decimal point whatever the locale; "not defined" for NaN or nothing.
-[[nodiscard]] std::string threeDecimals(std::optional<double> value);
-// The shortest text that reads back as the same double, "." whatever the locale; "not
-// defined" for NaN or nothing.
-[[nodiscard]] std::string fullPrecision(std::optional<double> value);
-// As fullPrecision, but "NA" for NaN or nothing, which pandas and R read as a missing number.
-[[nodiscard]] std::string tsvValue(std::optional<double> value);
+// The rows of alignments in these columns, each after its file, handed to `rows` (a table,
+// TSV, JSON lines or the picture of --plot; RowWriter.h), which outlives the writer. A writer
+// that has had no row hands nothing on, not even the header.
+[[nodiscard]] std::unique_ptr<TResultWriter> makeResultWriter(TRowWriter& rows, TColumns columns);
 
 } // namespace measure

@@ -3,6 +3,7 @@
 // The rows of the windows of a VCF or BCF file in the three output formats: contig,
 // window_start, window_end, population, the statistics and the sums they are read from.
 
+#include "RowWriter.h"
 #include "measurement/VcfWindows.h"
 
 #include <memory>
@@ -21,15 +22,12 @@ public:
     virtual void finish() {}
 };
 
-// Aligned columns, values with three decimals, "not defined" where a value is undefined; the
-// rows are kept until finish() to align them. A first line "# FILE: ..." says what the file
-// lists.
-[[nodiscard]] std::unique_ptr<TVcfRowWriter> makeVcfTableWriter(std::ostream& out);
-// Tab-separated at full precision, after the same "# FILE: ..." line and a header line.
-[[nodiscard]] std::unique_ptr<TVcfRowWriter> makeVcfTsvWriter(std::ostream& out);
-// One JSON object per line at full precision, null where undefined; the first object says
-// what the file lists: {"file": ..., "all_sites": ..., "unlisted_positions": ...}.
-[[nodiscard]] std::unique_ptr<TVcfRowWriter> makeVcfJsonWriter(std::ostream& out);
+// The rows of a VCF's windows, in the columns of the file's kinds of rows, handed to `rows` (a
+// table, TSV, JSON lines or the picture of --plot; RowWriter.h), which outlives the writer. They
+// come after a line that says what the file lists: "# FILE: ..." before the header of the table
+// and of TSV, and in JSON a first object {"file": ..., "all_sites": ...,
+// "unlisted_positions": ...}. The table heads its columns by key and aligns names left.
+[[nodiscard]] std::unique_ptr<TVcfRowWriter> makeVcfRowWriter(TRowWriter& rows);
 
 // What the file lists and how the positions it does not list are counted, in words.
 [[nodiscard]] std::string listingText(const TVcfListing& listing);

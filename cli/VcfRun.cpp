@@ -1,5 +1,6 @@
 #include "VcfRun.h"
 
+#include "RunStatus.h"
 #include "VcfRows.h"
 #include "readers/PopulationReader.h"
 
@@ -8,47 +9,18 @@
 
 namespace measure {
 
-namespace {
-
-constexpr int FAILED = 2;
-
-std::unique_ptr<TVcfRowWriter> writerFor(TVcfCommand::TFormat format) {
-    switch (format) {
-    case TVcfCommand::TFormat::Tsv:
-        return makeVcfTsvWriter(std::cout);
-    case TVcfCommand::TFormat::Json:
-        return makeVcfJsonWriter(std::cout);
-    case TVcfCommand::TFormat::Table:
-        break;
-    }
-    return makeVcfTableWriter(std::cout);
-}
-
-} // namespace
-
-int runVcfCommand(const std::string& file, const TVcfCommand& command, TVcfRowWriter* alsoTo) {
+int runVcfCommand(const std::string& file, const TVcfRequest& request, TVcfRowWriter& rows) {
     const auto fail = [&](const std::string& why) {
         std::cout.flush();
         std::cerr << "parvex-measure: " << readers::escapedOnOneLine(file) << ": " << why << '\n';
         return FAILED;
     };
-    const std::unique_ptr<TVcfRowWriter> writer = writerFor(command.format);
     try {
         const TVcfSummary summary = measureVcfWindows(
-            file, vcfMeasureOptions(command),
-            [&](const TVcfListing& listing) {
-                writer->begin(file, listing);
-                if (alsoTo != nullptr)
-                    alsoTo->begin(file, listing);
-            },
-            [&](const TVcfWindowRow& row) {
-                writer->add(row);
-                if (alsoTo != nullptr)
-                    alsoTo->add(row);
-            });
-        writer->finish();
-        if (alsoTo != nullptr)
-            alsoTo->finish();
+            file, vcfMeasureOptions(request),
+            [&](const TVcfListing& listing) { rows.begin(file, listing); },
+            [&](const TVcfWindowRow& row) { rows.add(row); });
+        rows.finish();
         if (const std::string skipped = skippedLine(summary); !skipped.empty())
             std::cerr << "parvex-measure: " << readers::escapedOnOneLine(file) << ": " << skipped
                       << '\n';
@@ -57,9 +29,7 @@ int runVcfCommand(const std::string& file, const TVcfCommand& command, TVcfRowWr
     } catch (const std::bad_alloc&) {
         return fail("too large for memory");
     }
-    if (!std::cout.flush())
-        return fail("cannot write the results to standard output");
-    return 0;
+    return flushedRows(readers::escapedOnOneLine(file)) ? 0 : FAILED;
 }
 
 } // namespace measure

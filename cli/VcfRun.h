@@ -1,7 +1,7 @@
 #pragma once
 
-// parvex-measure on a VCF or BCF file: what it is asked for with the format of its rows, and the
-// run.
+// parvex-measure on a VCF or BCF file: the run of one file, its rows handed to the writers the
+// tool made for every kind of file.
 
 #include "measurement/VcfOptions.h"
 
@@ -9,17 +9,13 @@
 
 namespace measure {
 
-struct TVcfCommand : TVcfRequest {
-    enum class TFormat { Table, Tsv, Json } format = TFormat::Table;
-};
-
 class TVcfRowWriter;
 
-// Measures the windows of `file` and writes their rows to standard output, and hands them to
-// `alsoTo` too when it is given (for --plot); what was skipped and any error go to standard
-// error in one line each, starting "parvex-measure: FILE: ". Returns the exit status: 0, or 2
-// when the file could not be measured.
-[[nodiscard]] int runVcfCommand(const std::string& file, const TVcfCommand& command,
-                                TVcfRowWriter* alsoTo = nullptr);
+// Measures the windows of `file` that `request` asks for and hands their rows to `rows`; what was
+// skipped and any error go to standard error in one line each, starting "parvex-measure: FILE: ".
+// Returns the exit status: 0, or FAILED when the file could not be measured or its rows not
+// written.
+[[nodiscard]] int runVcfCommand(const std::string& file, const TVcfRequest& request,
+                                TVcfRowWriter& rows);
 
 } // namespace measure

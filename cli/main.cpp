@@ -6,12 +6,15 @@
 #include "PlotWriter.h"
 #include "Progress.h"
 #include "ResultWriter.h"
-#include "RunPlot.h"
+#include "RunStatus.h"
+#include "VcfRows.h"
 #include "VcfRun.h"
 #include "measurement/AlignmentWindows.h"
 #include "measurement/Measurement.h"
 #include "measurement/Names.h"
 #include "measurement/Statistics.h"
+#include "measurement/StatisticsText.h"
+#include "plot/RunPlot.h"
 #include "readers/ComparedPopulations.h"
 #include "readers/PopulationAssignment.h"
 #include "readers/PopulationReader.h"
@@ -36,7 +39,7 @@
 
 namespace {
 
-constexpr int FAILED = 2;
+using measure::FAILED;
 
 struct TOptions {
     std::vector<std::string> files;
@@ -57,7 +60,7 @@ struct TOptions {
     std::optional<measure::TPlotFormat> plotFormat;
     std::optional<std::string> plotTitle;
     measure::TPlotSize plotSize;
-    measure::TVcfCommand vcf;
+    measure::TVcfRequest vcf;
     // The populations file that splits the one FILE; --compare: each FILE is a population.
     std::string populations;
     bool compare = false;
@@ -181,41 +184,37 @@ const char* showing(measure::TGroup group) {
     return "";
 }
 
-// `text` broken at blanks into lines of at most `width` bytes, the first after `indent`
-// blanks and the others after `hanging` blanks.
-std::string wrapped(std::string_view text, std::size_t indent, std::size_t hanging,
-                    std::size_t width) {
-    std::string lines;
-    std::string line(indent, ' ');
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        const std::string_view word = text.substr(start, end - start);
-        if (line.size() > hanging && line.size() + 1 + word.size() > width) {
-            lines += line + "\n";
-            line.assign(hanging, ' ');
-        } else if (line.size() > indent) {
-            line += ' ';
-        }
-        line.append(word);
-        start = end + 1;
-    }
-    return lines + line + "\n";
+// An entry of the statistics table, wrapped: "  key (label): help".
+std::string statisticHelp(const measure::TStatistic& statistic) {
+    std::string line(statistic.key);
+    line.append(" (").append(statistic.label).append("): ").append(statistic.help);
+    return measure::wrapped(line, 2, 6, 90);
 }
 
-// The row's values as the statistics table describes them, under what shows them.
+// The row's values as the statistics table describes them: an alignment's under what shows
+// them, then a VCF's, by the columns of its rows.
 std::string statisticsHelp() {
     std::string help;
     std::string_view shownBy;
     for (const measure::TStatistic& statistic : measure::statistics()) {
+        if (statistic.value == nullptr)
+            continue;
         if (showing(statistic.group) != shownBy) {
             shownBy = showing(statistic.group);
             help += std::string(shownBy) + ":\n";
         }
-        std::string line(statistic.key);
-        line.append(" (").append(statistic.label).append("): ").append(statistic.help);
-        help += wrapped(line, 2, 6, 90);
+        help += statisticHelp(statistic);
     }
+    help += "VCF/BCF rows of windows (a population's; with two populations or more, then each "
+            "pair's):\n";
+    std::string shared = "the columns";
+    for (const measure::TStatistic* statistic : measure::vcfStatistics(true))
+        if (statistic->value != nullptr)
+            shared.append(" ").append(statistic->key);
+    help += measure::wrapped(shared + ", in a position's terms as above, among these:", 2, 6, 90);
+    for (const measure::TStatistic* statistic : measure::vcfStatistics(true))
+        if (statistic->value == nullptr)
+            help += statisticHelp(*statistic);
     return help;
 }
 
@@ -284,7 +283,7 @@ CLI::Validator atLeastOneColumn() {
 }
 
 // The options that only a VCF or BCF file takes.
-void addVcfOptions(CLI::App& app, measure::TVcfCommand& vcf) {
+void addVcfOptions(CLI::App& app, measure::TVcfRequest& vcf) {
     app.add_option("--region", vcf.regions,
                    "VCF/BCF: measure only CONTIG or CONTIG:START-END (1-based, inclusive), "
                    "through the file's .tbi or .csi index; may be repeated")
@@ -385,15 +384,32 @@ std::string displayName(const std::string& file) {
     return file == "-" ? "standard input" : file;
 }
 
-std::unique_ptr<measure::TResultWriter> makeWriter(const TOptions& options) {
-    // Standard output may be taken by the matrix.
-    std::ostream& out = measure::namesStandardOutput(options.matrix) ? std::cerr : std::cout;
+measure::TRowFormat rowFormatOf(const TOptions& options) {
     if (options.tsv)
-        return measure::makeTsvWriter(out, options.columns);
-    if (options.json)
-        return measure::makeJsonWriter(out, options.columns);
-    return measure::makeTableWriter(out, options.columns);
+        return measure::TRowFormat::Tsv;
+    return options.json ? measure::TRowFormat::Json : measure::TRowFormat::Table;
 }
+
+// Where the rows of a run go, whatever the kind of its files: standard output in the format
+// asked for (standard error when the matrix takes standard output), and the picture of --plot.
+class TRunOutput {
+public:
+    explicit TRunOutput(const TOptions& options)
+        : out_(measure::makeRowWriter(rowFormatOf(options),
+                                      measure::namesStandardOutput(options.matrix) ? std::cerr
+                                                                                   : std::cout)),
+          both_(options.plot.empty() ? nullptr : measure::makeTeeRows(*out_, plot_)) {}
+    TRunOutput(const TRunOutput&) = delete;
+    TRunOutput& operator=(const TRunOutput&) = delete;
+
+    [[nodiscard]] measure::TRowWriter& rows() { return both_ ? *both_ : *out_; }
+    [[nodiscard]] const measure::TPlotRows& plot() const { return plot_; }
+
+private:
+    std::unique_ptr<measure::TRowWriter> out_;
+    measure::TPlotRows plot_;
+    std::unique_ptr<measure::TRowWriter> both_;
+};
 
 // Computes the matrix of `individuals` into options.matrix; a failure to write it is an error
 // of the file.
@@ -663,8 +679,7 @@ bool compareAll(const TOptions& options, measure::TResultWriter& writer) {
 
 // Draws the rows into options.plot; returns whether the picture was written. `noRows` says
 // why when there is no row to draw.
-template <class PlotRows>
-bool writePlot(const PlotRows& rows, const TOptions& options,
+bool writePlot(const measure::TPlotRows& rows, const TOptions& options,
                const std::string& noRows = "no file gave a row") {
     if (rows.empty()) {
         std::cerr << "parvex-measure: no picture written to " << options.plot << ": " << noRows
@@ -738,18 +753,15 @@ std::optional<int> measureVariantCalls(TOptions& options) {
     options.vcf.window = options.window;
     options.vcf.step = options.step;
     options.vcf.threads = options.threads;
-    options.vcf.format = options.tsv    ? measure::TVcfCommand::TFormat::Tsv
-                         : options.json ? measure::TVcfCommand::TFormat::Json
-                                        : measure::TVcfCommand::TFormat::Table;
-    if (options.plot.empty())
-        return measure::runVcfCommand(*vcf, options.vcf);
-    measure::TVcfPlotWriter plotRows;
-    const int status = measure::runVcfCommand(*vcf, options.vcf, &plotRows);
+    TRunOutput output(options);
+    const auto writer = measure::makeVcfRowWriter(output.rows());
+    const int status = measure::runVcfCommand(*vcf, options.vcf, *writer);
     // A file that failed part way gives no picture of the part read: the error says why.
-    if (status != 0)
+    if (status != 0 || options.plot.empty())
         return status;
-    return writePlot(plotRows, options, readers::escapedOnOneLine(*vcf) + " gave no row") ? 0
-                                                                                          : FAILED;
+    return writePlot(output.plot(), options, readers::escapedOnOneLine(*vcf) + " gave no row")
+               ? 0
+               : FAILED;
 }
 
 } // namespace
@@ -794,23 +806,15 @@ int main(int argc, char* argv[]) {
             std::cerr << "parvex-measure: " << refusal << "\n";
             return FAILED;
         }
-        const auto writer = makeWriter(options);
+        TRunOutput output(options);
+        const auto writer = measure::makeResultWriter(output.rows(), options.columns);
         const bool compared = compareAll(options, *writer);
-        if (!std::cout.flush()) {
-            std::cerr << "parvex-measure: cannot write the results to standard output\n";
-            return FAILED;
-        }
-        return compared ? 0 : FAILED;
+        return measure::flushedRows() && compared ? 0 : FAILED;
     }
-    const auto writer = makeWriter(options);
-    measure::TPlotWriter plotRows(options.columns);
-    const auto rowsAndPlot = measure::makeTeeWriter(*writer, plotRows);
-    bool allMeasured = measureAll(options, options.plot.empty() ? *writer : *rowsAndPlot);
+    TRunOutput output(options);
+    const auto writer = measure::makeResultWriter(output.rows(), options.columns);
+    bool allMeasured = measureAll(options, *writer);
     if (!options.plot.empty())
-        allMeasured = writePlot(plotRows, options) && allMeasured;
-    if (!std::cout.flush()) {
-        std::cerr << "parvex-measure: cannot write the results to standard output\n";
-        return FAILED;
-    }
-    return allMeasured ? 0 : FAILED;
+        allMeasured = writePlot(output.plot(), options) && allMeasured;
+    return measure::flushedRows() && allMeasured ? 0 : FAILED;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace measure {
 
@@ -23,132 +24,270 @@ TValue measured(std::optional<double> value) {
 
 using diversity::TPolymorphism;
 
+// A statistic of an alignment's polymorphism: a count or a measure, by the field's type.
+template <auto field> TValue ofPolymorphism(const TMeasurement& m) {
+    const auto& value = m.polymorphism.*field;
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>)
+        return measured(value);
+    else
+        return count(value);
+}
+
 // A statistic between the two populations of a pair's row.
 template <auto field> TValue between(const TMeasurement& m) {
     return measured(m.pair->values.*field);
 }
 
+// The values of a VCF window's row, read from its sums as they are: a sum's own value, or
+// nothing where the statistic is not defined.
+TValue present(const std::optional<double>& value) {
+    return value ? TValue(*value) : TValue();
+}
+
+TValue present(const std::optional<std::int64_t>& value) {
+    return value ? TValue(*value) : TValue();
+}
+
+template <auto field> TValue ofSums(const TVcfWindowRow& row) {
+    return TValue(row.sums.*field);
+}
+
+template <auto field> TValue ofDiversity(const TVcfWindowRow& row) {
+    return TValue(diversity::diversityOf(row.sums).*field);
+}
+
+template <auto field> TValue ofDiversityIfAny(const TVcfWindowRow& row) {
+    return present(diversity::diversityOf(row.sums).*field);
+}
+
+template <auto field> TValue ofHaplotypes(const TVcfWindowRow& row) {
+    return present(row.haplotypes.*field);
+}
+
+template <auto field> TValue ofDivergence(const TVcfWindowRow& row) {
+    return present(diversity::divergenceOf(row.sums, row.pair->sums2, row.pair->between).*field);
+}
+
+template <auto field> TValue ofBetween(const TVcfWindowRow& row) {
+    return TValue(row.pair->between.*field);
+}
+
+// A sum of Weir and Cockerham's components: not one of theta's in a window where a sample is not
+// diploid.
+template <auto field> TValue ofWeirCockerham(const TVcfWindowRow& row) {
+    const diversity::TWeirCockerhamSums& sums = row.pair->weirCockerham;
+    return sums.notDiploidSites == 0 ? TValue(sums.*field) : TValue();
+}
+
+constexpr unsigned ALIGNMENT_ROWS = ROW_FILE | ROW_WINDOW | ROW_POPULATION;
+constexpr unsigned VCF_ROWS = ROW_VCF_WINDOW | ROW_VCF_PAIR;
+constexpr unsigned WINDOW_ROWS = ROW_WINDOW | ROW_POPULATION | ROW_PAIR | VCF_ROWS;
+constexpr unsigned POPULATION_ROWS = ALIGNMENT_ROWS | ROW_VCF_WINDOW;
+constexpr unsigned PAIR_ROWS = ROW_PAIR | ROW_VCF_PAIR;
+
+using diversity::TBetweenSums;
+using diversity::TDivergence;
+using diversity::TDiversity;
+using diversity::TDiversitySums;
+using diversity::THaplotypeStatistics;
+using diversity::TWeirCockerhamSums;
+
 // clang-format off
 const std::array STATISTICS = {
-    TStatistic{"window_start", "start", TGroup::Window, TKind::Count,
-               "the window's first column, 1-based",
-               [](const TMeasurement& m) { return count(m.window->start); }},
-    TStatistic{"window_end", "end", TGroup::Window, TKind::Count,
-               "the window's last column",
-               [](const TMeasurement& m) { return count(m.window->end); }},
+    TStatistic{"contig", "contig", TGroup::Window, TKind::Text, VCF_ROWS,
+               "the contig (CHROM) the window lies on",
+               nullptr, [](const TVcfWindowRow& row) { return TValue(row.contig); }, 1},
+    TStatistic{"window_start", "start", TGroup::Window, TKind::Count, WINDOW_ROWS,
+               "the window's first column (a VCF's: position), 1-based",
+               [](const TMeasurement& m) { return TValue(m.window->start); },
+               [](const TVcfWindowRow& row) { return TValue(row.window.start); }, 2},
+    TStatistic{"window_end", "end", TGroup::Window, TKind::Count, WINDOW_ROWS,
+               "the window's last column (position), inclusive",
+               [](const TMeasurement& m) { return TValue(m.window->end); },
+               [](const TVcfWindowRow& row) { return TValue(row.window.end); }, 3},
     TStatistic{"population", "population", TGroup::Population, TKind::Text,
-               "the population's name: the populations file names it, or --compare's FILE is it",
-               [](const TMeasurement& m) { return TValue(*m.population); }},
-    TStatistic{"population_1", "population 1", TGroup::Pair, TKind::Text,
+               ROW_POPULATION | ROW_VCF_WINDOW,
+               "the population's name: the populations file names it, or --compare's FILE is it; "
+               "a VCF's samples without --populations are one population, all",
+               [](const TMeasurement& m) { return TValue(*m.population); },
+               [](const TVcfWindowRow& row) { return TValue(row.population); }, 4},
+    TStatistic{"population_1", "population 1", TGroup::Pair, TKind::Text, PAIR_ROWS,
                "the first population of the pair, in the order the populations first appear",
-               [](const TMeasurement& m) { return TValue(m.pair->first); }},
-    TStatistic{"population_2", "population 2", TGroup::Pair, TKind::Text,
-               "the second",
-               [](const TMeasurement& m) { return TValue(m.pair->second); }},
-    TStatistic{"individuals", "N", TGroup::Sizes, TKind::Count,
+               [](const TMeasurement& m) { return TValue(m.pair->first); },
+               [](const TVcfWindowRow& row) { return TValue(row.population); }, 5},
+    TStatistic{"population_2", "population 2", TGroup::Pair, TKind::Text, PAIR_ROWS,
+               "the second population of the pair",
+               [](const TMeasurement& m) { return TValue(m.pair->second); },
+               [](const TVcfWindowRow& row) { return TValue(row.pair->population2); }, 6},
+    TStatistic{"individuals", "N", TGroup::Sizes, TKind::Count, ALIGNMENT_ROWS,
                "N, the individuals",
                [](const TMeasurement& m) { return count(m.individuals); }},
-    TStatistic{"shortest", "shortest", TGroup::Sizes, TKind::Count,
+    TStatistic{"shortest", "shortest", TGroup::Sizes, TKind::Count, ALIGNMENT_ROWS,
                "the shortest individual's length",
                [](const TMeasurement& m) { return count(m.shortest); }},
-    TStatistic{"longest", "longest", TGroup::Sizes, TKind::Count,
+    TStatistic{"longest", "longest", TGroup::Sizes, TKind::Count, ALIGNMENT_ROWS,
                "the longest individual's length",
                [](const TMeasurement& m) { return count(m.longest); }},
     TStatistic{"substring_diversity", "substring diversity", TGroup::Diversity, TKind::Measure,
+               POPULATION_ROWS,
                "N x D(all) / (D(individual 1) + ... + D(individual N)), D counting distinct "
                "substrings and D(all) each substring of any individual once; not defined when the "
-               "individuals hold nothing but the byte 255 or missing data",
-               [](const TMeasurement& m) { return measured(m.substringDiversity); }},
+               "individuals hold nothing but the byte 255 or missing data. In a VCF window the "
+               "individuals are the chromosome copies, each the string of its alleles at the "
+               "positions where every copy is called; not defined unless every sample is phased "
+               "or haploid there",
+               [](const TMeasurement& m) { return measured(m.substringDiversity); },
+               ofHaplotypes<&THaplotypeStatistics::substringDiversity>, 13},
     TStatistic{"nucleotide_diversity", "nucleotide diversity", TGroup::Diversity, TKind::Measure,
+               ALIGNMENT_ROWS,
                "S / (L x N^2) as the window shows it, S the differing bytes summed over all "
                "pairs (S / (W x N^2) for a window of W columns); not defined when lengths differ",
                [](const TMeasurement& m) { return measured(m.nucleotideDiversity); }},
     TStatistic{"nucleotide_diversity_per_pair", "pi (per pair)", TGroup::PerPair, TKind::Measure,
+               ALIGNMENT_ROWS,
                "the per-pair estimator S / (L x N(N - 1) / 2)",
                [](const TMeasurement& m) { return measured(m.nucleotideDiversityPerPair); }},
     TStatistic{"substrings_of_population", "substrings of population", TGroup::Counts,
-               TKind::Count, "D(all), the distinct substrings of the population",
+               TKind::Count, ALIGNMENT_ROWS, "D(all), the distinct substrings of the population",
                [](const TMeasurement& m) { return TValue(m.counts.ofPopulation); }},
     TStatistic{"substrings_sum_over_individuals", "sum over individuals", TGroup::Counts,
-               TKind::Count, "the sum of D(individual) over the individuals",
+               TKind::Count, ALIGNMENT_ROWS, "the sum of D(individual) over the individuals",
                [](const TMeasurement& m) { return TValue(m.counts.sumOfIndividuals); }},
-    TStatistic{"sites", "sites", TGroup::Polymorphism, TKind::Count,
-               "L, every column",
-               [](const TMeasurement& m) { return count(m.polymorphism.sites); }},
-    TStatistic{"complete_sites", "complete", TGroup::Polymorphism, TKind::Count,
-               "the complete columns, where no individual is missing",
-               [](const TMeasurement& m) { return count(m.polymorphism.completeSites); }},
-    TStatistic{"pi", "pi", TGroup::Polymorphism, TKind::Measure,
+    TStatistic{"columns", "columns", TGroup::Polymorphism, TKind::Count, ALIGNMENT_ROWS,
+               "L, every column of the alignment (W, every column of the window), called or not",
+               ofPolymorphism<&TPolymorphism::sites>},
+    TStatistic{"sites", "sites", TGroup::Polymorphism, TKind::Count, ROW_VCF_WINDOW,
+               "the window's positions with at least one called pair (two called copies); a "
+               "position the file does not list counts when --sites or --assume-invariant make "
+               "it invariant and called",
+               nullptr, ofSums<&TDiversitySums::sites>, 14},
+    TStatistic{"complete_sites", "complete", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
+               "the complete columns (positions), where no individual (copy) is missing",
+               ofPolymorphism<&TPolymorphism::completeSites>,
+               ofSums<&TDiversitySums::completeSites>, 18},
+    TStatistic{"pi", "pi", TGroup::Polymorphism, TKind::Measure, POPULATION_ROWS,
                "the differing pairs over the pairs with both bytes called, summed over all "
-               "columns (pairwise deletion)",
-               [](const TMeasurement& m) { return measured(m.polymorphism.pi); }},
+               "columns (pairwise deletion); not defined without a called pair",
+               ofPolymorphism<&TPolymorphism::pi>,
+               ofDiversityIfAny<&TDiversity::pi>, 7},
     TStatistic{"mean_pairwise_differences", "k", TGroup::Polymorphism, TKind::Measure,
+               ALIGNMENT_ROWS,
                "k, the differing called pairs of all columns over N(N-1)/2 (pairwise deletion)",
-               [](const TMeasurement& m) {
-                   return measured(m.polymorphism.meanPairwiseDifferences);
-               }},
+               ofPolymorphism<&TPolymorphism::meanPairwiseDifferences>},
     TStatistic{"mean_pairwise_differences_complete", "k complete", TGroup::Polymorphism,
-               TKind::Measure,
+               TKind::Measure, ALIGNMENT_ROWS,
                "k over the complete columns alone, the k of Tajima's D (not defined without a "
                "complete column)",
-               [](const TMeasurement& m) {
-                   return measured(m.polymorphism.meanPairwiseDifferencesComplete);
-               }},
-    TStatistic{"segregating_sites", "S", TGroup::Polymorphism, TKind::Count,
-               "S, the complete columns holding two different bytes or more",
-               [](const TMeasurement& m) { return count(m.polymorphism.segregatingSites); }},
+               ofPolymorphism<&TPolymorphism::meanPairwiseDifferencesComplete>},
+    TStatistic{"segregating_sites", "S", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
+               "S, the complete columns holding two different bytes (alleles) or more",
+               ofPolymorphism<&TPolymorphism::segregatingSites>,
+               ofDiversity<&TDiversity::segregatingSites>, 8},
     TStatistic{"theta_watterson", "theta W", TGroup::Polymorphism, TKind::Measure,
+               POPULATION_ROWS,
                "S / a1 / complete sites, a1 = 1 + 1/2 + ... + 1/(N-1), per site (not defined "
-               "without a complete column)",
-               [](const TMeasurement& m) { return measured(m.polymorphism.thetaWatterson); }},
-    TStatistic{"tajimas_d", "Tajima's D", TGroup::Polymorphism, TKind::Measure,
+               "without a complete column, or in a VCF window whose complete positions differ "
+               "in their copies)",
+               ofPolymorphism<&TPolymorphism::thetaWatterson>,
+               ofDiversityIfAny<&TDiversity::thetaWatterson>, 9},
+    TStatistic{"tajimas_d", "Tajima's D", TGroup::Polymorphism, TKind::Measure, POPULATION_ROWS,
                "Tajima's D from S and k complete, both over the complete columns (not defined "
                "for S = 0 or N < 4)",
-               [](const TMeasurement& m) { return measured(m.polymorphism.tajimasD); }},
-    TStatistic{"haplotypes", "haplotypes", TGroup::Polymorphism, TKind::Count,
-               "the distinct individuals over the complete columns (not defined without one)",
-               [](const TMeasurement& m) { return count(m.polymorphism.haplotypes); }},
+               ofPolymorphism<&TPolymorphism::tajimasD>,
+               ofDiversityIfAny<&TDiversity::tajimasD>, 10},
+    TStatistic{"haplotypes", "haplotypes", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
+               "the distinct individuals over the complete columns (not defined without one; "
+               "in a VCF window, unless every sample is phased or haploid)",
+               ofPolymorphism<&TPolymorphism::haplotypes>,
+               ofHaplotypes<&THaplotypeStatistics::haplotypes>, 11},
     TStatistic{"haplotype_diversity", "Hd", TGroup::Polymorphism, TKind::Measure,
+               POPULATION_ROWS,
                "their diversity N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2 or "
                "without a complete column)",
-               [](const TMeasurement& m) { return measured(m.polymorphism.haplotypeDiversity); }},
+               ofPolymorphism<&TPolymorphism::haplotypeDiversity>,
+               ofHaplotypes<&THaplotypeStatistics::haplotypeDiversity>, 12},
+    TStatistic{"differences", "differences", TGroup::Polymorphism, TKind::Count, ROW_VCF_WINDOW,
+               "the called pairs whose two alleles differ, summed over the positions: pi's "
+               "numerator",
+               nullptr, ofSums<&TDiversitySums::differences>, 15},
+    TStatistic{"comparisons", "comparisons", TGroup::Polymorphism, TKind::Count, ROW_VCF_WINDOW,
+               "the called pairs, summed over the positions: pi's denominator",
+               nullptr, ofSums<&TDiversitySums::comparisons>, 16},
+    TStatistic{"missing_comparisons", "missing comparisons", TGroup::Polymorphism, TKind::Count,
+               ROW_VCF_WINDOW,
+               "the pairs with at least one missing copy, summed over the positions",
+               nullptr, ofSums<&TDiversitySums::missingComparisons>, 17},
     TStatistic{"mean_locus_entropy", "locus entropy", TGroup::Loci, TKind::Measure,
+               ALIGNMENT_ROWS,
                "the Shannon entropy in bits of each column's bytes or genes, missing ones "
                "included, averaged over the columns; not defined when lengths differ",
                [](const TMeasurement& m) { return measured(m.meanLocusEntropy); }},
-    TStatistic{"distinct_individuals", "distinct", TGroup::Loci, TKind::Count,
+    TStatistic{"distinct_individuals", "distinct", TGroup::Loci, TKind::Count, ALIGNMENT_ROWS,
                "the different individuals, equal ones counted once",
                [](const TMeasurement& m) {
                    return m.distinctIndividuals ? count(*m.distinctIndividuals) : TValue();
                }},
-    TStatistic{"dxy", "dxy", TGroup::Divergence, TKind::Measure,
+    TStatistic{"dxy", "dxy", TGroup::Divergence, TKind::Measure, PAIR_ROWS,
                "the pairs (x in X, y in Y) whose two bytes are called and differ over the pairs "
                "whose two bytes are called, summed over all columns (Nei 1987); not defined when "
                "no pair is called",
-               between<&diversity::TDivergence::dxy>},
-    TStatistic{"da", "da", TGroup::Divergence, TKind::Measure,
+               between<&TDivergence::dxy>, ofDivergence<&TDivergence::dxy>, 19},
+    TStatistic{"da", "da", TGroup::Divergence, TKind::Measure, PAIR_ROWS,
                "net divergence dxy - (pi_1 + pi_2) / 2 (Nei and Li 1979)",
-               between<&diversity::TDivergence::da>},
-    TStatistic{"fst_hudson", "Fst (Hudson)", TGroup::Divergence, TKind::Measure,
+               between<&TDivergence::da>, ofDivergence<&TDivergence::da>, 20},
+    TStatistic{"fst_hudson", "Fst (Hudson)", TGroup::Divergence, TKind::Measure, PAIR_ROWS,
                "1 - ((pi_1 + pi_2) / 2) / dxy (Hudson, Slatkin and Maddison 1992), a ratio of "
                "sums over the columns (Bhatia et al. 2013); not defined where dxy is 0",
-               between<&diversity::TDivergence::fstHudson>},
-    TStatistic{"snn", "Snn", TGroup::Divergence, TKind::Measure,
+               between<&TDivergence::fstHudson>, ofDivergence<&TDivergence::fstHudson>, 21},
+    TStatistic{"fst_wc", "Fst (W&C)", TGroup::Divergence, TKind::Measure, ROW_VCF_PAIR,
+               "Weir and Cockerham's (1984) theta over the diploid samples of the two "
+               "populations, fst_wc_numerator / fst_wc_denominator; not defined where a sample "
+               "is not diploid or the denominator is 0",
+               nullptr,
+               [](const TVcfWindowRow& row) {
+                   return present(diversity::fstWeirCockerham(row.pair->weirCockerham));
+               },
+               22},
+    TStatistic{"snn", "Snn", TGroup::Divergence, TKind::Measure, ROW_PAIR,
                "Hudson's (2000) nearest-neighbour statistic over the columns complete in both: "
                "the mean share of each individual's nearest neighbours (ties shared) in its own "
                "population; near 0.5 for one panmictic population, 1 when they never mix",
-               between<&diversity::TDivergence::snn>},
+               between<&TDivergence::snn>},
     TStatistic{"substring_differentiation", "substring differentiation", TGroup::Divergence,
-               TKind::Measure,
+               TKind::Measure, ROW_PAIR,
                "2 D(X and Y) / (D(X) + D(Y)) with D the distinct substrings: 1 when both hold the "
                "same substrings, 2 when they share none; any lengths",
-               between<&diversity::TDivergence::substringDifferentiation>},
-    TStatistic{"pi_1", "pi 1", TGroup::Divergence, TKind::Measure,
+               between<&TDivergence::substringDifferentiation>},
+    TStatistic{"pi_1", "pi 1", TGroup::Divergence, TKind::Measure, ROW_PAIR,
                "pi of the first population, as --popgen gives it",
-               between<&diversity::TDivergence::pi1>},
-    TStatistic{"pi_2", "pi 2", TGroup::Divergence, TKind::Measure,
-               "pi of the second",
-               between<&diversity::TDivergence::pi2>},
+               between<&TDivergence::pi1>},
+    TStatistic{"pi_2", "pi 2", TGroup::Divergence, TKind::Measure, ROW_PAIR,
+               "pi of the second population",
+               between<&TDivergence::pi2>},
+    TStatistic{"between_differences", "between differences", TGroup::Divergence, TKind::Count,
+               ROW_VCF_PAIR,
+               "the called pairs (x in X, y in Y) whose two alleles differ, summed over the "
+               "positions: dxy's numerator",
+               nullptr, ofBetween<&TBetweenSums::differences>, 23},
+    TStatistic{"between_comparisons", "between comparisons", TGroup::Divergence, TKind::Count,
+               ROW_VCF_PAIR,
+               "the called pairs (x in X, y in Y), summed over the positions: dxy's denominator",
+               nullptr, ofBetween<&TBetweenSums::comparisons>, 24},
+    TStatistic{"missing_between_comparisons", "missing between comparisons", TGroup::Divergence,
+               TKind::Count, ROW_VCF_PAIR,
+               "the pairs (x in X, y in Y) with at least one missing copy, summed over the "
+               "positions",
+               nullptr, ofBetween<&TBetweenSums::missingComparisons>, 25},
+    TStatistic{"fst_wc_numerator", "Fst (W&C) numerator", TGroup::Divergence, TKind::Sum,
+               ROW_VCF_PAIR,
+               "the sum over the positions of the numerators of Weir and Cockerham's variance "
+               "components, which windows and parts add up; not defined where a sample is not "
+               "diploid",
+               nullptr, ofWeirCockerham<&TWeirCockerhamSums::numerator>, 26},
+    TStatistic{"fst_wc_denominator", "Fst (W&C) denominator", TGroup::Divergence, TKind::Sum,
+               ROW_VCF_PAIR,
+               "the sum of their denominators; not defined where a sample is not diploid",
+               nullptr, ofWeirCockerham<&TWeirCockerhamSums::denominator>, 27},
 };
 // clang-format on
 
@@ -177,13 +316,52 @@ bool TColumns::includes(TGroup group) const {
     return false;
 }
 
+std::string_view rowKindName(TRowKind kind) {
+    switch (kind) {
+    case ROW_FILE:
+        return "file";
+    case ROW_WINDOW:
+        return "window";
+    case ROW_POPULATION:
+        return "population";
+    case ROW_PAIR:
+        return "pair";
+    case ROW_VCF_WINDOW:
+        return "VCF window";
+    case ROW_VCF_PAIR:
+        return "VCF pair";
+    }
+    return "";
+}
+
+TRowKind rowKindOf(const TMeasurement& row) {
+    if (row.pair)
+        return ROW_PAIR;
+    if (row.population)
+        return ROW_POPULATION;
+    return row.window ? ROW_WINDOW : ROW_FILE;
+}
+
+TRowKind rowKindOf(const TVcfWindowRow& row) {
+    return row.pair ? ROW_VCF_PAIR : ROW_VCF_WINDOW;
+}
+
 bool belongsTo(const TStatistic& statistic, const TMeasurement& row) {
-    const bool ofPairs = statistic.group == TGroup::Pair || statistic.group == TGroup::Divergence;
-    if (statistic.group == TGroup::Window)
-        return row.window.has_value();
-    if (statistic.group == TGroup::Population)
-        return row.population.has_value();
-    return ofPairs == row.pair.has_value();
+    // A population's row or a pair's is a window's only when measured in windows.
+    return (statistic.rows & rowKindOf(row)) != 0 &&
+           (statistic.group != TGroup::Window || row.window.has_value());
+}
+
+bool belongsTo(const TStatistic& statistic, const TVcfWindowRow& row) {
+    return (statistic.rows & rowKindOf(row)) != 0;
+}
+
+std::optional<TValue> valueIn(const TStatistic& statistic, const TMeasurement& row) {
+    return belongsTo(statistic, row) ? std::optional(statistic.value(row)) : std::nullopt;
+}
+
+std::optional<TValue> valueIn(const TStatistic& statistic, const TVcfWindowRow& row) {
+    return belongsTo(statistic, row) ? std::optional(statistic.vcfValue(row)) : std::nullopt;
 }
 
 std::span<const TStatistic> statistics() {
@@ -193,7 +371,7 @@ std::span<const TStatistic> statistics() {
 std::vector<const TStatistic*> statisticsOf(TColumns columns) {
     std::vector<const TStatistic*> chosen;
     for (const TStatistic& statistic : STATISTICS)
-        if (columns.includes(statistic.group))
+        if (statistic.value != nullptr && columns.includes(statistic.group))
             chosen.push_back(&statistic);
     return chosen;
 }
@@ -201,7 +379,24 @@ std::vector<const TStatistic*> statisticsOf(TColumns columns) {
 std::vector<const TStatistic*> statisticsOf(std::span<const TGroup> groups) {
     std::vector<const TStatistic*> chosen;
     for (const TStatistic& statistic : STATISTICS)
-        if (std::find(groups.begin(), groups.end(), statistic.group) != groups.end())
+        if (statistic.value != nullptr &&
+            std::find(groups.begin(), groups.end(), statistic.group) != groups.end())
+            chosen.push_back(&statistic);
+    return chosen;
+}
+
+std::vector<const TStatistic*> vcfStatistics(bool pairs) {
+    std::vector<const TStatistic*> chosen =
+        statisticsOfRows(pairs ? ROW_VCF_WINDOW | ROW_VCF_PAIR : ROW_VCF_WINDOW);
+    std::sort(chosen.begin(), chosen.end(),
+              [](const TStatistic* a, const TStatistic* b) { return a->vcfPlace < b->vcfPlace; });
+    return chosen;
+}
+
+std::vector<const TStatistic*> statisticsOfRows(unsigned kinds) {
+    std::vector<const TStatistic*> chosen;
+    for (const TStatistic& statistic : STATISTICS)
+        if ((statistic.rows & kinds) != 0)
             chosen.push_back(&statistic);
     return chosen;
 }

@@ -58,4 +58,31 @@ TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request) {
     return options;
 }
 
+namespace {
+
+constexpr TUnlistedPositions UNLISTED_POSITIONS[] = {TUnlistedPositions::NotCalled,
+                                                     TUnlistedPositions::Invariant,
+                                                     TUnlistedPositions::InvariantWhereCallable};
+
+} // namespace
+
+std::string_view unlistedPositionsName(TUnlistedPositions unlisted) {
+    switch (unlisted) {
+    case TUnlistedPositions::NotCalled:
+        break;
+    case TUnlistedPositions::Invariant:
+        return "invariant";
+    case TUnlistedPositions::InvariantWhereCallable:
+        return "invariant where callable";
+    }
+    return "not called";
+}
+
+std::optional<TUnlistedPositions> unlistedPositionsNamed(std::string_view name) {
+    for (const TUnlistedPositions unlisted : UNLISTED_POSITIONS)
+        if (unlistedPositionsName(unlisted) == name)
+            return unlisted;
+    return std::nullopt;
+}
+
 } // namespace measure

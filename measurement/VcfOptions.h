@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace measure {
@@ -33,5 +34,11 @@ struct TVcfRequest {
 // The measurement's options for `request`, with the BED and populations files it names read.
 // Throws TInputError for a file that cannot be read or is not what it should be.
 [[nodiscard]] TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request);
+
+// How the positions a file does not list are counted, as the JSON lines and the Python module
+// name it: "not called", "invariant" or "invariant where callable".
+[[nodiscard]] std::string_view unlistedPositionsName(TUnlistedPositions unlisted);
+// The way of counting of that name, nothing for another text.
+[[nodiscard]] std::optional<TUnlistedPositions> unlistedPositionsNamed(std::string_view name);
 
 } // namespace measure

@@ -36,6 +36,9 @@ void bindReaders(pybind11::module_& module);
 // of one part of a file, for parvex.dask_windows.
 void bindVcf(pybind11::module_& module);
 
+// _statistics_table, the table of every row's columns.
+void bindStatisticsTable(pybind11::module_& module);
+
 // The readers' errors as OSError or ValueError by their kind, and argument errors that name the
 // arguments' types and lengths, never their values. Called after every function is added.
 void bindErrors(pybind11::module_& module);

@@ -9,10 +9,12 @@
 #include "measurement/Comparison.h"
 #include "measurement/Measurement.h"
 #include "measurement/Statistics.h"
+#include "measurement/StatisticsText.h"
 
 #include <cstdint>
 #include <optional>
 #include <pybind11/stl.h>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -114,6 +116,9 @@ measure::TMeasureOptions measuringWith(const diversity::TAlignmentReading& readi
 
 // The statistics between two populations, by the names of the tool's columns, in their order.
 constexpr measure::TGroup DIVERGENCE[] = {measure::TGroup::Divergence};
+// The columns of compare() in windows; without windows, all but the first, the window's.
+constexpr measure::TGroup COMPARED_WINDOWS[] = {measure::TGroup::Window, measure::TGroup::Pair,
+                                                measure::TGroup::Divergence};
 
 // A pair's row as the statistics table reads it.
 measure::TMeasurement pairRow(const diversity::TDivergence& values) {
@@ -199,10 +204,8 @@ py::dict compare(py::handle populations, std::optional<long long> window,
 
     // One list per key, even when there is no row; the keys in the order of the table, the
     // pair's names as the mapping gives them.
-    const std::vector<measure::TGroup> groups =
-        windows ? std::vector{measure::TGroup::Window, measure::TGroup::Pair,
-                              measure::TGroup::Divergence}
-                : std::vector{measure::TGroup::Pair, measure::TGroup::Divergence};
+    const std::span<const measure::TGroup> groups =
+        std::span(COMPARED_WINDOWS).subspan(windows ? 0 : 1);
     py::dict result;
     for (const measure::TStatistic* statistic : measure::statisticsOf(groups)) {
         py::list values;
@@ -218,25 +221,6 @@ py::dict compare(py::handle populations, std::optional<long long> window,
     return result;
 }
 
-constexpr const char* STATISTICS_DOC = R"(
-    dxy                        pairs (x, y) whose bytes are called and differ /
-                               pairs whose bytes are called, both summed over
-                               all columns (Nei 1987)
-    da                         dxy - (pi_1 + pi_2) / 2 (Nei and Li 1979)
-    fst_hudson                 1 - ((pi_1 + pi_2) / 2) / dxy (Hudson, Slatkin
-                               and Maddison 1992), a ratio of sums; None where
-                               dxy is 0
-    snn                        Hudson's (2000) nearest-neighbour statistic over
-                               the columns complete in both: the mean share of
-                               each individual's nearest neighbours (ties
-                               shared) in its own population; near 0.5 for one
-                               panmictic population, 1 when they never mix
-    substring_differentiation  2 D(x and y) / (D(x) + D(y)), D the distinct
-                               substrings: 1 for the same substrings, 2 for
-                               none shared
-    pi_1, pi_2                 the nucleotide diversity pi of each population
-)";
-
 constexpr const char* DIVERGENCE_DOC =
     R"(divergence(x, y, *, missing=b"", dna=False) -> dict
 
@@ -245,6 +229,7 @@ sequences, or individuals of integer genes (lists, DEAP individuals, NumPy
 arrays), for which missing and dna do not apply. A dict with these keys, None
 where a value is not defined; all but substring_differentiation need
 individuals of one length in both populations and are None otherwise:
+
 )";
 
 constexpr const char* COMPARE_DOC =
@@ -255,10 +240,10 @@ from each population's name to its individuals (insertion order kept): one
 row per pair, (1, 2), (1, 3), ..., (2, 3), ..., and with window, per window of
 `window` columns starting every `step` (default: window) columns, for which
 all individuals must have one length (else ValueError). Returns a
-dict of equal-length lists; pandas.DataFrame(result) is the table. The keys:
-window_start and window_end, the window's first and last column (1-based),
-with window only; population_1 and population_2, the pair's names as the
-mapping gives them; and
+dict of equal-length lists; pandas.DataFrame(result) is the table, with these
+keys (window_start and window_end with window only; population_1 and
+population_2 as the mapping names them):
+
 )";
 
 constexpr const char* MISSING_DATA_DOC = R"(
@@ -275,9 +260,10 @@ dna: read a-z as A-Z, and every byte other than A, C, G and T as missing data.
 void parvex::bindDivergence(py::module_& module) {
     // pybind11 keeps the docstrings' addresses.
     static const std::string divergenceDoc =
-        std::string(DIVERGENCE_DOC) + STATISTICS_DOC + MISSING_DATA_DOC;
+        DIVERGENCE_DOC + measure::columnsDoc(measure::statisticsOf(DIVERGENCE)) + MISSING_DATA_DOC;
     static const std::string compareDoc =
-        std::string(COMPARE_DOC) + STATISTICS_DOC + MISSING_DATA_DOC;
+        COMPARE_DOC + measure::columnsDoc(measure::statisticsOf(COMPARED_WINDOWS)) +
+        MISSING_DATA_DOC;
     module.def("divergence", &divergence, py::arg("x"), py::arg("y"), py::arg("missing"),
                py::arg("dna"), divergenceDoc.c_str());
     module.def("compare", &compare, py::arg("populations"), py::arg("window"), py::arg("step"),

@@ -320,5 +320,6 @@ PYBIND11_MODULE(_core, module) {
     parvex::bindDivergence(module);
     parvex::bindReaders(module);
     parvex::bindVcf(module);
+    parvex::bindStatisticsTable(module);
     parvex::bindErrors(module);
 }

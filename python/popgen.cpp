@@ -8,6 +8,7 @@
 #include "measurement/AlignmentWindows.h"
 #include "measurement/Measurement.h"
 #include "measurement/Statistics.h"
+#include "measurement/StatisticsText.h"
 
 #include <optional>
 #include <pybind11/stl.h>
@@ -128,35 +129,13 @@ dict with these keys (None where a value is not defined, and everywhere when
 the individuals differ in length). A column is complete when no individual is
 missing there; a pair is called at a column when neither is missing there.
 
-    sites                      L, every column
-    complete_sites             the complete columns
-    pi                         differing called pairs / called pairs, both
-                               summed over all columns (pairwise deletion);
-                               nucleotide_diversity_per_pair when nothing is
-                               missing
-    mean_pairwise_differences  k: differing called pairs of all columns /
-                               (N (N - 1) / 2)
-    mean_pairwise_differences_complete
-                               k over the complete columns alone, the k of
-                               tajimas_d; None without a complete column
-    segregating_sites          S: complete columns with two different bytes
-                               or more
-    theta_watterson            S / a1 / complete_sites, per site, with
-                               a1 = 1 + 1/2 + ... + 1/(N - 1)
-    tajimas_d                  Tajima's D (1989) from S and from k over the
-                               complete columns; None for S = 0 or N < 4
-    haplotypes                 distinct individuals over the complete
-                               columns; None without a complete column
-    haplotype_diversity        N / (N - 1) * (1 - sum of p**2) over the
-                               haplotypes' frequencies (Nei 1987); None for
-                               N < 2 and without a complete column
-)"
-    R"(
+)";
+
+constexpr const char* POLYMORPHISM_NOTES_DOC = R"(
 Missing bytes are skipped; every other byte is a state of its own. Integer
 genes (lists of ints, NumPy integer arrays) of any number of values are
 states too, with nothing missing.
-)"
-    R"(
+
     >>> stats = parvex.polymorphism(["ACGT", "acgt", "AC-T", "ACNT"], dna=True)
     >>> stats["pi"], stats["haplotypes"], stats["complete_sites"]
     (0.0, 1, 3)
@@ -170,22 +149,13 @@ one length L (else ValueError), starting at columns 1, 1 + step, ... (step
 defaults to window) while the start is at most L, each cut short at L (the
 window given as size= or by position, as before, still works, with a
 DeprecationWarning). Returns a dict of lists of one value per window
-(pandas.DataFrame(result) makes the table):
+(pandas.DataFrame(result) makes the table), with these keys; a window's
+nucleotide diversity compares every byte, missing ones included, and the
+statistics of polymorphism() are over the window's columns:
 
-    window_start, window_end       the window's first and last column,
-                                   1-based
-    substring_diversity            of the individuals' slices, the missing
-                                   bytes cutting the substrings; None when
-                                   nothing but missing data is left
-    nucleotide_diversity           S / (W * N**2) as the window shows it,
-                                   S the differing bytes summed over all
-                                   pairs and W the window's columns: every
-                                   byte compared, missing ones included
-    nucleotide_diversity_per_pair  S / (W * N * (N - 1) / 2)
-    sites ... haplotype_diversity  the statistics of polymorphism() over the
-                                   window's columns
-)"
-    R"(
+)";
+
+constexpr const char* WINDOWS_EXAMPLE_DOC = R"(
     >>> rows = parvex.windows(["ACGTAC", "ACGTTT"], window=4, step=2)
     >>> rows["window_start"], rows["window_end"], rows["segregating_sites"]
     ([1, 3, 5], [4, 6, 6], [0, 2, 2])
@@ -213,8 +183,12 @@ py::object parvex::toPython(const measure::TValue& value) {
 
 void parvex::bindPopgen(py::module_& module) {
     // pybind11 keeps the docstrings' addresses.
-    static const std::string polymorphismDoc = std::string(POLYMORPHISM_DOC) + MISSING_DATA_DOC;
-    static const std::string windowsDoc = std::string(WINDOWS_DOC) + MISSING_DATA_DOC;
+    static const std::string polymorphismDoc =
+        POLYMORPHISM_DOC + measure::columnsDoc(measure::statisticsOf(POLYMORPHISM)) +
+        POLYMORPHISM_NOTES_DOC + MISSING_DATA_DOC;
+    static const std::string windowsDoc =
+        WINDOWS_DOC + measure::columnsDoc(measure::statisticsOf(WINDOW_VALUES)) +
+        WINDOWS_EXAMPLE_DOC + MISSING_DATA_DOC;
     module.def("polymorphism", &polymorphism, py::arg("population"), py::arg("missing"),
                py::arg("dna"), polymorphismDoc.c_str());
     module.def("windows", &windows, py::arg("population"), py::arg("window"), py::arg("step"),

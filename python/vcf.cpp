@@ -4,7 +4,8 @@
 
 #include "bindings.h"
 #include "convert.h"
-#include "measurement/VcfColumns.h"
+#include "measurement/Statistics.h"
+#include "measurement/StatisticsText.h"
 #include "measurement/VcfOptions.h"
 #include "measurement/VcfWindows.h"
 #include "readers/PopulationReader.h"
@@ -160,38 +161,23 @@ TVcfResult measured(const TPath& path, const measure::TVcfRequest& request,
 // One list per column, even when there is no row; None where a value is not defined or the
 // column has no place in the row.
 py::dict columnsOf(const TVcfResult& result) {
-    const std::vector<std::string_view> keys = measure::vcfColumnKeys(result.listing.pairs);
+    const std::vector<const measure::TStatistic*> keys =
+        measure::vcfStatistics(result.listing.pairs);
     std::vector<py::list> columns(keys.size());
-    for (const measure::TVcfWindowRow& row : result.rows) {
-        const std::vector<measure::TVcfCell> cells = measure::vcfCells(row, result.listing.pairs);
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            columns[i].append(cells[i].value ? toPython(*cells[i].value) : py::none());
-    }
+    for (const measure::TVcfWindowRow& row : result.rows)
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::optional<measure::TValue> value = measure::valueIn(*keys[i], row);
+            columns[i].append(value ? toPython(*value) : py::none());
+        }
     py::dict table;
     for (std::size_t i = 0; i < keys.size(); ++i)
-        table[py::str(keys[i].data(), keys[i].size())] = columns[i];
+        table[py::str(keys[i]->key.data(), keys[i]->key.size())] = columns[i];
     return table;
 }
 
-const char* unlistedText(measure::TUnlistedPositions unlisted) {
-    switch (unlisted) {
-    case measure::TUnlistedPositions::NotCalled:
-        break;
-    case measure::TUnlistedPositions::Invariant:
-        return "invariant";
-    case measure::TUnlistedPositions::InvariantWhereCallable:
-        return "invariant where callable";
-    }
-    return "not called";
-}
-
 measure::TUnlistedPositions unlistedNamed(const std::string& text) {
-    if (text == "invariant")
-        return measure::TUnlistedPositions::Invariant;
-    if (text == "invariant where callable")
-        return measure::TUnlistedPositions::InvariantWhereCallable;
-    if (text == "not called")
-        return measure::TUnlistedPositions::NotCalled;
+    if (const auto unlisted = measure::unlistedPositionsNamed(text))
+        return *unlisted;
     throw py::value_error("unlisted_positions must be \"not called\", \"invariant\" or "
                           "\"invariant where callable\"; got " +
                           readers::quoted(text));
@@ -224,7 +210,8 @@ py::dict reportOf(const TVcfResult& result) {
     py::dict report;
     report["rows"] = columnsOf(result);
     report["all_sites"] = result.summary.allSites;
-    report["unlisted_positions"] = unlistedText(result.listing.unlisted);
+    const std::string_view unlisted = measure::unlistedPositionsName(result.listing.unlisted);
+    report["unlisted_positions"] = py::str(unlisted.data(), unlisted.size());
     report["skipped"] = skippedOf(result.summary);
     return report;
 }
@@ -340,16 +327,18 @@ constexpr const char* VCF_WINDOWS_DOC =
 
 The rows that `parvex-measure FILE --json` writes, as a dict of lists, one
 list per column in the order of the tool's TSV header (pandas.DataFrame(rows)
-is the table): contig, window_start, window_end, population, then the
-statistics of the population and the sums they are read from; with more
-than one population also population_1, population_2 and the statistics of
-each pair, whose rows follow the rows of the window's populations. None
-where a value is not defined, and in the columns that have no place in a
-row (a pair's statistics in a population's row). Records that are not
-measured (indels, symbolic alleles, filtered records) are counted and told
-in one UserWarning, as the tool writes them to standard error; vcf_measure()
-gives the counts and what the file lists instead.
+is the table); with one population the columns of pairs (population_1,
+population_2, dxy and those after it) are left out, and with more the rows of
+the window's pairs follow the rows of its populations. None where a value is
+not defined, and in the columns that have no place in a row (a pair's
+statistics in a population's row). Records that are not measured (indels,
+symbolic alleles, filtered records) are counted and told in one UserWarning,
+as the tool writes them to standard error; vcf_measure() gives the counts and
+what the file lists instead. The columns:
 
+)";
+
+constexpr const char* VCF_WINDOWS_EXAMPLE_DOC = R"(
     >>> rows = parvex.vcf_windows("calls.vcf.gz", window=10000,
     ...                           populations="populations.txt")  # doctest: +SKIP
     >>> rows["pi"][:2]  # doctest: +SKIP
@@ -390,7 +379,9 @@ or BCF or has no index (saying how to make one).
 
 void bindVcf(py::module_& module) {
     // pybind11 keeps the docstrings' addresses.
-    static const std::string windowsDoc = std::string(VCF_WINDOWS_DOC) + VCF_ARGUMENTS_DOC;
+    static const std::string windowsDoc = VCF_WINDOWS_DOC +
+                                          measure::columnsDoc(measure::vcfStatistics(true)) +
+                                          VCF_WINDOWS_EXAMPLE_DOC + VCF_ARGUMENTS_DOC;
     static const std::string measureDoc = std::string(VCF_MEASURE_DOC) + VCF_ARGUMENTS_DOC;
     module.def("vcf_windows", &vcfWindows, py::arg("path"), py::arg("window"), py::arg("step"),
                py::arg("region"), py::arg("populations"), py::arg("sites"), py::arg("windows"),

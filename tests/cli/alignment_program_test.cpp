@@ -55,7 +55,7 @@ protected:
     }
 };
 
-const char* const POLYMORPHISM_COLUMNS[] = {"sites",
+const char* const POLYMORPHISM_COLUMNS[] = {"columns",
                                             "complete_sites",
                                             "pi",
                                             "mean_pairwise_differences",
@@ -88,7 +88,7 @@ void expectPolymorphism(const TRow& row, const diversity::TPolymorphism& expecte
             EXPECT_EQ(std::strtod(row.at(column).c_str(), nullptr), *value)
                 << why << ": " << column << " " << field(value);
     };
-    EXPECT_EQ(row.at("sites"), count(expected.sites)) << why;
+    EXPECT_EQ(row.at("columns"), count(expected.sites)) << why;
     EXPECT_EQ(row.at("complete_sites"), count(expected.completeSites)) << why;
     EXPECT_EQ(row.at("segregating_sites"), count(expected.segregatingSites)) << why;
     EXPECT_EQ(row.at("haplotypes"), count(expected.haplotypes)) << why;

@@ -2,7 +2,7 @@
 // elements show one marker per value that has one, at the height the value gives.
 
 #include "PictureReading.h"
-#include "RunPlot.h"
+#include "plot/RunPlot.h"
 
 #include <QByteArray>
 #include <QColor>

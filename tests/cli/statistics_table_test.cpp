@@ -89,6 +89,34 @@ INSTANTIATE_TEST_SUITE_P(RowKinds, EveryOutput,
                                          TRowKind{"Windows", "--window 4 --step 2", ALL_GROUPS}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::vector<std::string> vcfKeysOf(unsigned rows) {
+    std::vector<std::string> keys;
+    for (const TStatistic* statistic : measure::vcfStatistics(true))
+        if ((statistic->rows & rows) != 0)
+            keys.emplace_back(statistic->key);
+    return keys;
+}
+
+// A VCF's rows of a population and of a pair, in the table's columns of VCF rows.
+TEST_F(StatisticsTable, VcfRowsShowTheTableInItsOrder) {
+    const std::string vcf =
+        write("calls.vcf", "##fileformat=VCFv4.2\n##contig=<ID=c1,length=6>\n"
+                           "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\tc\n"
+                           "c1\t2\t.\tA\tG\t.\tPASS\t.\tGT\t0|1\t1|1\t0|0\n");
+    const std::string populations = write("populations.txt", "a X\nb X\nc Y\n");
+    const std::string options =
+        "--assume-invariant --populations '" + populations + "' '" + vcf + "' ";
+    const auto tsv = run(options + "--tsv");
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_EQ(split(split(tsv.out, '\n').at(1), '\t'),
+              vcfKeysOf(measure::ROW_VCF_WINDOW | measure::ROW_VCF_PAIR));
+    EXPECT_EQ(tableHeadings(split(run(options).out, '\n').at(1)),
+              vcfKeysOf(measure::ROW_VCF_WINDOW | measure::ROW_VCF_PAIR));
+    const std::vector<std::string> json = split(run(options + "--json").out, '\n');
+    EXPECT_EQ(jsonKeys(json.at(1)), vcfKeysOf(measure::ROW_VCF_WINDOW));
+    EXPECT_EQ(jsonKeys(json.at(3)), vcfKeysOf(measure::ROW_VCF_PAIR));
+}
+
 TEST_F(StatisticsTable, HelpDescribesEveryStatistic) {
     const std::string help = run("--help").out;
     for (const TStatistic& statistic : measure::statistics()) {

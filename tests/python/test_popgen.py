@@ -64,7 +64,7 @@ def dendropy_statistics(alignment):
 def expect_dendropy_values(alignment):
     ours = parvex.polymorphism(alignment, dna=True)
     theirs = dendropy_statistics(alignment)
-    assert ours["complete_sites"] == ours["sites"] == len(alignment[0])
+    assert ours["complete_sites"] == ours["columns"] == len(alignment[0])
     assert ours["segregating_sites"] == theirs["segregating_sites"]
     assert ours["pi"] == pytest.approx(theirs["pi"], rel=1e-12)
     assert parvex.pi(alignment) == pytest.approx(theirs["pi"], rel=1e-12)
@@ -209,7 +209,7 @@ def test_missing_bytes_and_dna():
     one = ["ACGTACGT", "acgtacgt", "AC--ACGT", "ACGTNNGT", "?CGTacg?"]
     stats = parvex.polymorphism(one, dna=True)
     assert stats == {
-        "sites": 8, "complete_sites": 2, "pi": 0.0, "mean_pairwise_differences": 0.0,
+        "columns": 8, "complete_sites": 2, "pi": 0.0, "mean_pairwise_differences": 0.0,
         "mean_pairwise_differences_complete": 0.0, "segregating_sites": 0, "theta_watterson": 0.0, "tajimas_d": None, "haplotypes": 1,
         "haplotype_diversity": 0.0}
     assert parvex.polymorphism(one)["pi"] > 0.2
