@@ -400,7 +400,7 @@ public:
     TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
              const TPopulations& populations, std::size_t samples, TWindow stretch,
              const std::string& contig, const std::vector<TWindow>* callable,
-             const std::function<void(const TVcfWindowRow&)>& row,
+             const std::function<void(const TRow&)>& row,
              std::vector<TVcfPloidyChange>& ploidyChanges)
         : options_(options), populations_(populations),
           pairs_(pairsInOrder(populations.names.size())), contig_(contig),
@@ -502,20 +502,16 @@ private:
     }
 
     void emitRows(const std::string& contig, const TWindow& window, const TWindowSums& sums,
-                  const std::function<void(const TVcfWindowRow&)>& row) {
+                  const std::function<void(const TRow&)>& row) {
         // The window's strings are read one population at a time, and then let go.
         for (std::size_t p = 0; p < sums.populations.size(); ++p)
-            row({contig, window, populations_.names[p], sums.populations[p],
-                 haplotypes_.statisticsOf(p, window), std::nullopt});
+            row(vcfPopulationRow(contig, window, populations_.names[p], sums.populations[p],
+                                 haplotypes_.statisticsOf(p, window)));
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             const auto [a, b] = pairs_[i];
-            row({contig,
-                 window,
-                 populations_.names[a],
-                 sums.populations[a],
-                 {},
-                 TVcfPairSums{populations_.names[b], sums.populations[b], sums.pairs[i],
-                              sums.weirCockerham[i]}});
+            row(vcfPairRow(contig, window, populations_.names[a], populations_.names[b],
+                           sums.populations[a], sums.populations[b], sums.pairs[i],
+                           sums.weirCockerham[i]));
         }
         if (sums.firstSite != 0)
             haplotypes_.windowCloses(sums.firstSite);
@@ -558,11 +554,11 @@ class TRowGate {
 public:
     TRowGate(TUnlistedPositions unlisted, bool pairs, bool refuseVariantOnly,
              const std::function<void(const TVcfListing&)>& begin,
-             const std::function<void(const TVcfWindowRow&)>& row)
+             const std::function<void(const TRow&)>& row)
         : unlisted_(unlisted), pairs_(pairs), refuseVariantOnly_(refuseVariantOnly), begin_(begin),
           row_(row) {}
 
-    void add(const TVcfWindowRow& row, bool invariantSeen) {
+    void add(const TRow& row, bool invariantSeen) {
         if (invariantSeen || !refuseVariantOnly_)
             open(invariantSeen);
         if (opened_)
@@ -583,7 +579,7 @@ private:
             return;
         opened_ = true;
         begin_({allSites, unlisted_, pairs_});
-        for (const TVcfWindowRow& row : held_)
+        for (const TRow& row : held_)
             row_(row);
         held_.clear();
     }
@@ -592,8 +588,8 @@ private:
     bool pairs_;
     bool refuseVariantOnly_;
     const std::function<void(const TVcfListing&)>& begin_;
-    const std::function<void(const TVcfWindowRow&)>& row_;
-    std::vector<TVcfWindowRow> held_;
+    const std::function<void(const TRow&)>& row_;
+    std::vector<TRow> held_;
     bool opened_ = false;
 };
 
@@ -602,7 +598,7 @@ using TCallable = std::map<std::string, std::vector<TWindow>>;
 
 // Where the rows of a pass go, each with whether its reader had seen an invariant record when
 // the row was made.
-using TRowSink = std::function<void(const TVcfWindowRow&, bool invariantSeen)>;
+using TRowSink = std::function<void(const TRow&, bool invariantSeen)>;
 
 // The sites a pass reads: straight from a reader, or read ahead on a thread of their own.
 class TSiteSource {
@@ -743,9 +739,8 @@ public:
              const TPopulations& populations, const TCallable& callable, const TRowSink& sink,
              TVcfSummary& summary)
         : reader_(reader), samples_(samples), options_(options), populations_(populations),
-          callable_(callable), summary_(summary), row_([this, &sink](const TVcfWindowRow& row) {
-              sink(row, reader_.invariantRecordSeen());
-          }) {}
+          callable_(callable), summary_(summary),
+          row_([this, &sink](const TRow& row) { sink(row, reader_.invariantRecordSeen()); }) {}
 
     // Reads to the end of the file, or of `region` (read through the index) when given;
     // `ahead`, when given, reads past the region for the part's lookAheadTo.
@@ -843,7 +838,7 @@ private:
     const TPopulations& populations_;
     const TCallable& callable_;
     TVcfSummary& summary_;
-    std::function<void(const TVcfWindowRow&)> row_;
+    std::function<void(const TRow&)> row_;
     std::optional<TStretch> stretch_;
     int contig_ = -1;
     std::int64_t stretchEnd_ = 0;
@@ -889,7 +884,7 @@ TThreadShare shareOf(unsigned threads, std::size_t parts) {
 // in the order of the parts.
 struct TPartResult {
     std::size_t part = 0;
-    std::vector<std::pair<TVcfWindowRow, bool>> rows;
+    std::vector<std::pair<TRow, bool>> rows;
     TVcfSummary summary;
     std::int64_t records = 0;
     bool invariantSeen = false;
@@ -978,7 +973,7 @@ private:
         reader.restartCounts();
         // A part after a failed one is not needed: its pass ends at its next row.
         struct TStopped {};
-        const TRowSink sink = [this, &result](const TVcfWindowRow& row, bool seen) {
+        const TRowSink sink = [this, &result](const TRow& row, bool seen) {
             if (results_.stopping())
                 throw TStopped();
             result.rows.emplace_back(row, seen);
@@ -1035,7 +1030,7 @@ partsOfFile(readers::TVcfReader& reader, const TVcfMeasureOptions& options) {
 
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
-                              const std::function<void(const TVcfWindowRow&)>& row) {
+                              const std::function<void(const TRow&)>& row) {
     // The reader of the header, and of the whole run unless parts are measured at once.
     readers::TVcfReadOptions reading = options.reading;
     reading.decompressionThreads = shareOf(options.threads, 0).decompressing;
@@ -1055,7 +1050,7 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
         gate.finish(summary.allSites);
         return summary;
     }
-    const TRowSink sink = [&gate](const TVcfWindowRow& row, bool seen) { gate.add(row, seen); };
+    const TRowSink sink = [&gate](const TRow& row, bool seen) { gate.add(row, seen); };
     if (share.parsers > 0 && reader.readsText())
         reader.readAhead(share.parsers);
     std::optional<readers::TVcfReader> ahead;
