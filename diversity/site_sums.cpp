@@ -51,6 +51,7 @@ TDiversitySums& TDiversitySums::operator+=(const TDiversitySums& other) {
     completeSites += other.completeSites;
     segregatingSites += other.segregatingSites;
     completeDifferences += other.completeDifferences;
+    singletons += other.singletons;
     completeCopies = combinedCopies(completeCopies, other.completeCopies);
     return *this;
 }
@@ -65,6 +66,7 @@ TDiversitySums siteSums(const TSiteTally& tally, std::int64_t missing) {
         sums.completeSites = 1;
         sums.segregatingSites = tally.alleles >= 2 ? 1 : 0;
         sums.completeDifferences = sums.differences;
+        sums.singletons = tally.singleAlleles - (tally.singleAlleles == tally.called ? 1 : 0);
         sums.completeCopies = tally.called;
     }
     return sums;
@@ -86,6 +88,7 @@ TDiversitySums repeated(const TDiversitySums& site, std::int64_t times) {
     sums.completeSites = site.completeSites * times;
     sums.segregatingSites = site.segregatingSites * times;
     sums.completeDifferences = site.completeDifferences * times;
+    sums.singletons = site.singletons * times;
     sums.completeCopies = times > 0 ? site.completeCopies : 0;
     return sums;
 }

@@ -35,6 +35,10 @@ struct TDiversitySums {
     std::int64_t completeSites = 0;
     std::int64_t segregatingSites = 0;
     std::int64_t completeDifferences = 0;
+    // The singletons of the complete sites: the alleles a single copy carries, one fewer at a
+    // site where every copy carries an allele of its own, which is then taken as the original
+    // one (Fu and Li's eta_s, folded).
+    std::int64_t singletons = 0;
     // The copies of every complete site, 0 before the first, MIXED_COPIES when they differ.
     std::int64_t completeCopies = 0;
 
@@ -49,14 +53,16 @@ struct TSiteTally {
     std::int64_t called = 0;
     // Pairs of called copies that carry the same allele.
     std::int64_t agreeingPairs = 0;
-    // The distinct alleles among the called copies.
+    // The distinct alleles among the called copies, and those a single copy carries.
     std::int64_t alleles = 0;
+    std::int64_t singleAlleles = 0;
 
     // One more called copy, of an allele that `before` copies tallied already carry.
     constexpr void addCopy(std::int64_t before) {
         ++called;
         agreeingPairs += before;
         alleles += before == 0 ? 1 : 0;
+        singleAlleles += before == 0 ? 1 : before == 1 ? -1 : 0;
     }
 
     // `copies` called copies of one allele (0 allowed), none of them tallied before.
@@ -64,6 +70,7 @@ struct TSiteTally {
         called += copies;
         agreeingPairs += pairsOf(copies);
         alleles += copies > 0 ? 1 : 0;
+        singleAlleles += copies == 1 ? 1 : 0;
     }
 };
 

@@ -158,6 +158,10 @@ const std::array STATISTICS = {
     TStatistic{"segregating_sites", "S", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
                "S, the complete columns holding two different bytes (alleles) or more",
                ofDiversity<&TDiversity::segregatingSites>, 8},
+    TStatistic{"singletons", "singletons", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
+               "eta_s, the alleles a single copy carries at the complete columns, one fewer at a "
+               "column where every copy differs (Fu and Li 1993)",
+               ofSums<&TDiversitySums::singletons>, 28},
     TStatistic{"theta_watterson", "theta W", TGroup::Polymorphism, TKind::Measure,
                POPULATION_ROWS,
                "S / a1 / complete sites, a1 = 1 + 1/2 + ... + 1/(N-1), per site (not defined "

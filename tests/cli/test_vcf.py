@@ -27,6 +27,8 @@ SEAVIEW_EXAMPLES = "/usr/share/doc/seaview/examples"
 
 COMPONENTS = ["sites", "differences", "comparisons", "missing_comparisons", "complete_sites"]
 STATISTICS = ["pi", "segregating_sites", "theta_watterson", "tajimas_d"]
+# The reference's sums beside the columns of COMPONENTS.
+SUMMED = ["segregating", "complete_differences", "singletons"]
 
 
 def run(*arguments, input=None):
@@ -55,7 +57,7 @@ def needs(tool, package):
 
 def site_sums(copies):
     """Sums of one site from its copies: allele numbers, None for a missing copy."""
-    sums = dict.fromkeys(COMPONENTS + ["segregating", "complete_differences"], 0)
+    sums = dict.fromkeys(COMPONENTS + SUMMED, 0)
     for i in range(len(copies)):
         for j in range(i + 1, len(copies)):
             if copies[i] is None or copies[j] is None:
@@ -70,6 +72,8 @@ def site_sums(copies):
         sums["segregating"] = int(len(set(copies)) > 1)
         sums["complete_differences"] = sums["differences"]
         sums["copies"] = {len(copies)}
+        single = sum(copies.count(allele) == 1 for allele in set(copies))
+        sums["singletons"] = single - (single == len(copies))
     return sums
 
 
@@ -92,11 +96,11 @@ def statistics(sums):
             e2 = c2 / (a1 ** 2 + a2)
             tajima = (k - s / a1) / math.sqrt(e1 * s + e2 * s * (s - 1))
     return {"pi": pi, "segregating_sites": sums["segregating"], "theta_watterson": theta,
-            "tajimas_d": tajima}
+            "tajimas_d": tajima, "singletons": sums["singletons"]}
 
 
 def add(total, sums):
-    for key in COMPONENTS + ["segregating", "complete_differences"]:
+    for key in COMPONENTS + SUMMED:
         total[key] += sums[key]
     total["copies"] |= sums["copies"]
 

@@ -38,6 +38,11 @@ TDiversitySums bruteForce(const Copies& copies) {
     if (complete && called > 0) {
         sums.completeSites = 1;
         sums.segregatingSites = seen.size() >= 2 ? 1 : 0;
+        // Each allele one copy carries, but for the one taken as the original where all are.
+        for (const int allele : seen)
+            sums.singletons += std::count(copies.begin(), copies.end(), allele) == 1 ? 1 : 0;
+        if (sums.singletons == called)
+            --sums.singletons;
         sums.completeDifferences = sums.differences;
         sums.completeCopies = called;
     }

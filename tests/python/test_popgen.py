@@ -3,6 +3,7 @@ on real alignments that Debian packages ship and on random ones, and windows bes
 window's slice measured from scratch. The real parvex-measure is run on the same files.
 """
 
+import collections
 import gzip
 import io
 import json
@@ -61,11 +62,21 @@ def dendropy_statistics(alignment):
     return statistics
 
 
+def singletons_of(alignment):
+    """Fu and Li's folded eta_s of an alignment without missing data, column by column."""
+    total = 0
+    for column in zip(*alignment):
+        single = sum(1 for count in collections.Counter(column).values() if count == 1)
+        total += single - (single == len(column))
+    return total
+
+
 def expect_dendropy_values(alignment):
     ours = parvex.polymorphism(alignment, dna=True)
     theirs = dendropy_statistics(alignment)
     assert ours["complete_sites"] == ours["columns"] == len(alignment[0])
     assert ours["segregating_sites"] == theirs["segregating_sites"]
+    assert ours["singletons"] == singletons_of([row.upper() for row in alignment])
     assert ours["pi"] == pytest.approx(theirs["pi"], rel=1e-12)
     assert parvex.pi(alignment) == pytest.approx(theirs["pi"], rel=1e-12)
     assert ours["mean_pairwise_differences"] == pytest.approx(
@@ -210,7 +221,7 @@ def test_missing_bytes_and_dna():
     stats = parvex.polymorphism(one, dna=True)
     assert stats == {
         "columns": 8, "complete_sites": 2, "pi": 0.0, "mean_pairwise_differences": 0.0,
-        "mean_pairwise_differences_complete": 0.0, "segregating_sites": 0, "theta_watterson": 0.0, "tajimas_d": None, "haplotypes": 1,
+        "mean_pairwise_differences_complete": 0.0, "segregating_sites": 0, "singletons": 0, "theta_watterson": 0.0, "tajimas_d": None, "haplotypes": 1,
         "haplotype_diversity": 0.0}
     assert parvex.polymorphism(one)["pi"] > 0.2
 
