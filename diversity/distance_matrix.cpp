@@ -93,12 +93,26 @@ private:
     std::vector<std::optional<detail::TSuffixAutomaton>> automata_;
 };
 
+// Bytes of pairs (individuals x their total bytes) per thread started for the substring
+// distances: below, a thread costs more than it shares (measured: at 40,000 two threads take
+// a third longer than one, at 250,000 a fifth less).
+constexpr std::uint64_t substringPairBytesPerThread = 100'000;
+
+// The threads worth starting for the substring distances of every pair of `population`.
+template <class Individuals>
+unsigned substringWorkers(const Individuals& population, unsigned threads) {
+    std::uint64_t bytes = 0;
+    for (const auto& individual : population)
+        bytes += individual.size();
+    return threadsForWork(threads, bytes * population.size(), substringPairBytesPerThread);
+}
+
 } // namespace
 
 void computeDistanceMatrix(const Population& population, TDistance distance, unsigned threads,
                            const std::function<void(const TDistanceRows&)>& consume) {
-    const unsigned workers = resolvedThreads(threads);
     if (distance == TDistance::Hamming) {
+        const unsigned workers = resolvedThreads(threads);
         if (detail::THammingPlanesMatrix::planesFor(population) == 0) {
             streamHammingLanes(population, workers, consume);
             return;
@@ -108,6 +122,7 @@ void computeDistanceMatrix(const Population& population, TDistance distance, uns
         detail::THammingPlanesMatrix matrix(population);
         detail::streamWholeRows(matrix, population.size(), workers, consume);
     } else {
+        const unsigned workers = substringWorkers(population, threads);
         TSubstringMatrix matrix(population, workers);
         detail::streamRowsKeepingMirror(matrix, population.size(), workers, consume);
     }
@@ -157,7 +172,7 @@ void computeDistanceMatrix(const SymbolPopulation& population, TDistance distanc
         return;
     }
     const std::vector<double> values =
-        wideSymbolMatrix(population, distance, resolvedThreads(threads));
+        wideSymbolMatrix(population, distance, substringWorkers(population, threads));
     consume(TDistanceRows{0, population.size(), {}, values});
 }
 
