@@ -41,7 +41,7 @@ struct TDistanceRows {
 // is valid during the call only. Entry (i, j) is exactly hammingDistance or substringDistance
 // of individuals i and j: symmetric, 0 on the diagonal. An empty population gives no call.
 //
-// The work is shared by `threads` threads (ALL_HARDWARE_THREADS: one per hardware thread).
+// The work is shared by up to `threads` threads (ALL_HARDWARE_THREADS: one per hardware thread).
 // Hamming compares 64 positions per instruction when the population holds at most 16 distinct
 // bytes (one bit plane per bit of a byte's code); with more, it renumbers each position's
 // values on their own and compares one row's code with those of 32, 16 or 8 other individuals
