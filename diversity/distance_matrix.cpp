@@ -93,18 +93,14 @@ private:
     std::vector<std::optional<detail::TSuffixAutomaton>> automata_;
 };
 
-// Bytes of pairs (individuals x their total bytes) per thread started for the substring
-// distances: below, a thread costs more than it shares (measured: at 40,000 two threads take
-// a third longer than one, at 250,000 a fifth less).
-constexpr std::uint64_t substringPairBytesPerThread = 100'000;
-
-// The threads worth starting for the substring distances of every pair of `population`.
+// The threads worth starting for the distances of every pair of `population`.
 template <class Individuals>
-unsigned substringWorkers(const Individuals& population, unsigned threads) {
+unsigned workersFor(const Individuals& population, unsigned threads,
+                    std::uint64_t pairBytesPerThread) {
     std::uint64_t bytes = 0;
     for (const auto& individual : population)
         bytes += individual.size();
-    return threadsForWork(threads, bytes * population.size(), substringPairBytesPerThread);
+    return threadsForWork(threads, bytes * population.size(), pairBytesPerThread);
 }
 
 } // namespace
@@ -112,7 +108,7 @@ unsigned substringWorkers(const Individuals& population, unsigned threads) {
 void computeDistanceMatrix(const Population& population, TDistance distance, unsigned threads,
                            const std::function<void(const TDistanceRows&)>& consume) {
     if (distance == TDistance::Hamming) {
-        const unsigned workers = resolvedThreads(threads);
+        const unsigned workers = workersFor(population, threads, detail::hammingPairBytesPerThread);
         if (detail::THammingPlanesMatrix::planesFor(population) == 0) {
             streamHammingLanes(population, workers, consume);
             return;
@@ -122,7 +118,8 @@ void computeDistanceMatrix(const Population& population, TDistance distance, uns
         detail::THammingPlanesMatrix matrix(population);
         detail::streamWholeRows(matrix, population.size(), workers, consume);
     } else {
-        const unsigned workers = substringWorkers(population, threads);
+        const unsigned workers =
+            workersFor(population, threads, detail::substringPairBytesPerThread);
         TSubstringMatrix matrix(population, workers);
         detail::streamRowsKeepingMirror(matrix, population.size(), workers, consume);
     }
@@ -168,11 +165,13 @@ void computeDistanceMatrix(const SymbolPopulation& population, TDistance distanc
     if (population.empty())
         return;
     if (distance == TDistance::Hamming) {
-        streamHammingLanes(population, resolvedThreads(threads), consume);
+        streamHammingLanes(population,
+                           workersFor(population, threads, detail::hammingPairBytesPerThread),
+                           consume);
         return;
     }
-    const std::vector<double> values =
-        wideSymbolMatrix(population, distance, substringWorkers(population, threads));
+    const std::vector<double> values = wideSymbolMatrix(
+        population, distance, workersFor(population, threads, detail::substringPairBytesPerThread));
     consume(TDistanceRows{0, population.size(), {}, values});
 }
 

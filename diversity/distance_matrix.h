@@ -66,3 +66,15 @@ void computeDistanceMatrix(const SymbolPopulation& population, TDistance distanc
                            const std::function<void(const TDistanceRows&)>& consume);
 
 } // namespace diversity
+
+namespace diversity::detail {
+
+// Bytes of pairs (individuals x their total bytes) per thread started: below, a thread costs
+// more than it shares. Measured on DNA: substring distances, at 40,000 two threads take a
+// third longer than one, at 250,000 a fifth less; Hamming distances, with every row computed
+// whole a block at a time, take twice as long on two threads at 16 million, as long at 1,000
+// million and a third less at 4,000 million.
+inline constexpr std::uint64_t substringPairBytesPerThread = 100'000;
+inline constexpr std::uint64_t hammingPairBytesPerThread = 1'000'000'000;
+
+} // namespace diversity::detail
