@@ -93,12 +93,22 @@ private:
     std::vector<std::optional<detail::TSuffixAutomaton>> automata_;
 };
 
+// The threads worth starting for the distances of every pair of `population`.
+template <class Individuals>
+unsigned workersFor(const Individuals& population, unsigned threads,
+                    std::uint64_t pairBytesPerThread) {
+    std::uint64_t bytes = 0;
+    for (const auto& individual : population)
+        bytes += individual.size();
+    return threadsForWork(threads, bytes * population.size(), pairBytesPerThread);
+}
+
 } // namespace
 
 void computeDistanceMatrix(const Population& population, TDistance distance, unsigned threads,
                            const std::function<void(const TDistanceRows&)>& consume) {
-    const unsigned workers = resolvedThreads(threads);
     if (distance == TDistance::Hamming) {
+        const unsigned workers = workersFor(population, threads, detail::hammingPairBytesPerThread);
         if (detail::THammingPlanesMatrix::planesFor(population) == 0) {
             streamHammingLanes(population, workers, consume);
             return;
@@ -108,6 +118,8 @@ void computeDistanceMatrix(const Population& population, TDistance distance, uns
         detail::THammingPlanesMatrix matrix(population);
         detail::streamWholeRows(matrix, population.size(), workers, consume);
     } else {
+        const unsigned workers =
+            workersFor(population, threads, detail::substringPairBytesPerThread);
         TSubstringMatrix matrix(population, workers);
         detail::streamRowsKeepingMirror(matrix, population.size(), workers, consume);
     }
@@ -153,11 +165,13 @@ void computeDistanceMatrix(const SymbolPopulation& population, TDistance distanc
     if (population.empty())
         return;
     if (distance == TDistance::Hamming) {
-        streamHammingLanes(population, resolvedThreads(threads), consume);
+        streamHammingLanes(population,
+                           workersFor(population, threads, detail::hammingPairBytesPerThread),
+                           consume);
         return;
     }
-    const std::vector<double> values =
-        wideSymbolMatrix(population, distance, resolvedThreads(threads));
+    const std::vector<double> values = wideSymbolMatrix(
+        population, distance, workersFor(population, threads, detail::substringPairBytesPerThread));
     consume(TDistanceRows{0, population.size(), {}, values});
 }
 

@@ -41,7 +41,7 @@ struct TDistanceRows {
 // is valid during the call only. Entry (i, j) is exactly hammingDistance or substringDistance
 // of individuals i and j: symmetric, 0 on the diagonal. An empty population gives no call.
 //
-// The work is shared by `threads` threads (ALL_HARDWARE_THREADS: one per hardware thread).
+// The work is shared by up to `threads` threads (ALL_HARDWARE_THREADS: one per hardware thread).
 // Hamming compares 64 positions per instruction when the population holds at most 16 distinct
 // bytes (one bit plane per bit of a byte's code); with more, it renumbers each position's
 // values on their own and compares one row's code with those of 32, 16 or 8 other individuals
@@ -66,3 +66,15 @@ void computeDistanceMatrix(const SymbolPopulation& population, TDistance distanc
                            const std::function<void(const TDistanceRows&)>& consume);
 
 } // namespace diversity
+
+namespace diversity::detail {
+
+// Bytes of pairs (individuals x their total bytes) per thread started: below, a thread costs
+// more than it shares. Measured on DNA: substring distances, at 40,000 two threads take a
+// third longer than one, at 250,000 a fifth less; Hamming distances, with every row computed
+// whole a block at a time, take twice as long on two threads at 16 million, as long at 1,000
+// million and a third less at 4,000 million.
+inline constexpr std::uint64_t substringPairBytesPerThread = 100'000;
+inline constexpr std::uint64_t hammingPairBytesPerThread = 1'000'000'000;
+
+} // namespace diversity::detail

@@ -47,7 +47,8 @@ struct TSubstringCounts {
 };
 
 // `threads` is how many threads a computation may use; 0 means one per hardware thread (see
-// resolvedThreads). Results never depend on it.
+// resolvedThreads). A small computation uses fewer, where starting a thread would cost more
+// than it shares. Results never depend on it.
 inline constexpr unsigned ALL_HARDWARE_THREADS = 0;
 
 // Counts the population's distinct substrings (its individuals joined by SEPARATOR_BYTE) and

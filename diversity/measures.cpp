@@ -26,7 +26,7 @@ double perPosition(double sum, long double divisor) {
 TSubstringCounts countPopulationSubstrings(const Population& population, unsigned threads) {
     const Individual joined = joinWithSeparators(population);
     return detail::countJoinedAndIndividuals<TCountScratch>(
-        population.size(), threads, detail::countsOnSuffixArray(joined.size()),
+        population.size(), joined.size(), threads, detail::countsOnSuffixArray(joined.size()),
         [&](TCountScratch& scratch, unsigned joinedThreads) {
             return detail::countDistinct(joined, SEPARATOR_BYTE, scratch, joinedThreads);
         },

@@ -26,6 +26,16 @@ inline unsigned resolvedThreads(unsigned threads) {
     return threads == ALL_HARDWARE_THREADS ? hardware : std::min(threads, 4 * hardware);
 }
 
+// The threads worth starting for `work` units of work where a thread pays for its start only
+// past `workPerThread` units: one per workPerThread units, at least one, at most those that
+// `threads` resolves to. The callers measure work in units of their own.
+inline unsigned threadsForWork(unsigned threads, std::uint64_t work, std::uint64_t workPerThread) {
+    const std::uint64_t worth = work / workPerThread;
+    if (threads == 1 || worth <= 1)
+        return 1; // without asking the system how many threads it runs, which takes a call
+    return static_cast<unsigned>(std::min<std::uint64_t>(resolvedThreads(threads), worth));
+}
+
 } // namespace diversity
 
 namespace diversity::detail {
@@ -42,6 +52,12 @@ inline unsigned threadsToUse(unsigned threads, std::size_t individuals) {
     return static_cast<unsigned>(
         std::max<std::size_t>(1, std::min<std::size_t>(resolvedThreads(threads), batches + 1)));
 }
+
+// Joined texts shorter than this are counted on one thread, whatever the caller asks: below it
+// a second thread costs more than it shares (measured on 4-letter populations, where two
+// threads begin to pay between 64 and 128 KiB), and a genetic algorithm counts a small
+// population every generation.
+inline constexpr std::size_t shortestJoinedForThreads = std::size_t{64} << 10;
 
 // Runs work(worker) on `workers` threads, this one among them, and rethrows the first
 // exception any of them threw once all have ended.
@@ -115,17 +131,22 @@ std::int64_t sumOverIndividuals(std::size_t individuals, unsigned workers,
     return sum;
 }
 
-// Both counts of a population of `individuals` individuals on `threads` threads (as the
-// caller asked them, see threadsToUse): countJoined(scratch, threads) for the whole population
-// and countIndividual(i, scratch) for each one. The joined text takes the longest by far. Where
+// Both counts of a population of `individuals` individuals, joined into `joinedLength`
+// symbols, on `threads` threads (as the caller asked them, see threadsToUse; one below
+// `shortestForThreads`): countJoined(scratch, threads) for the whole population and
+// countIndividual(i, scratch) for each one. The joined text takes the longest by far. Where
 // its count shares its passes over threads (`joinedShares`: on the suffix array), all threads
 // count the individuals and then all count the joined text; else one thread counts it while
 // the others count the individuals.
 template <class Scratch, class CountJoined, class CountIndividual>
-TSubstringCounts countJoinedAndIndividuals(std::size_t individuals, unsigned threads,
-                                           bool joinedShares, CountJoined countJoined,
-                                           CountIndividual countIndividual) {
+TSubstringCounts
+countJoinedAndIndividuals(std::size_t individuals, std::size_t joinedLength, unsigned threads,
+                          bool joinedShares, CountJoined countJoined,
+                          CountIndividual countIndividual,
+                          std::size_t shortestForThreads = shortestJoinedForThreads) {
     TSubstringCounts counts;
+    if (joinedLength < shortestForThreads)
+        threads = 1;
     if (joinedShares && threads != 1) {
         const unsigned workers = resolvedThreads(threads);
         counts.sumOfIndividuals =

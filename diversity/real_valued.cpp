@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -81,10 +82,16 @@ double sumOfAbsoluteDifferences(std::vector<double>& genes) {
     return sum;
 }
 
+// Genes per thread started to sort the loci: below, a thread costs more than it shares
+// (measured: at 1,000 genes two threads take five times as long as one, at 10,000 half).
+constexpr std::uint64_t manhattanGenesPerThread = 4096;
+
 double meanManhattanDistance(const TRealPopulation& population, unsigned threads) {
     std::vector<double> ofLocus(population.loci, 0.0);
     detail::forEachTask(
-        population.loci, resolvedThreads(threads),
+        population.loci,
+        threadsForWork(threads, std::uint64_t{population.individuals} * population.loci,
+                       manhattanGenesPerThread),
         [&] { return std::vector<double>(population.individuals); },
         [&](std::size_t k, std::vector<double>& genes) {
             for (std::size_t i = 0; i < population.individuals; ++i)
@@ -124,10 +131,18 @@ PARVEX_VECTOR_CLONES double sumOfLaterDistances(const TRealPopulation& populatio
     return sum;
 }
 
+// Genes of pairs (pairs x loci) per thread started: below, a thread costs more than it shares
+// (measured: two threads gain nothing at 800,000, a tenth at 4.5 million, a third at 5
+// million).
+constexpr std::uint64_t euclideanPairGenesPerThread = 2'000'000;
+
 double meanEuclideanDistance(const TRealPopulation& population, unsigned threads) {
     std::vector<double> ofRow(population.individuals, 0.0);
+    const std::uint64_t n = population.individuals;
     detail::forEachTask(
-        population.individuals, resolvedThreads(threads), [] { return 0; },
+        population.individuals,
+        threadsForWork(threads, n * (n - 1) / 2 * population.loci, euclideanPairGenesPerThread),
+        [] { return 0; },
         [&](std::size_t i, int) { ofRow[i] = sumOfLaterDistances(population, i); });
     return sumOf(ofRow) / pairsOf(population.individuals);
 }

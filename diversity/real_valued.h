@@ -43,7 +43,7 @@ enum class TRealMetric {
 // The mean of `metric` over all N(N - 1) / 2 unordered pairs of individuals, exactly (no
 // sampling); a quiet NaN for fewer than two individuals. Manhattan sorts each locus's genes and
 // sums the gaps between neighbours, each weighted by the pairs it separates: O(N log N x L).
-// Euclidean computes every pair: O(N^2 x L), its rows shared by `threads` threads (see
+// Euclidean computes every pair: O(N^2 x L), its rows shared by up to `threads` threads (see
 // ALL_HARDWARE_THREADS). The result never depends on `threads`: each row's sum is taken in one
 // order and the rows are added in theirs.
 [[nodiscard]] double meanPairwiseDistance(const TRealPopulation& population, TRealMetric metric,

@@ -285,7 +285,8 @@ std::optional<Population> renumberOntoBytes(const SymbolPopulation& population) 
 TSubstringCounts countPopulationSubstrings(const SymbolPopulation& population, unsigned threads) {
     if (const std::optional<TJoinedBytes> joined = joinedOntoBytes(population))
         return detail::countJoinedAndIndividuals<detail::TCountScratch>(
-            population.size(), threads, detail::countsOnSuffixArray(joined->text.size()),
+            population.size(), joined->text.size(), threads,
+            detail::countsOnSuffixArray(joined->text.size()),
             [&](detail::TCountScratch& scratch, unsigned joinedThreads) {
                 return detail::countDistinct(joined->text, SEPARATOR_BYTE, scratch, joinedThreads);
             },
@@ -294,7 +295,7 @@ TSubstringCounts countPopulationSubstrings(const SymbolPopulation& population, u
             });
     const TCodedPopulation coded = renumberOntoCodes(population);
     return detail::countJoinedAndIndividuals<TSymbolScratch>(
-        population.size(), threads, false,
+        population.size(), coded.text.size(), threads, false,
         [&](TSymbolScratch&, unsigned) {
             return detail::countSymbolsWithSuffixArray(coded.text, coded.separator());
         },

@@ -45,6 +45,8 @@ public:
 
     // The number, in order of starts, of the first window that ends at or after `position`.
     [[nodiscard]] std::int64_t firstEndingFrom(std::int64_t position) const;
+    // The number of the last window that starts at or before `position`; -1 when none does.
+    [[nodiscard]] std::int64_t lastStartingBy(std::int64_t position) const;
     // Window number k, unclipped; nothing past the last one.
     [[nodiscard]] std::optional<TWindow> window(std::int64_t k) const;
 
@@ -144,6 +146,26 @@ private:
     std::deque<std::pair<TWindow, Sums>> open_;
     std::int64_t lastAdded_ = std::numeric_limits<std::int64_t>::min();
 };
+
+// One part of a stretch measured apart from the others (on another machine), whose rows are
+// then joined to theirs: `region` is what it reads, and its own windows are those from `first`
+// (clipped to the stretch) to the one that starts at `lastStart`. A window of the part before
+// that ends inside the region is clipped at the region's start, so only the part whose own
+// window it is keeps its row.
+struct TStretchPart {
+    TWindow region;
+    TWindow first;
+    std::int64_t lastStart = 0;
+
+    friend bool operator==(const TStretchPart&, const TStretchPart&) = default;
+};
+
+// `stretch` (its end known) cut into parts of about `windowsPerPart` windows each, in order,
+// whose regions cover it without a gap. A part starts on a window start past the stretch's
+// start, and never between windows that all end at the stretch's end, which clipped would look
+// alike. Empty when no window of the layout reaches the stretch.
+[[nodiscard]] std::vector<TStretchPart> stretchParts(const TWindowLayout& layout, TWindow stretch,
+                                                     std::int64_t windowsPerPart);
 
 // The windows of `layout` that a TWindowReducer over `stretch` emits, in order: the windows of
 // an alignment of L columns are those in {1, L}.

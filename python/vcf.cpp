@@ -4,6 +4,7 @@
 
 #include "bindings.h"
 #include "convert.h"
+#include "diversity/windows.h"
 #include "measurement/Statistics.h"
 #include "measurement/StatisticsText.h"
 #include "measurement/VcfOptions.h"
@@ -400,6 +401,27 @@ void bindVcf(py::module_& module) {
     module.def("_vcf_conclude_parts", &concludeParts, py::arg("path"), py::arg("all_sites"),
                py::arg("unlisted_positions"), py::arg("skipped"),
                "The error or the skipped line of a file measured in parts (dask_windows).");
+    module.def(
+        "_stretch_parts",
+        [](const py::handle& start, const py::handle& end, const py::handle& window,
+           const py::handle& step, const py::handle& partSize) {
+            const long long steps = wholeNumber(step);
+            const auto layout = diversity::TWindowLayout::sliding(wholeNumber(window), steps);
+            // About partSize positions a part: as many windows as start in them.
+            const long long windowsPerPart = std::max(1LL, wholeNumber(partSize) / steps);
+            py::list parts;
+            for (const diversity::TStretchPart& part : diversity::stretchParts(
+                     layout, {wholeNumber(start), wholeNumber(end)}, windowsPerPart))
+                parts.append(py::make_tuple(py::make_tuple(part.region.start, part.region.end),
+                                            py::make_tuple(part.first.start, part.first.end),
+                                            part.lastStart));
+            return parts;
+        },
+        py::arg("start"), py::arg("end"), py::arg("window"), py::arg("step"),
+        py::arg("part_size"),
+        "The parts dask_windows() cuts positions start..end of a contig into, for windows of "
+        "window every step: ((region start, end), (first window's start, end), last window's "
+        "start) each.");
 }
 
 } // namespace parvex

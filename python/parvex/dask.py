@@ -116,31 +116,11 @@ def _parts_of_stretch(text, stretch, window, step, part_size):
     if stretch is None or stretch[2] is None or window is None:
         return [_Part(None if stretch is None else stretch[0], text)]
     contig, start, end = stretch
-    first = max(0, -(-(start - window) // step))  # the first window that ends at start or later
-    last = (end - 1) // step  # the last window that starts at end or before
-    if first > last:  # no window reaches the stretch: its part owns no row
+    cut = _core._stretch_parts(start, end, window, step, part_size)
+    if not cut:  # no window reaches the stretch: its part owns no row
         return [_Part(contig, text, (start, end), (0, 0), -1)]
-    per_part = max(1, part_size // step)
-    groups = []  # the first and last window of each part
-    k0 = first
-    while k0 <= last:
-        k1 = min(last, k0 + per_part - 1)
-        # The next part starts on a window start past the stretch's start, after a window that
-        # ends before the stretch does.
-        while k1 < last and (1 + (k1 + 1) * step <= start or k1 * step + window >= end):
-            k1 = last if k1 * step + window >= end else k1 + 1
-        groups.append((k0, k1))
-        k0 = k1 + 1
-    parts = []
-    for i, (k0, k1) in enumerate(groups):
-        # The regions cover the stretch without a gap, so that every record is read once at
-        # least, as one call reads it (and counts it if it is skipped), between windows too.
-        span = (start if i == 0 else 1 + k0 * step,
-                end if i + 1 == len(groups) else max(min(end, k1 * step + window),
-                                                     groups[i + 1][0] * step))
-        parts.append(_Part(contig, f"{contig}:{span[0]}-{span[1]}", span,
-                           (max(start, 1 + k0 * step), min(end, k0 * step + window)),
-                           max(start, 1 + k1 * step), opens=i == 0))
+    parts = [_Part(contig, f"{contig}:{span[0]}-{span[1]}", span, first, last_start, opens=i == 0)
+             for i, (span, first, last_start) in enumerate(cut)]
     for part, following in zip(parts, parts[1:]):
         part.look_ahead_to = end
         if following.span[0] <= part.span[1]:

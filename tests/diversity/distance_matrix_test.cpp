@@ -111,6 +111,33 @@ TEST_P(RandomPopulations, GiveEveryEntryTheDistanceOfItsPair) {
         }
 }
 
+// Threads are started from twice the pair bytes (individuals x their bytes) one thread is worth
+// on: just below and at that edge, the matrix is that of one thread.
+TEST(DistanceMatrix, AtTheEdgeOfThreadsIsTheMatrixOfOneThread) {
+    struct TEdge {
+        TDistance distance;
+        std::string alphabet;
+        std::size_t individuals;
+        std::uint64_t pairBytesPerThread;
+    };
+    for (const TEdge& edge :
+         {TEdge{TDistance::Hamming, "ACGT", 1000, diversity::detail::hammingPairBytesPerThread},
+          TEdge{TDistance::Hamming, allBytesFrom('a', 17), 1000,
+                diversity::detail::hammingPairBytesPerThread},
+          TEdge{TDistance::Substring, "ACGT", 20, diversity::detail::substringPairBytesPerThread}})
+        for (const std::size_t shorter : {1, 0}) {
+            std::mt19937 random(5);
+            const std::size_t length =
+                2 * edge.pairBytesPerThread / edge.individuals / edge.individuals;
+            Population population =
+                randomPopulation({"", edge.alphabet, edge.individuals, length, length}, random);
+            population.back().resize(length - shorter);
+            EXPECT_EQ(matrixOf(population, edge.distance, 3),
+                      matrixOf(population, edge.distance, 1))
+                << edge.alphabet.size() << " letters, " << shorter << " byte short";
+        }
+}
+
 // The shared substrings the automaton finds, against sets of every substring.
 TEST(DistanceMatrix, SubstringDistanceMatchesTheSetsOfSubstrings) {
     std::mt19937 random(8);

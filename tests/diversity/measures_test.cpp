@@ -1,5 +1,6 @@
 #include "diversity/count_engines.h"
 #include "diversity/diversity.h"
+#include "diversity/parallel.h"
 #include "support/population.h"
 #include "support/reference.h"
 #include "support/scoped_setting.h"
@@ -151,15 +152,32 @@ INSTANTIATE_TEST_SUITE_P(CountPopulationSubstrings, JoinedTextEngines,
                                          TEngine{"AllOnTheSuffixTree", SIZE_MAX}),
                          support::NamedByWhy());
 
+// A population whose joined text is `length` bytes long: 40 random individuals, the last cut
+// to fit.
+Population joinedInto(std::mt19937& random, std::size_t length) {
+    Population individuals = randomPopulation(random, 40, length / 40, 4, true);
+    const std::size_t others =
+        diversity::joinWithSeparators(individuals).size() - individuals.back().size();
+    individuals.back().resize(length - others, 'A');
+    return individuals;
+}
+
 // The threads share out the individuals, and count the joined text beside them or, on the
 // suffix array, all together after them; the counts are integers, so any split gives the same
-// result.
+// result. Joined texts shorter than shortestJoinedForThreads take one thread, so most rounds
+// are longer, and three lie at that edge.
 TEST_P(JoinedTextEngines, GiveTheSameCountsOnAnyNumberOfThreads) {
     std::mt19937 random(99);
     const SuffixArrayThreshold engine(GetParam().suffixArrayThreshold);
-    for (int round = 0; round < 20; ++round) {
-        const Population individuals =
-            randomPopulation(random, 1 + random() % 400, 1 + random() % 50, 4, round % 2);
+    const std::size_t edge = diversity::detail::shortestJoinedForThreads;
+    std::vector<Population> populations;
+    for (int round = 0; round < 20; ++round)
+        populations.push_back(randomPopulation(
+            random, 1 + random() % 400, 1 + random() % (round % 4 == 0 ? 50 : 600), 4, round % 2));
+    for (const std::size_t length : {edge - 1, edge, edge + 1})
+        populations.push_back(joinedInto(random, length));
+    for (std::size_t round = 0; round < populations.size(); ++round) {
+        const Population& individuals = populations[round];
         const auto single = diversity::countPopulationSubstrings(individuals, 1);
         for (unsigned threads : {2U, 3U, 5U, diversity::ALL_HARDWARE_THREADS})
             ASSERT_EQ(diversity::countPopulationSubstrings(individuals, threads), single)

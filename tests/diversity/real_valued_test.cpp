@@ -63,7 +63,8 @@ const TShape shapes[] = {{"2 x 1", 2, 1, 0},
                          {"7 x 3", 7, 3, 0},
                          {"40 x 4 about 5", 40, 4, 5},
                          {"33 x 9 about a million", 33, 9, 1e6},
-                         {"120 x 17 about minus 40", 120, 17, -40}};
+                         {"120 x 17 about minus 40", 120, 17, -40},
+                         {"1500 x 12 about 3, enough for threads", 1500, 12, 3}};
 
 class ShapesAndMetrics : public testing::TestWithParam<std::tuple<TShape, TRealMetric>> {};
 

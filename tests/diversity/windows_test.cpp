@@ -120,6 +120,37 @@ TEST(ColumnWindows, StartEveryStepWhileInsideTheAlignment) {
     EXPECT_TRUE(windows(0, 4, 4).empty());
 }
 
+// Each part read alone gives the windows of its region, clipped to it; those it owns, joined in
+// order, must be the windows of the whole stretch read at once.
+TEST(StretchParts, TheirOwnWindowsJoinedAreThoseOfTheWholeStretch) {
+    std::mt19937 random(29);
+    const auto upTo = [&](std::int64_t n) { return static_cast<std::int64_t>(random() % n); };
+    for (int round = 0; round < 5000; ++round) {
+        const std::int64_t end = 1 + upTo(80);
+        const TWindow stretch{1 + upTo(end), end};
+        const TWindowLayout layout = TWindowLayout::sliding(1 + upTo(15), 1 + upTo(15));
+        const auto parts = diversity::stretchParts(layout, stretch, 1 + upTo(5));
+        std::vector<TWindow> joined;
+        std::int64_t nextStart = stretch.start;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const diversity::TStretchPart& part = parts[i];
+            ASSERT_LE(part.region.start, nextStart) << "round " << round;
+            ASSERT_GE(part.region.end, part.region.start) << "round " << round;
+            nextStart = part.region.end + 1;
+            for (const TWindow& window : diversity::windowsIn(layout, part.region)) {
+                const bool owned =
+                    window.start <= part.lastStart &&
+                    (i == 0 || window.start > part.first.start || window == part.first);
+                if (owned)
+                    joined.push_back(window);
+            }
+        }
+        if (!parts.empty())
+            EXPECT_EQ(nextStart, stretch.end + 1) << "round " << round;
+        EXPECT_EQ(joined, diversity::windowsIn(layout, stretch)) << "round " << round;
+    }
+}
+
 TEST(WindowReducer, KeepsOnlyTheWindowsOfTheLatestPosition) {
     // A million positions in windows of ten: a window is emitted once a site passes it.
     std::size_t emitted = 0;
