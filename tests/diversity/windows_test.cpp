@@ -145,8 +145,9 @@ TEST(StretchParts, TheirOwnWindowsJoinedAreThoseOfTheWholeStretch) {
                     joined.push_back(window);
             }
         }
-        if (!parts.empty())
+        if (!parts.empty()) {
             EXPECT_EQ(nextStart, stretch.end + 1) << "round " << round;
+        }
         EXPECT_EQ(joined, diversity::windowsIn(layout, stretch)) << "round " << round;
     }
 }
