@@ -296,6 +296,9 @@ void addVcfOptions(CLI::App& app, measure::TVcfRequest& vcf) {
     app.add_flag("--assume-invariant", vcf.assumeInvariant,
                  "VCF/BCF: every position the file does not list is invariant and called")
         ->excludes(sites);
+    app.add_flag("--all-sites", vcf.allSites,
+                 "VCF/BCF: the file lists every site it calls, however few invariant records its "
+                 "first contig has");
     app.add_flag("--all-filters", vcf.allFilters,
                  "VCF/BCF: keep records whose FILTER is neither PASS nor '.'");
     app.add_option("--windows", vcf.windows, "VCF/BCF: one row per window listed in BED")
@@ -737,9 +740,11 @@ std::optional<int> measureVariantCalls(TOptions& options) {
     const auto vcf = std::find_if(options.files.begin(), options.files.end(), isVariantCallFile);
     if (vcf == options.files.end()) {
         if (!options.vcf.regions.empty() || !options.vcf.sites.empty() ||
-            !options.vcf.windows.empty() || options.vcf.assumeInvariant || options.vcf.allFilters) {
-            std::cerr << "parvex-measure: --region, --sites, --windows, --assume-invariant and "
-                         "--all-filters apply to VCF and BCF files, and no FILE is one\n";
+            !options.vcf.windows.empty() || options.vcf.assumeInvariant || options.vcf.allSites ||
+            options.vcf.allFilters) {
+            std::cerr << "parvex-measure: --region, --sites, --windows, --assume-invariant, "
+                         "--all-sites and --all-filters apply to VCF and BCF files, and no FILE is "
+                         "one\n";
             return FAILED;
         }
         return std::nullopt;

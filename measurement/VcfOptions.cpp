@@ -48,6 +48,7 @@ TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request) {
     } else if (request.assumeInvariant) {
         options.unlisted = TUnlistedPositions::Invariant;
     }
+    options.allSites = request.allSites;
     if (!request.populations.empty())
         options.populations =
             readNamedFile("--populations", request.populations, readers::readPopulationAssignment);

@@ -23,6 +23,7 @@ struct TVcfRequest {
     std::string populations;
     std::optional<readers::TPopulationAssignment> assignment;
     bool assumeInvariant = false;
+    bool allSites = false;
     bool allFilters = false;
     // Positions per window and between window starts; 0: one row per contig.
     std::size_t window = 0;

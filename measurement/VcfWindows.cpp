@@ -552,32 +552,54 @@ private:
     diversity::TWindowReducer<TWindowSums> reducer_;
 };
 
-// Holds the rows back until the file is known to list invariant sites or not, which the first
-// invariant record or the end of the file tells.
+// Holds the rows back until the file is known to list all sites or not, which the end of its
+// first stretch tells (or --all-sites at once), and refuses a file of variant sites only when
+// the positions it does not list are not called. A part of a file measured in parts hands its
+// rows out at once and only judges its first stretch, for the caller to decide over the parts.
 class TRowGate {
 public:
-    TRowGate(TUnlistedPositions unlisted, bool pairs, bool refuseVariantOnly,
+    TRowGate(const TVcfMeasureOptions& options, bool pairs,
              const std::function<void(const TVcfListing&)>& begin,
              const std::function<void(const TVcfWindowRow&)>& row)
-        : unlisted_(unlisted), pairs_(pairs), refuseVariantOnly_(refuseVariantOnly), begin_(begin),
-          row_(row) {}
+        : unlisted_(options.unlisted), declared_(options.allSites), part_(options.part.has_value()),
+          pairs_(pairs), begin_(begin), row_(row) {
+        if (declared_ || part_)
+            open(declared_);
+    }
 
-    void add(const TVcfWindowRow& row, bool invariantSeen) {
-        if (invariantSeen || !refuseVariantOnly_)
-            open(invariantSeen);
+    void add(const TVcfWindowRow& row) {
         if (opened_)
             row_(row);
         else
             held_.push_back(row);
     }
 
-    void finish(bool invariantSeen) {
-        if (!invariantSeen && unlisted_ == TUnlistedPositions::NotCalled && refuseVariantOnly_)
-            throw variantOnlyError();
-        open(invariantSeen);
+    // A stretch ended, whose records cover `cover`.
+    void stretchEnded(const TStretchCover& cover) {
+        if (judged_)
+            return;
+        judged_ = true;
+        allSites_ = declared_ || listsAllSites(cover);
+        refuseIfVariantOnly(cover);
+        open(allSites_);
+    }
+
+    // The run ended; returns whether the file lists all sites.
+    bool finish() {
+        if (!judged_) {
+            allSites_ = declared_;
+            refuseIfVariantOnly(std::nullopt);
+        }
+        open(allSites_);
+        return allSites_;
     }
 
 private:
+    void refuseIfVariantOnly(const std::optional<TStretchCover>& cover) const {
+        if (!allSites_ && unlisted_ == TUnlistedPositions::NotCalled && !part_)
+            throw variantOnlyError(cover);
+    }
+
     void open(bool allSites) {
         if (opened_)
             return;
@@ -589,20 +611,25 @@ private:
     }
 
     TUnlistedPositions unlisted_;
+    bool declared_;
+    bool part_;
     bool pairs_;
-    bool refuseVariantOnly_;
     const std::function<void(const TVcfListing&)>& begin_;
     const std::function<void(const TVcfWindowRow&)>& row_;
     std::vector<TVcfWindowRow> held_;
     bool opened_ = false;
+    bool judged_ = false;
+    bool allSites_ = false;
 };
 
 // The callable positions of each contig, merged, for --sites.
 using TCallable = std::map<std::string, std::vector<TWindow>>;
 
-// Where the rows of a pass go, each with whether its reader had seen an invariant record when
-// the row was made.
-using TRowSink = std::function<void(const TVcfWindowRow&, bool invariantSeen)>;
+// Where the rows of a pass go, and the cover of each stretch after its rows.
+struct TRowSink {
+    std::function<void(const TVcfWindowRow&)> row;
+    std::function<void(const TStretchCover&)> stretchEnded;
+};
 
 // The sites a pass reads: straight from a reader, or read ahead on a thread of their own.
 class TSiteSource {
@@ -610,9 +637,9 @@ public:
     virtual ~TSiteSource() = default;
     // As TVcfReader::next().
     virtual bool next(readers::TVcfSite& site) = 0;
-    // Whether an invariant record was among those read up to the latest site (all of them
-    // once next() has returned false).
-    [[nodiscard]] virtual bool invariantRecordSeen() const = 0;
+    // The records, and the invariant records among them, read up to the latest site.
+    [[nodiscard]] virtual std::int64_t recordsRead() const = 0;
+    [[nodiscard]] virtual std::int64_t invariantRecords() const = 0;
     // Of a contig of a site next() has handed out.
     [[nodiscard]] virtual std::string contigName(int contig) const = 0;
     [[nodiscard]] virtual std::int64_t contigLength(int contig) const = 0;
@@ -622,7 +649,8 @@ class TDirectSource : public TSiteSource {
 public:
     explicit TDirectSource(readers::TVcfReader& reader) : reader_(reader) {}
     bool next(readers::TVcfSite& site) override { return reader_.next(site); }
-    bool invariantRecordSeen() const override { return reader_.invariantRecordSeen(); }
+    std::int64_t recordsRead() const override { return reader_.recordsRead(); }
+    std::int64_t invariantRecords() const override { return reader_.invariantRecords(); }
     std::string contigName(int contig) const override { return reader_.contigName(contig); }
     std::int64_t contigLength(int contig) const override { return reader_.contigLength(contig); }
 
@@ -646,7 +674,7 @@ public:
             if (current_ != nullptr) {
                 if (const std::exception_ptr failure = batches_.failure())
                     std::rethrow_exception(failure);
-                invariantSeen_ = current_->invariantSeenAtEnd;
+                counts_ = current_->countsAtEnd;
             }
             current_ = batches_.take();
             at_ = 0;
@@ -664,15 +692,22 @@ public:
                           .subspan(head.copies, samples_ * static_cast<std::size_t>(head.width));
         site.phased =
             std::span<const std::uint8_t>(current_->phased).subspan(head.phased, samples_);
-        invariantSeen_ = head.invariantSeen;
+        counts_ = head.counts;
         return true;
     }
 
-    bool invariantRecordSeen() const override { return invariantSeen_; }
+    std::int64_t recordsRead() const override { return counts_.records; }
+    std::int64_t invariantRecords() const override { return counts_.invariant; }
     std::string contigName(int contig) const override { return contigs_.at(contig).first; }
     std::int64_t contigLength(int contig) const override { return contigs_.at(contig).second; }
 
 private:
+    // The reader's counts of records, as a site leaves it.
+    struct TRecordCounts {
+        std::int64_t records = 0;
+        std::int64_t invariant = 0;
+    };
+
     struct TSiteHead {
         int contig;
         std::int64_t position;
@@ -680,7 +715,7 @@ private:
         int width;
         std::size_t copies;
         std::size_t phased;
-        bool invariantSeen;
+        TRecordCounts counts;
     };
 
     struct TBatch {
@@ -690,7 +725,7 @@ private:
         // The name and length of each contig that first appears in the batch: the reader's
         // header is read on the reading thread only, as htslib may add contigs to it.
         std::vector<std::pair<int, std::pair<std::string, std::int64_t>>> contigs;
-        bool invariantSeenAtEnd = false;
+        TRecordCounts countsAtEnd;
     };
 
     // Read and not yet measured, the batch being read among them.
@@ -714,13 +749,16 @@ private:
                     site.contig,
                     std::pair(reader_.contigName(site.contig), reader_.contigLength(site.contig)));
             batch.sites.push_back({site.contig, site.position, site.alleles, site.width,
-                                   batch.copies.size(), batch.phased.size(),
-                                   reader_.invariantRecordSeen()});
+                                   batch.copies.size(), batch.phased.size(), countsOfReader()});
             batch.copies.insert(batch.copies.end(), site.copies.begin(), site.copies.end());
             batch.phased.insert(batch.phased.end(), site.phased.begin(), site.phased.end());
         }
-        batch.invariantSeenAtEnd = reader_.invariantRecordSeen();
+        batch.countsAtEnd = countsOfReader();
         return more;
+    }
+
+    TRecordCounts countsOfReader() const {
+        return {reader_.recordsRead(), reader_.invariantRecords()};
     }
 
     readers::TVcfReader& reader_;
@@ -730,7 +768,7 @@ private:
     std::set<int> known_;
     const TBatch* current_ = nullptr;
     std::size_t at_ = 0;
-    bool invariantSeen_ = false;
+    TRecordCounts counts_;
     std::map<int, std::pair<std::string, std::int64_t>> contigs_;
     // Last: its thread stops before the members it reads go.
     diversity::TOrderedPipeline<TBatch> batches_;
@@ -743,9 +781,7 @@ public:
              const TPopulations& populations, const TCallable& callable, const TRowSink& sink,
              TVcfSummary& summary)
         : reader_(reader), samples_(samples), options_(options), populations_(populations),
-          callable_(callable), summary_(summary), row_([this, &sink](const TVcfWindowRow& row) {
-              sink(row, reader_.invariantRecordSeen());
-          }) {}
+          callable_(callable), summary_(summary), sink_(sink) {}
 
     // Reads to the end of the file, or of `region` (read through the index) when given;
     // `ahead`, when given, reads past the region for the part's lookAheadTo.
@@ -759,6 +795,8 @@ public:
             }
             if (!stretch_ || site.contig != contig_)
                 startContig(site.contig, region);
+            if (firstPosition_ == 0)
+                firstPosition_ = site.position;
             if (site.position < stretch_->cursor())
                 throw readers::TInputError(
                     reader_.contigName(site.contig) + ":" + std::to_string(site.position) +
@@ -766,6 +804,8 @@ public:
                     ": the records must be sorted by position");
             stretch_->add(site);
             lastPosition_ = site.position;
+            records_ = reader_.recordsRead();
+            invariantRecords_ = reader_.invariantRecords();
         }
         if (ahead != nullptr && region && stretch_)
             raisePloidyAhead(*ahead, *region);
@@ -809,9 +849,13 @@ private:
             callable = found == callable_.end() ? &none_ : &found->second;
         }
         stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_, samples_,
-                         stretch, reader_.contigName(contig), callable, row_,
+                         stretch, reader_.contigName(contig), callable, sink_.row,
                          summary_.ploidyChanges);
         stretchEnd_ = stretch.end;
+        // The records skipped since the previous site are this stretch's.
+        firstPosition_ = 0;
+        recordsBefore_ = records_;
+        invariantBefore_ = invariantRecords_;
     }
 
     // Whether --sites, when given, calls the site's position.
@@ -835,6 +879,8 @@ private:
             return;
         stretch_->finish(stretchEnd_ == diversity::UNKNOWN_END ? lastPosition_ : stretchEnd_);
         stretch_.reset();
+        sink_.stretchEnded({reader_.contigName(contig_), lastPosition_ - firstPosition_ + 1,
+                            records_ - recordsBefore_, invariantRecords_ - invariantBefore_});
     }
 
     TSiteSource& reader_;
@@ -843,11 +889,17 @@ private:
     const TPopulations& populations_;
     const TCallable& callable_;
     TVcfSummary& summary_;
-    std::function<void(const TVcfWindowRow&)> row_;
+    const TRowSink& sink_;
     std::optional<TStretch> stretch_;
     int contig_ = -1;
     std::int64_t stretchEnd_ = 0;
+    std::int64_t firstPosition_ = 0;
     std::int64_t lastPosition_ = 0;
+    // Of the reader, at the latest site and before the stretch's first.
+    std::int64_t records_ = 0;
+    std::int64_t invariantRecords_ = 0;
+    std::int64_t recordsBefore_ = 0;
+    std::int64_t invariantBefore_ = 0;
     std::set<int> seen_;
     const std::vector<TWindow> none_;
 };
@@ -889,10 +941,11 @@ TThreadShare shareOf(unsigned threads, std::size_t parts) {
 // in the order of the parts.
 struct TPartResult {
     std::size_t part = 0;
-    std::vector<std::pair<TVcfWindowRow, bool>> rows;
+    std::vector<TVcfWindowRow> rows;
+    // Of the part's stretch, when it has one.
+    std::optional<TStretchCover> cover;
     TVcfSummary summary;
     std::int64_t records = 0;
-    bool invariantSeen = false;
 };
 
 // Measures the parts of an indexed file on several threads, each with its own reader, and hands
@@ -914,25 +967,23 @@ public:
               [this](TPartResult& result, unsigned reader) { measurePart(result, reader); }) {}
 
     // Hands the rows of every part to `gate` in order, and adds their counts to `summary`;
-    // rethrows the first part's error as one reader would have met it. Returns whether an
-    // invariant record was seen.
-    bool handOut(TRowGate& gate, TVcfSummary& summary) {
-        bool invariantSeen = false;
+    // rethrows the first part's error as one reader would have met it.
+    void handOut(TRowGate& gate, TVcfSummary& summary) {
         std::int64_t recordsBefore = 0;
         while (const TPartResult* result = results_.take()) {
-            for (const auto& [row, seen] : result->rows)
-                gate.add(row, invariantSeen || seen);
+            for (const TVcfWindowRow& row : result->rows)
+                gate.add(row);
             if (const std::exception_ptr failure = results_.failure())
                 rethrow(failure, recordsBefore);
+            if (result->cover)
+                gate.stretchEnded(*result->cover);
             summary.skipped.indels += result->summary.skipped.indels;
             summary.skipped.symbolic += result->summary.skipped.symbolic;
             summary.skipped.filtered += result->summary.skipped.filtered;
             summary.skipped.withoutGenotypes += result->summary.skipped.withoutGenotypes;
             summary.notCallable += result->summary.notCallable;
-            invariantSeen = invariantSeen || result->invariantSeen;
             recordsBefore += result->records;
         }
-        return invariantSeen;
     }
 
 private:
@@ -958,7 +1009,7 @@ private:
         result.rows.clear();
         result.summary = {};
         result.records = 0;
-        result.invariantSeen = false;
+        result.cover.reset();
         return nextPart_ < parts_.size();
     }
 
@@ -978,18 +1029,18 @@ private:
         reader.restartCounts();
         // A part after a failed one is not needed: its pass ends at its next row.
         struct TStopped {};
-        const TRowSink sink = [this, &result](const TVcfWindowRow& row, bool seen) {
-            if (results_.stopping())
-                throw TStopped();
-            result.rows.emplace_back(row, seen);
-        };
+        const TRowSink sink{[this, &result](const TVcfWindowRow& row) {
+                                if (results_.stopping())
+                                    throw TStopped();
+                                result.rows.push_back(row);
+                            },
+                            [&result](const TStretchCover& cover) { result.cover = cover; }};
         TDirectSource source(reader);
         TVcfPass pass(source, reader.samples().size(), options_, populations_, callable_, sink,
                       result.summary);
         pass.run(wholeContigs_ ? reader.seekContig(part) : reader.seek(part));
         result.summary.skipped = reader.skipped();
         result.records = reader.recordsRead();
-        result.invariantSeen = reader.invariantRecordSeen();
     }
 
     const std::string& path_;
@@ -1042,7 +1093,7 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     readers::TVcfReader reader(path, reading);
     TVcfSummary summary;
     const TPopulations populations = populationsOf(reader.samples(), options, summary);
-    TRowGate gate(options.unlisted, populations.names.size() > 1, !options.part, begin, row);
+    TRowGate gate(options, populations.names.size() > 1, begin, row);
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);
@@ -1051,11 +1102,12 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     if (parts) {
         TParallelParts parallel(path, options, populations, callable, std::move(parts->first),
                                 parts->second, share);
-        summary.allSites = parallel.handOut(gate, summary);
-        gate.finish(summary.allSites);
+        parallel.handOut(gate, summary);
+        summary.allSites = gate.finish();
         return summary;
     }
-    const TRowSink sink = [&gate](const TVcfWindowRow& row, bool seen) { gate.add(row, seen); };
+    const TRowSink sink{[&gate](const TVcfWindowRow& row) { gate.add(row); },
+                        [&gate](const TStretchCover& cover) { gate.stretchEnded(cover); }};
     if (share.parsers > 0 && reader.readsText())
         reader.readAhead(share.parsers);
     std::optional<readers::TVcfReader> ahead;
@@ -1075,16 +1127,27 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     for (const std::string& region : options.regions)
         pass(reader.seek(region));
     summary.skipped = reader.skipped();
-    summary.allSites = reader.invariantRecordSeen();
-    gate.finish(reader.invariantRecordSeen());
+    summary.allSites = gate.finish();
     return summary;
 }
 
-readers::TInputError variantOnlyError() {
+bool listsAllSites(const TStretchCover& cover) {
+    return cover.invariantRecords > 0 && 2 * cover.records >= cover.positions;
+}
+
+readers::TInputError variantOnlyError(const std::optional<TStretchCover>& cover) {
+    std::string counts;
+    if (cover)
+        counts = "contig '" + readers::escapedOnOneLine(cover->contig) + "' has records at " +
+                 std::to_string(cover->records) + " of the " + std::to_string(cover->positions) +
+                 " positions from its first record to its last, " +
+                 std::to_string(cover->invariantRecords) + " of them invariant (ALT '.'), so ";
     return readers::TInputError(
-        "the file lists variant sites only, so the positions between them are unknown: give "
-        "--sites BED with the callable positions, or --assume-invariant to count every position "
-        "not listed as invariant and called");
+        counts +
+        "the file lists variant sites only, and the positions between them are unknown: give "
+        "--sites BED with the callable positions, --assume-invariant to count every position "
+        "not listed as invariant and called, or --all-sites if the file does list every site it "
+        "calls");
 }
 
 std::string skippedLine(const TVcfSummary& summary) {

@@ -104,7 +104,8 @@ std::size_t positive(const py::handle& value, const char* name, const char* what
 measure::TVcfRequest requestOf(const py::object& window, const py::object& step,
                                const py::object& region, const py::object& populations,
                                const py::object& sites, const py::object& windows,
-                               bool assumeInvariant, bool allFilters, const py::object& threads) {
+                               bool assumeInvariant, bool allSites, bool allFilters,
+                               const py::object& threads) {
     measure::TVcfRequest request;
     if (!windows.is_none() && !window.is_none())
         throw py::value_error("give window (and step) or windows (a BED file), not both");
@@ -122,6 +123,7 @@ measure::TVcfRequest requestOf(const py::object& window, const py::object& step,
     if (!sites.is_none())
         request.sites = pathOf(sites).file;
     request.assumeInvariant = assumeInvariant;
+    request.allSites = allSites;
     if (py::isinstance<py::dict>(populations))
         request.assignment = assignmentOf(populations.cast<py::dict>());
     else if (!populations.is_none())
@@ -219,10 +221,10 @@ py::dict reportOf(const TVcfResult& result) {
 py::dict vcfMeasure(const py::object& path, const py::object& window, const py::object& step,
                     const py::object& region, const py::object& populations,
                     const py::object& sites, const py::object& windows, bool assumeInvariant,
-                    bool allFilters, const py::object& threads) {
+                    bool allSites, bool allFilters, const py::object& threads) {
     const TPath file = pathOf(path);
     return reportOf(measured(file, requestOf(window, step, region, populations, sites, windows,
-                                             assumeInvariant, allFilters, threads)));
+                                             assumeInvariant, allSites, allFilters, threads)));
 }
 
 // vcf_measure of one part of a file measured in parts (dask_windows): no error for a part
@@ -231,12 +233,12 @@ py::dict vcfMeasure(const py::object& path, const py::object& window, const py::
 py::dict vcfMeasurePart(const py::object& path, const py::object& window, const py::object& step,
                         const py::object& region, const py::object& populations,
                         const py::object& sites, const py::object& windows, bool assumeInvariant,
-                        bool allFilters, const py::object& threads,
+                        bool allSites, bool allFilters, const py::object& threads,
                         const std::vector<int>& enteringPloidy, std::int64_t lookAheadTo) {
     const TPath file = pathOf(path);
     const TVcfResult result = measured(file,
                                        requestOf(window, step, region, populations, sites, windows,
-                                                 assumeInvariant, allFilters, threads),
+                                                 assumeInvariant, allSites, allFilters, threads),
                                        measure::TVcfPart{enteringPloidy, lookAheadTo});
     py::dict report = reportOf(result);
     py::list changes;
@@ -256,11 +258,11 @@ void warnSkipped(const std::string& shown, const measure::TVcfSummary& summary) 
 py::dict vcfWindows(const py::object& path, const py::object& window, const py::object& step,
                     const py::object& region, const py::object& populations,
                     const py::object& sites, const py::object& windows, bool assumeInvariant,
-                    bool allFilters, const py::object& threads) {
+                    bool allSites, bool allFilters, const py::object& threads) {
     const TPath file = pathOf(path);
     const TVcfResult result =
         measured(file, requestOf(window, step, region, populations, sites, windows, assumeInvariant,
-                                 allFilters, threads));
+                                 allSites, allFilters, threads));
     warnSkipped(file.shown, result.summary);
     return columnsOf(result);
 }
@@ -311,8 +313,12 @@ populations: a file of two columns, sample and population, or a dict
 sites: a BED file of the callable positions; those the file does not list
     count as invariant and called in every sample.
 assume_invariant: every position the file does not list is invariant and
-    called. Without sites or assume_invariant, a file that lists variant
-    sites only (no invariant record) is an error.
+    called.
+all_sites: the file lists every site it calls (an all-sites file), whatever
+    its records cover. Without sites, assume_invariant or all_sites, a file
+    whose first contig (or region) has invariant records (ALT '.') at fewer
+    than half of the positions from its first record to its last lists
+    variant sites only, and is an error.
 all_filters: keep records whose FILTER is neither PASS nor '.'.
 threads: threads that decompress, parse and measure; None or 0 is one per
     hardware thread.
@@ -323,7 +329,7 @@ the messages of parvex-measure.
 )";
 
 constexpr const char* VCF_WINDOWS_DOC =
-    R"(vcf_windows(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_filters=False, threads=None) -> dict
+    R"(vcf_windows(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_sites=False, all_filters=False, threads=None) -> dict
 
 The rows that `parvex-measure FILE --json` writes, as a dict of lists, one
 list per column in the order of the tool's TSV header (pandas.DataFrame(rows)
@@ -346,14 +352,14 @@ constexpr const char* VCF_WINDOWS_EXAMPLE_DOC = R"(
 )";
 
 constexpr const char* VCF_MEASURE_DOC =
-    R"(vcf_measure(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_filters=False, threads=None) -> dict
+    R"(vcf_measure(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_sites=False, all_filters=False, threads=None) -> dict
 
 vcf_windows() with what the tool's header line and standard error tell, and
 no warning. A dict:
 
 rows: the rows, as vcf_windows() returns them.
-all_sites: whether an invariant record (no ALT) was read: the file lists
-    every site it calls.
+all_sites: whether the file lists every site it calls: all_sites=True, or
+    invariant records at half the positions of its first contig or more.
 unlisted_positions: how the positions the file does not list count: "not
     called", "invariant" (assume_invariant) or "invariant where callable"
     (sites).
@@ -385,16 +391,17 @@ void bindVcf(py::module_& module) {
     static const std::string measureDoc = std::string(VCF_MEASURE_DOC) + VCF_ARGUMENTS_DOC;
     module.def("vcf_windows", &vcfWindows, py::arg("path"), py::arg("window"), py::arg("step"),
                py::arg("region"), py::arg("populations"), py::arg("sites"), py::arg("windows"),
-               py::arg("assume_invariant"), py::arg("all_filters"), py::arg("threads"),
-               windowsDoc.c_str());
+               py::arg("assume_invariant"), py::arg("all_sites"), py::arg("all_filters"),
+               py::arg("threads"), windowsDoc.c_str());
     module.def("vcf_measure", &vcfMeasure, py::arg("path"), py::arg("window"), py::arg("step"),
                py::arg("region"), py::arg("populations"), py::arg("sites"), py::arg("windows"),
-               py::arg("assume_invariant"), py::arg("all_filters"), py::arg("threads"),
-               measureDoc.c_str());
+               py::arg("assume_invariant"), py::arg("all_sites"), py::arg("all_filters"),
+               py::arg("threads"), measureDoc.c_str());
     module.def("_vcf_measure_part", &vcfMeasurePart, py::arg("path"), py::arg("window"),
                py::arg("step"), py::arg("region"), py::arg("populations"), py::arg("sites"),
-               py::arg("windows"), py::arg("assume_invariant"), py::arg("all_filters"),
-               py::arg("threads"), py::arg("entering_ploidy"), py::arg("look_ahead_to"),
+               py::arg("windows"), py::arg("assume_invariant"), py::arg("all_sites"),
+               py::arg("all_filters"), py::arg("threads"), py::arg("entering_ploidy"),
+               py::arg("look_ahead_to"),
                "vcf_measure() of one part of a file that dask_windows() measures in parts.");
     module.def("vcf_contigs", &vcfContigs, py::arg("path"), VCF_CONTIGS_DOC);
     module.def("_vcf_conclude_parts", &concludeParts, py::arg("path"), py::arg("all_sites"),

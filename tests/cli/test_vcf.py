@@ -248,17 +248,15 @@ def test_random_files_match_the_pairs_of_every_copy(tmp_path, mode):
         window = vcf.random.randint(1, 15)
         step = vcf.random.randint(1, 15)
         arguments = ["--tsv", "--window", window, "--step", step]
+        # Random files list too few positions to pass for all-sites files by their records.
+        if mode == "all-sites":
+            arguments.append("--all-sites")
         if mode == "assume-invariant":
             arguments.append("--assume-invariant")
         if mode == "sites":
             (tmp_path / "sites.bed").write_text(vcf.bed())
             arguments += ["--sites", tmp_path / "sites.bed"]
-        has_invariant = any(not rec["alt"] and not rec["skip"] for _, _, _, records in
-                            vcf.contigs for rec in records.values())
         result = run(*arguments, path)
-        if mode == "all-sites" and not has_invariant:
-            assert result.returncode == 2, seed
-            continue
         assert result.returncode == 0, (seed, result.stderr)
         rows = tsv_rows(result.stdout)
         expected = vcf.expected(window, step)
@@ -736,8 +734,11 @@ MINIMAL = ("##fileformat=VCFv4.2\n##contig=<ID=c1,length=10>\n"
 
 @pytest.mark.parametrize("records, arguments, message", [
     ("c1\t2\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\n", [],
-     "the file lists variant sites only, so the positions between them are unknown: give "
-     "--sites BED with the callable positions, or --assume-invariant"),
+     "contig 'c1' has records at 1 of the 1 positions from its first record to its last, 0 of "
+     "them invariant (ALT '.'), so the file lists variant sites only, and the positions between them are "
+     "unknown: give --sites BED with the callable positions, --assume-invariant to count every "
+     "position not listed as invariant and called, or --all-sites if the file does list every "
+     "site it calls"),
     ("c1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n", ["--region", "c1:1-5"],
      "the file is not bgzip-compressed"),
     ("c1\t5\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\nc1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n", [],
@@ -754,6 +755,75 @@ def test_errors_say_what_to_do(tmp_path, records, arguments, message):
     [line] = result.stderr.splitlines()
     assert line.startswith(f"parvex-measure: {path}: ")
     assert message in line
+
+
+def subset_of_gatk_trio(tmp_path):
+    """Three samples of a real GATK file, as bcftools view -s -a writes them: ALT '.' where the
+    three are monomorphic, 5 of its 37 records over 5,500 positions."""
+    needs("bcftools", "bcftools")
+    path = f"{PYVCF_EXAMPLES}/gatk.vcf.gz"
+    if not os.path.exists(path):
+        pytest.skip("apt-get install python-pyvcf-examples")
+    subset = tmp_path / "trio.vcf"
+    subprocess.run(["bcftools", "view", "-s", "NA12878,NA12891,NA12892", "-a", path, "-Ov",
+                    "-o", subset], check=True, capture_output=True)
+    return subset
+
+
+def test_a_few_invariant_records_do_not_make_a_file_of_all_sites(tmp_path):
+    """The VCF format's own example has one ALT '.' record, a bcftools subset five: both list
+    variant sites only, and are refused with the counts and the ways on; --assume-invariant
+    gives vcftools' window pi, and --all-sites measures what the file lists as all there is."""
+    needs("vcftools", "vcftools")
+    subset = subset_of_gatk_trio(tmp_path)
+    example = f"{PYVCF_EXAMPLES}/example-4.0.vcf"
+    for path, counts in [(subset, "contig 'chr22' has records at 37 of the 5500 positions from "
+                                  "its first record to its last, 5 of them invariant (ALT '.')"),
+                         (example, "contig '20' has records at 4 of the 1215868 positions from "
+                                   "its first record to its last, 1 of them invariant")]:
+        for threads in (1, 4):
+            refused = run("--tsv", "--threads", threads, path)
+            assert refused.returncode == 2 and refused.stdout == ""
+            [line] = refused.stderr.splitlines()
+            assert line.startswith(f"parvex-measure: {path}: {counts}")
+            assert line.endswith("give --sites BED with the callable positions, "
+                                 "--assume-invariant to count every position not listed as "
+                                 "invariant and called, or --all-sites if the file does list "
+                                 "every site it calls")
+
+    [theirs] = vcftools_table(tmp_path, subset, "--window-pi", 10000, suffix=".windowed.pi")
+    result = run("--tsv", "--assume-invariant", "--window", 10000, subset)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith(f"# {subset}: variant sites only; ")
+    [ours] = [row for row in tsv_rows(result.stdout)
+              if row["window_start"] == theirs["BIN_START"]]
+    assert float(ours["pi"]) == pytest.approx(float(theirs["PI"]), rel=1e-5)
+
+    declared = run("--tsv", "--all-sites", example)
+    assert declared.returncode == 0, declared.stderr
+    assert declared.stdout.startswith(f"# {example}: all sites listed")
+    [row] = tsv_rows(declared.stdout)
+    assert (int(row["sites"]), float(row["pi"])) == (3, pytest.approx(17 / 45))
+
+
+@pytest.mark.parametrize("variable, invariant, listed", [
+    # Of the 10 positions from c1:1 to c1:10, records at half or more, one invariant at least,
+    # list all sites.
+    ([1, 10], range(2, 10), True), ([1, 10], range(2, 5), True), ([1, 10], range(2, 4), False),
+    (range(1, 11), [], False), ([1, 10], [5], False)])
+def test_the_first_contigs_records_decide_whether_the_file_lists_all_sites(
+        tmp_path, variable, invariant, listed):
+    records = {p: f"c1\t{p}\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\n" for p in variable}
+    records.update({p: f"c1\t{p}\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n" for p in invariant})
+    path = tmp_path / "calls.vcf"
+    path.write_text(MINIMAL + "".join(records[p] for p in sorted(records)))
+    result = run("--tsv", path)
+    assert result.returncode == (0 if listed else 2), result.stderr
+    if listed:
+        [row] = tsv_rows(result.stdout)
+        assert int(row["sites"]) == len(records)
+    else:
+        assert f"has records at {len(records)} of the 10 positions" in result.stderr
 
 
 def test_region_reads_through_the_index_and_without_one_says_how_to_make_it(tmp_path):

@@ -126,6 +126,7 @@ CASES = {
                                                           "assume_invariant": True}),
     "variant sites, callable sites": (False, lambda t: {"window": 20, "sites": write_bed(
         t, "sites.bed", [("chr1", 0, 30), ("chr1", 40, 60), ("chr2", 5, 45)])}),
+    "variant sites, declared all sites": (False, lambda t: {"window": 10, "all_sites": True}),
     "listed windows, all filters": (True, lambda t: {"windows": write_bed(
         t, "windows.bed", [("chr1", 0, 25), ("chr1", 10, 60), ("chr2", 30, 45)]),
         "all_filters": True}),
