@@ -164,9 +164,10 @@ private:
 };
 
 // The copies of each allele and the missing copies in each population at a site, counted in the
-// one loop over the site's genotypes. A sample's ploidy is the most copies it has had on the
-// contig so far, and a lone '.' misses that many: a diploid sample's '.' misses two copies, as
-// './.' does.
+// one loop over the site's genotypes. A sample's ploidy is the most copies of its called
+// genotypes (one copy called at least) on the contig so far, and a lone '.' misses that many, or
+// two before its first call: a diploid sample's '.' misses two copies, as './.' does, and GATK's
+// '.' before a sample's first call is no haploid genotype.
 class TAlleleTally {
 public:
     TAlleleTally(const TPopulations& populations, std::vector<int> ploidy)
@@ -216,10 +217,12 @@ public:
                 if (allele > 1 && p >= 0)
                     ++counts_[p][static_cast<std::size_t>(allele)];
             }
-            grew = grew || present > ploidy_[sample];
-            ploidy_[sample] = std::max(ploidy_[sample], present);
+            if (missing < present) {
+                grew = grew || present > ploidy_[sample];
+                ploidy_[sample] = std::max(ploidy_[sample], present);
+            }
             const bool lone = present == 1 && missing == 1;
-            missingCopies += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
+            missingCopies += static_cast<std::uint32_t>(lone ? ploidyOf(sample) : missing);
             if (p >= 0 && !lone)
                 genotype(static_cast<std::size_t>(p), sample, copies, present, missing);
         }
@@ -232,9 +235,11 @@ public:
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
             const std::int32_t* copies = site.copies.data() + sample * site.width;
             int present = 0;
-            while (present < site.width && copies[present] != readers::NO_COPY)
-                ++present;
-            ploidy_[sample] = std::max(ploidy_[sample], present);
+            bool called = false;
+            for (; present < site.width && copies[present] != readers::NO_COPY; ++present)
+                called = called || copies[present] != readers::MISSING_ALLELE;
+            if (called)
+                ploidy_[sample] = std::max(ploidy_[sample], present);
         }
     }
 
@@ -243,16 +248,30 @@ public:
     [[nodiscard]] const std::vector<std::uint32_t>& missing() const { return missing_; }
     [[nodiscard]] const std::vector<int>& ploidy() const { return ploidy_; }
 
-    // The copies of each population at a site where every sample is called with its ploidy.
-    [[nodiscard]] std::vector<std::uint32_t> copiesWhenAllCalled() const {
-        std::vector<std::uint32_t> copies(populations_.names.size(), 0);
+    // The called and the missing copies of each population at a position the file does not
+    // list that counts as invariant: every sample called with its ploidy, but a sample not yet
+    // called on the contig, which misses the two copies of a lone '.' (a missing copy is never
+    // counted as called).
+    struct TUnlistedCopies {
+        std::vector<std::uint32_t> called;
+        std::vector<std::uint32_t> missing;
+    };
+    [[nodiscard]] TUnlistedCopies unlistedCopies() const {
+        TUnlistedCopies copies{std::vector<std::uint32_t>(populations_.names.size(), 0),
+                               std::vector<std::uint32_t>(populations_.names.size(), 0)};
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample)
             if (const int p = populations_.ofSample[sample]; p >= 0)
-                copies[p] += static_cast<std::uint32_t>(ploidy_[sample]);
+                (ploidy_[sample] > 0 ? copies.called : copies.missing)[p] +=
+                    static_cast<std::uint32_t>(ploidyOf(sample));
         return copies;
     }
 
 private:
+    // Diploid until the sample's first call.
+    [[nodiscard]] int ploidyOf(std::size_t sample) const {
+        return ploidy_[sample] > 0 ? ploidy_[sample] : 2;
+    }
+
     const TPopulations& populations_;
     std::vector<int> ploidy_;
     std::vector<std::vector<std::uint32_t>> counts_;
@@ -488,16 +507,17 @@ private:
             weirCockerham_[i] = diploids_.pairSite(pairs_[i].first, pairs_[i].second);
     }
 
-    // The sums of a site where every sample is called with its ploidy and holds one allele.
+    // The sums of a position that counts as invariant: its called copies hold one allele.
     TWindowSums invariantSite() const {
-        const std::vector<std::uint32_t> copies = tally_.copiesWhenAllCalled();
+        const TAlleleTally::TUnlistedCopies copies = tally_.unlistedCopies();
         TWindowSums sums;
-        for (const std::uint32_t n : copies)
-            sums.populations.push_back(diversity::siteSums(std::vector<std::uint32_t>{n}, 0));
+        for (std::size_t p = 0; p < copies.called.size(); ++p)
+            sums.populations.push_back(diversity::siteSums(
+                std::vector<std::uint32_t>{copies.called[p]}, copies.missing[p]));
         for (const auto& [a, b] : pairs_)
-            sums.pairs.push_back(
-                diversity::betweenSiteSums(std::vector<std::uint32_t>{copies[a]}, 0,
-                                           std::vector<std::uint32_t>{copies[b]}, 0));
+            sums.pairs.push_back(diversity::betweenSiteSums(
+                std::vector<std::uint32_t>{copies.called[a]}, copies.missing[a],
+                std::vector<std::uint32_t>{copies.called[b]}, copies.missing[b]));
         return sums;
     }
 

@@ -39,9 +39,10 @@ enum class TUnlistedPositions {
 // and TVcfSummary::ploidyChanges is filled.
 struct TVcfPart {
     // The ploidy of each sample, in the order of the file's samples, at the start of each region,
-    // as the records of the contig before it give it (a sample's ploidy is the most copies it has
-    // had on the contig so far, and a lone '.' misses that many). Empty (or of another length
-    // than the samples): no copy before, as at a contig's start.
+    // as the records of the contig before it give it (a sample's ploidy is the most copies of its
+    // called genotypes on the contig so far, and a lone '.' misses that many, two before its first
+    // call; 0: not called yet). Empty (or of another length than the samples): no call before, as
+    // at a contig's start.
     std::vector<int> enteringPloidy;
     // Past the end of each region up to this position: one reading of the whole contig counts the
     // positions after a region's last record with the ploidies that the contig's next record

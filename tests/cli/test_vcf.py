@@ -120,16 +120,12 @@ class RandomVcf:
             if mode == "sites":
                 self.callable[name] = {p for p in range(1, length + 1) if r.random() < 0.7}
             records = {}
-            measured = False
             for position in range(1, length + 1):
                 if r.random() < (0.9 if mode == "all-sites" else 0.4):
-                    record = self.record(ploidy, mixed, first=not measured)
-                    records[position] = record
-                    measured = measured or (not record["skip"] and (
-                        mode != "sites" or position in self.callable[name]))
+                    records[position] = self.record(ploidy, mixed)
             self.contigs.append((name, length, ploidy, records))
 
-    def record(self, ploidy, mixed, first):
+    def record(self, ploidy, mixed):
         r = self.random
         kind = r.random()
         if kind < 0.05:
@@ -146,8 +142,10 @@ class RandomVcf:
                 # A lone '.' stands for all the copies of the sample seen on the contig so far,
                 # which is not one copy where the ploidy changes from record to record.
                 called = [0]
-            # A lone '.' stands for all copies of a sample known from an earlier record.
-            lone = not first and not mixed and all(c is None for c in called) and r.random() < 0.5
+            # A lone '.' stands for all copies of a sample, as its called genotypes on the contig
+            # give them, two before its first call; a haploid missing copy is written so too.
+            lone = not mixed and all(c is None for c in called) and (
+                len(called) == 1 or r.random() < 0.5)
             genotypes.append((called, lone))
         return {"ref": "A", "alt": alts, "genotypes": genotypes, "skip": False,
                 "filter": r.choice(["PASS", "."])}
@@ -176,12 +174,34 @@ class RandomVcf:
         return "".join(f"{name}\t{p - 1}\t{p}\n" for name, positions in self.callable.items()
                        for p in sorted(positions))
 
-    def site_copies(self, record, ploidy, members):
+    @staticmethod
+    def called_ploidies(measured, samples):
+        """After each measured position, the ploidy of each sample's called genotypes so far (0
+        before its first call)."""
+        seen = [0] * samples
+        after = {}
+        for position in sorted(measured):
+            for i, (called, lone) in enumerate(measured[position]["genotypes"]):
+                if not lone and any(c is not None for c in called):
+                    seen[i] = max(seen[i], len(called))
+            after[position] = list(seen)
+        return after
+
+    @staticmethod
+    def site_copies(record, seen, members):
         copies = []
         for i in members:
             called, lone = record["genotypes"][i]
-            copies += [None] * ploidy[i] if lone else called
+            copies += [None] * (seen[i] or 2) if lone else called
         return copies
+
+    @staticmethod
+    def unlisted_copies(position, ploidies, members):
+        """An unlisted position counts as invariant with the ploidies the next measured record
+        (or the last) leaves: a sample not called yet misses two copies."""
+        later = [p for p in ploidies if p > position]
+        seen = ploidies[min(later) if later else max(ploidies)]
+        return [copy for i in members for copy in ([0] * seen[i] if seen[i] else [None] * 2)]
 
     def between(self, window, step, xs, ys):
         """Per window, the pairs of one copy of the samples `xs` and one of `ys`, every position
@@ -191,16 +211,17 @@ class RandomVcf:
             measured = {p: rec for p, rec in records.items() if not rec["skip"]}
             if not measured:
                 continue
+            ploidies = self.called_ploidies(measured, len(self.samples))
             for start in range(1, length + 1, step):
                 sums = dict.fromkeys(["between_differences", "between_comparisons",
                                       "missing_between_comparisons"], 0)
                 for position in range(start, min(start + window - 1, length) + 1):
                     if position in measured:
-                        x = self.site_copies(measured[position], ploidy, xs)
-                        y = self.site_copies(measured[position], ploidy, ys)
+                        x = self.site_copies(measured[position], ploidies[position], xs)
+                        y = self.site_copies(measured[position], ploidies[position], ys)
                     else:
-                        x = [0] * sum(ploidy[i] for i in xs)
-                        y = [0] * sum(ploidy[i] for i in ys)
+                        x = self.unlisted_copies(position, ploidies, xs)
+                        y = self.unlisted_copies(position, ploidies, ys)
                     for a in x:
                         for b in y:
                             if a is None or b is None:
@@ -222,18 +243,18 @@ class RandomVcf:
                 measured = {p: rec for p, rec in measured.items() if p in self.callable[name]}
             if not measured:
                 continue
-            invariant = [0] * sum(ploidy[i] for i in members)
+            ploidies = self.called_ploidies(measured, len(self.samples))
             start = 1
             while start <= length:
                 end = min(start + window - 1, length)
                 total = site_sums([])
                 for position in range(start, end + 1):
                     if position in measured:
-                        add(total, site_sums(self.site_copies(measured[position], ploidy,
-                                                              members)))
+                        add(total, site_sums(self.site_copies(
+                            measured[position], ploidies[position], members)))
                     elif self.mode == "assume-invariant" or (
                             self.mode == "sites" and position in self.callable[name]):
-                        add(total, site_sums(invariant))
+                        add(total, site_sums(self.unlisted_copies(position, ploidies, members)))
                 rows.append((name, start, end, total))
                 start += step
         return rows
@@ -824,6 +845,101 @@ def test_the_first_contigs_records_decide_whether_the_file_lists_all_sites(
         assert int(row["sites"]) == len(records)
     else:
         assert f"has records at {len(records)} of the 10 positions" in result.stderr
+
+
+def with_explicit_no_calls(text):
+    """The VCF with each lone '.' written as the missing genotype of the sample's ploidy: that of
+    its called genotypes on the contig so far, two before its first call."""
+    lines, ploidy, contig = [], {}, None
+    for line in text.splitlines():
+        fields = line.split("\t")
+        if line.startswith("#"):
+            lines.append(line)
+            continue
+        if fields[0] != contig:
+            contig, ploidy = fields[0], {}
+        for i, genotype in enumerate(fields[9:], start=9):
+            copies = genotype.replace("|", "/").split("/")
+            if genotype == ".":
+                fields[i] = "/".join(["."] * ploidy.get(i, 2))
+            elif any(c != "." for c in copies):
+                ploidy[i] = max(ploidy.get(i, 0), len(copies))
+        lines.append("\t".join(fields))
+    return "\n".join(lines) + "\n"
+
+
+def vcf_of(samples, records, length=20):
+    return ("##fileformat=VCFv4.2\n" f"##contig=<ID=c1,length={length}>\n"
+            '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
+            + "\t".join(["#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO", "FORMAT",
+                         *samples]) + "\n"
+            + "".join(f"c1\t{position}\t.\tA\t{alt}\t.\tPASS\t.\tGT\t" + "\t".join(gts) + "\n"
+                      for position, alt, gts in records))
+
+
+LONE_NO_CALLS = {
+    # GATK's '.' before a sample's first call, in an all-sites file.
+    "before the first call": ([], vcf_of("abc", [
+        (1, ".", [".", "0/0", "0/0"]), (2, "C", ["0/1", "1/1", "0/0"]),
+        (3, "C", ["0/0", "0/1", "0/0"]), (4, ".", ["0/0", "0/0", "0/0"])], length=4)),
+    # The same between variant sites, whose unlisted positions count as invariant.
+    "before the first call, unlisted positions": (["--assume-invariant"], vcf_of("abcd", [
+        (1, ".", [".", "0/0", "0/0", "."]), (5, ".", [".", "0/0", "0/0", "0/0"]),
+        (9, "C", ["0/1", "1/1", "0/0", "0/1"]), (12, "C", ["0/0", "0/1", "0/0", "0/0"]),
+        (15, "G", ["1/1", "0/1", "0/1", "0/0"])])),
+    # After calls of three copies, and of one.
+    "after calls": (["--assume-invariant", "--window", 5], vcf_of("abc", [
+        (2, "C", ["0/1/1", "1", "0/0"]), (6, "C", [".", ".", "0/1"]),
+        (8, "G", ["1/1/0", "0", "."]), (13, "G", [".", "1", "0/1"])])),
+    # Females on chrY: never called, so never counted as called, listed or not.
+    "never called": (["--assume-invariant"], vcf_of(["m1", "f1", "m2", "f2"], [
+        (3, "C", ["0", ".", "1", "."]), (7, "T", ["1", ".", "1", "."]),
+        (11, "T", ["0", ".", "0", "."])])),
+}
+
+
+@pytest.mark.parametrize("case", LONE_NO_CALLS)
+def test_a_lone_no_call_is_a_missing_genotype_of_the_samples_ploidy(tmp_path, case):
+    arguments, text = LONE_NO_CALLS[case]
+    measured = []
+    for name, content in [("lone", text), ("explicit", with_explicit_no_calls(text))]:
+        path = tmp_path / f"{name}.vcf"
+        path.write_text(content)
+        result = run("--tsv", *arguments, path)
+        assert result.returncode == 0, result.stderr
+        measured.append(tsv_rows(result.stdout))
+    assert measured[0] == measured[1]
+    assert all(row["tajimas_d"] != "NA" or row["segregating_sites"] == "0"
+               for row in measured[0])
+
+
+def test_samples_never_called_add_nothing_called(tmp_path):
+    """chrY of two males and two females written '.': the males' rows, and the females' copies
+    missing at every position."""
+    _, text = LONE_NO_CALLS["never called"]
+    both, males = tmp_path / "both.vcf", tmp_path / "males.vcf"
+    both.write_text(text)
+    males.write_text("".join("\t".join(line.split("\t")[:9] + line.split("\t")[9::2]) + "\n"
+                             for line in text.splitlines()))
+    [ours], [theirs] = (tsv_rows(run("--tsv", "--assume-invariant", path).stdout)
+                        for path in (both, males))
+    for key in ["pi", "differences", "comparisons"]:
+        assert ours[key] == theirs[key], key
+    # 20 positions, each with the 2 x 4 pairs of a female copy and a male one, and the 6 pairs
+    # of female copies.
+    assert int(ours["missing_comparisons"]) == 20 * (2 * 4 + 6)
+
+
+def test_tajimas_d_with_lone_no_calls_matches_vcftools(tmp_path):
+    """Lone '.' only at invariant records, which vcftools leaves out of D as it does."""
+    needs("vcftools", "vcftools")
+    _, text = LONE_NO_CALLS["before the first call, unlisted positions"]
+    path = tmp_path / "calls.vcf"
+    path.write_text(text)
+    [theirs] = vcftools_table(tmp_path, path, "--TajimaD", 20, suffix=".Tajima.D")
+    [ours] = tsv_rows(run("--tsv", "--assume-invariant", path).stdout)
+    assert int(ours["segregating_sites"]) == int(theirs["N_SNPS"])
+    assert float(ours["tajimas_d"]) == pytest.approx(float(theirs["TajimaD"]), rel=1e-5)
 
 
 def test_region_reads_through_the_index_and_without_one_says_how_to_make_it(tmp_path):
