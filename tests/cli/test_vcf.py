@@ -942,6 +942,18 @@ def test_tajimas_d_with_lone_no_calls_matches_vcftools(tmp_path):
     assert float(ours["tajimas_d"]) == pytest.approx(float(theirs["TajimaD"]), rel=1e-5)
 
 
+@pytest.mark.parametrize("arguments", [["--popgen"], ["--pi"], ["--dna"],
+                                       ["--matrix", "distances.csv"]])
+def test_options_for_strings_are_refused_with_what_vcf_rows_carry(tmp_path, arguments):
+    path = tmp_path / "calls.vcf"
+    path.write_text(MINIMAL + "c1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n")
+    result = run(*arguments, path)
+    assert (result.returncode, result.stdout) == (2, "")
+    [line] = result.stderr.splitlines()
+    assert line.startswith(f"parvex-measure: {path}: {arguments[0]}: VCF/BCF rows ")
+    assert not (tmp_path / "distances.csv").exists()
+
+
 def test_region_reads_through_the_index_and_without_one_says_how_to_make_it(tmp_path):
     needs("bgzip", "tabix")
     vcf = tmp_path / "all.vcf"
