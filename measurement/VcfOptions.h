@@ -30,6 +30,8 @@ struct TVcfRequest {
     std::size_t step = 0;
     // 0: one per hardware thread.
     unsigned threads = 0;
+    // As the errors name the options.
+    TOptionNames names = TOOL_OPTIONS;
 };
 
 // The measurement's options for `request`, with the BED and populations files it names read.

@@ -581,8 +581,8 @@ public:
     TRowGate(const TVcfMeasureOptions& options, bool pairs,
              const std::function<void(const TVcfListing&)>& begin,
              const std::function<void(const TVcfWindowRow&)>& row)
-        : unlisted_(options.unlisted), declared_(options.allSites), part_(options.part.has_value()),
-          pairs_(pairs), begin_(begin), row_(row) {
+        : unlisted_(options.unlisted), names_(options.names), declared_(options.allSites),
+          part_(options.part.has_value()), pairs_(pairs), begin_(begin), row_(row) {
         if (declared_ || part_)
             open(declared_);
     }
@@ -617,7 +617,7 @@ public:
 private:
     void refuseIfVariantOnly(const std::optional<TStretchCover>& cover) const {
         if (!allSites_ && unlisted_ == TUnlistedPositions::NotCalled && !part_)
-            throw variantOnlyError(cover);
+            throw variantOnlyError(cover, names_);
     }
 
     void open(bool allSites) {
@@ -631,6 +631,7 @@ private:
     }
 
     TUnlistedPositions unlisted_;
+    TOptionNames names_;
     bool declared_;
     bool part_;
     bool pairs_;
@@ -1155,7 +1156,8 @@ bool listsAllSites(const TStretchCover& cover) {
     return cover.invariantRecords > 0 && 2 * cover.records >= cover.positions;
 }
 
-readers::TInputError variantOnlyError(const std::optional<TStretchCover>& cover) {
+readers::TInputError variantOnlyError(const std::optional<TStretchCover>& cover,
+                                      const TOptionNames& names) {
     std::string counts;
     if (cover)
         counts = "contig '" + readers::escapedOnOneLine(cover->contig) + "' has records at " +
@@ -1164,26 +1166,28 @@ readers::TInputError variantOnlyError(const std::optional<TStretchCover>& cover)
                  std::to_string(cover->invariantRecords) + " of them invariant (ALT '.'), so ";
     return readers::TInputError(
         counts +
-        "the file lists variant sites only, and the positions between them are unknown: give "
-        "--sites BED with the callable positions, --assume-invariant to count every position "
-        "not listed as invariant and called, or --all-sites if the file does list every site it "
-        "calls");
+        "the file lists variant sites only, and the positions between them are unknown: "
+        "give " +
+        names.sitesBed + " with the callable positions, " + names.assumeInvariant +
+        " to count every position not listed as invariant and called, or " + names.allSites +
+        " if the file does list every site it calls");
 }
 
-std::string skippedLine(const TVcfSummary& summary) {
+std::string skippedLine(const TVcfSummary& summary, const TOptionNames& names) {
     std::string line;
-    const auto add = [&](std::int64_t count, const char* what) {
+    const auto add = [&](std::int64_t count, const std::string& what) {
         if (count > 0)
             line += (line.empty() ? "skipped " : ", ") + std::to_string(count) + " " + what;
     };
     add(summary.skipped.indels, "indel records");
     add(summary.skipped.symbolic, "records with symbolic, breakend or '*' alleles");
-    add(summary.skipped.filtered, "records whose FILTER is neither PASS nor '.' (--all-filters "
-                                  "keeps them)");
+    add(summary.skipped.filtered, std::string("records whose FILTER is neither PASS nor '.' (") +
+                                      names.allFilters + " keeps them)");
     add(summary.skipped.withoutGenotypes, "records without genotypes (GT)");
-    add(summary.notCallable, "records outside the callable positions of --sites");
+    add(summary.notCallable,
+        std::string("records outside the callable positions of ") + names.sites);
     add(static_cast<std::int64_t>(summary.samplesLeftOut),
-        "samples that --populations does not list (left out)");
+        std::string("samples that ") + names.populations + " does not list (left out)");
     return line;
 }
 

@@ -22,6 +22,25 @@
 
 namespace measure {
 
+// How messages name the options: as parvex-measure's options or as the Python module's keywords.
+struct TOptionNames {
+    // The callable positions, with what they take, and alone.
+    const char* sitesBed;
+    const char* sites;
+    const char* assumeInvariant;
+    const char* allSites;
+    const char* allFilters;
+    const char* populations;
+    const char* windows;
+};
+
+inline constexpr TOptionNames TOOL_OPTIONS{"--sites BED", "--sites",       "--assume-invariant",
+                                           "--all-sites", "--all-filters", "--populations",
+                                           "--windows"};
+inline constexpr TOptionNames PYTHON_KEYWORDS{
+    "sites=BED",   "sites",  "assume_invariant=True", "all_sites=True", "all_filters=True",
+    "populations", "windows"};
+
 // Where the positions that the file does not list stand.
 enum class TUnlistedPositions {
     // They are not callable: the file must list every site it calls (an all-sites file).
@@ -76,6 +95,8 @@ struct TVcfMeasureOptions {
     std::optional<readers::TPopulationAssignment> populations;
     // Set for one part of a file measured in parts (regions on several machines).
     std::optional<TVcfPart> part;
+    // As the errors name the options.
+    TOptionNames names = TOOL_OPTIONS;
 };
 
 // The ploidy of a sample grew at a record: the ploidies of all samples after it.
@@ -145,9 +166,11 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
 // The error of a file that lists variant sites only, when `unlisted` is NotCalled: with the
 // counts of the stretch that tells, when one does.
 [[nodiscard]] readers::TInputError
-variantOnlyError(const std::optional<TStretchCover>& cover = std::nullopt);
+variantOnlyError(const std::optional<TStretchCover>& cover = std::nullopt,
+                 const TOptionNames& names = TOOL_OPTIONS);
 
 // The one line that tells what was skipped, or an empty text when nothing was.
-[[nodiscard]] std::string skippedLine(const TVcfSummary& summary);
+[[nodiscard]] std::string skippedLine(const TVcfSummary& summary,
+                                      const TOptionNames& names = TOOL_OPTIONS);
 
 } // namespace measure

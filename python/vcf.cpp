@@ -107,6 +107,7 @@ measure::TVcfRequest requestOf(const py::object& window, const py::object& step,
                                bool assumeInvariant, bool allSites, bool allFilters,
                                const py::object& threads) {
     measure::TVcfRequest request;
+    request.names = measure::PYTHON_KEYWORDS;
     if (!windows.is_none() && !window.is_none())
         throw py::value_error("give window (and step) or windows (a BED file), not both");
     if (!step.is_none() && window.is_none())
@@ -250,7 +251,7 @@ py::dict vcfMeasurePart(const py::object& path, const py::object& window, const 
 
 // Warns with the line that tells what was skipped, if anything was, from the caller's line.
 void warnSkipped(const std::string& shown, const measure::TVcfSummary& summary) {
-    const std::string line = measure::skippedLine(summary);
+    const std::string line = measure::skippedLine(summary, measure::PYTHON_KEYWORDS);
     if (!line.empty() && PyErr_WarnEx(PyExc_UserWarning, (shown + ": " + line).c_str(), 1) != 0)
         throw py::error_already_set();
 }
@@ -273,8 +274,11 @@ std::optional<std::string> concludeParts(const py::object& path, bool allSites,
                                          const std::string& unlisted, const py::dict& skipped) {
     const TPath file = pathOf(path);
     if (!allSites && unlistedNamed(unlisted) == measure::TUnlistedPositions::NotCalled)
-        throw readers::TInputError(file.shown + ": " + measure::variantOnlyError().what());
-    const std::string line = measure::skippedLine(summaryOf(skipped, allSites));
+        throw readers::TInputError(
+            file.shown + ": " +
+            measure::variantOnlyError(std::nullopt, measure::PYTHON_KEYWORDS).what());
+    const std::string line =
+        measure::skippedLine(summaryOf(skipped, allSites), measure::PYTHON_KEYWORDS);
     if (line.empty())
         return std::nullopt;
     return file.shown + ": " + line;
@@ -325,7 +329,7 @@ threads: threads that decompress, parse and measure; None or 0 is one per
 
 Raises OSError when the file cannot be opened or read, ValueError naming the
 file when it (or a file the keywords name) is not what it should be, with
-the messages of parvex-measure.
+the messages of parvex-measure, naming the keywords where it names options.
 )";
 
 constexpr const char* VCF_WINDOWS_DOC =
