@@ -297,8 +297,8 @@ void addVcfOptions(CLI::App& app, measure::TVcfRequest& vcf) {
                  "VCF/BCF: every position the file does not list is invariant and called")
         ->excludes(sites);
     app.add_flag("--all-sites", vcf.allSites,
-                 "VCF/BCF: the file lists every site it calls, however few invariant records its "
-                 "first contig has");
+                 "VCF/BCF: the file lists every site it calls, however few positions its first "
+                 "contig's records cover");
     app.add_flag("--all-filters", vcf.allFilters,
                  "VCF/BCF: keep records whose FILTER is neither PASS nor '.'");
     app.add_option("--windows", vcf.windows, "VCF/BCF: one row per window listed in BED")

@@ -229,7 +229,7 @@ py::dict vcfMeasure(const py::object& path, const py::object& window, const py::
 }
 
 // vcf_measure of one part of a file measured in parts (dask_windows): no error for a part
-// without an invariant record, each sample's ploidy on entering the part as given, the
+// that lists variant sites only, each sample's ploidy on entering the part as given, the
 // ploidies of the next record up to look_ahead_to, and where the ploidies grew.
 py::dict vcfMeasurePart(const py::object& path, const py::object& window, const py::object& step,
                         const py::object& region, const py::object& populations,
@@ -320,9 +320,9 @@ assume_invariant: every position the file does not list is invariant and
     called.
 all_sites: the file lists every site it calls (an all-sites file), whatever
     its records cover. Without sites, assume_invariant or all_sites, a file
-    whose first contig (or region) has invariant records (ALT '.') at fewer
-    than half of the positions from its first record to its last lists
-    variant sites only, and is an error.
+    lists variant sites only, and is an error, unless the first contig (or
+    region) it measures has an invariant record (ALT '.') and records at half
+    of the positions from its first record to its last or more.
 all_filters: keep records whose FILTER is neither PASS nor '.'.
 threads: threads that decompress, parse and measure; None or 0 is one per
     hardware thread.
@@ -363,7 +363,8 @@ no warning. A dict:
 
 rows: the rows, as vcf_windows() returns them.
 all_sites: whether the file lists every site it calls: all_sites=True, or
-    invariant records at half the positions of its first contig or more.
+    an invariant record and records at half the positions of its first
+    contig or more.
 unlisted_positions: how the positions the file does not list count: "not
     called", "invariant" (assume_invariant) or "invariant where callable"
     (sites).
