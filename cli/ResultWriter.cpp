@@ -14,7 +14,7 @@ public:
     TAlignmentRows(TRowWriter& writer, TColumns columns)
         : writer_(writer), columns_(statisticsOf(columns)) {}
 
-    void add(const std::string& file, const TMeasurement& measurement) override {
+    void add(const std::string& file, const TRow& measurement) override {
         if (!begun_) {
             TRowLayout layout;
             layout.columns = columns_;

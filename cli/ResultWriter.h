@@ -19,7 +19,7 @@ class TResultWriter {
 public:
     virtual ~TResultWriter() = default;
     // Writes, or keeps for finish(), the row of one file.
-    virtual void add(const std::string& file, const TMeasurement& measurement) = 0;
+    virtual void add(const std::string& file, const TRow& measurement) = 0;
     // Writes whatever is kept; a writer that has had no row writes nothing at all.
     virtual void finish() {}
 };

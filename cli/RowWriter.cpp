@@ -210,26 +210,15 @@ private:
     TRowWriter& second_;
 };
 
-template <class Row>
-std::vector<std::optional<TValue>> valuesOf(const std::vector<const TStatistic*>& columns,
-                                            const Row& row) {
+} // namespace
+
+std::vector<std::optional<TValue>> valuesIn(const std::vector<const TStatistic*>& columns,
+                                            const TRow& row) {
     std::vector<std::optional<TValue>> values;
     values.reserve(columns.size());
     for (const TStatistic* column : columns)
         values.push_back(valueIn(*column, row));
     return values;
-}
-
-} // namespace
-
-std::vector<std::optional<TValue>> valuesIn(const std::vector<const TStatistic*>& columns,
-                                            const TMeasurement& row) {
-    return valuesOf(columns, row);
-}
-
-std::vector<std::optional<TValue>> valuesIn(const std::vector<const TStatistic*>& columns,
-                                            const TVcfWindowRow& row) {
-    return valuesOf(columns, row);
 }
 
 std::string threeDecimals(std::optional<double> value) {

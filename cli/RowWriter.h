@@ -67,9 +67,7 @@ public:
 
 // The values of the row in these columns.
 [[nodiscard]] std::vector<std::optional<TValue>>
-valuesIn(const std::vector<const TStatistic*>& columns, const TMeasurement& row);
-[[nodiscard]] std::vector<std::optional<TValue>>
-valuesIn(const std::vector<const TStatistic*>& columns, const TVcfWindowRow& row);
+valuesIn(const std::vector<const TStatistic*>& columns, const TRow& row);
 
 // Fixed point with three decimals, the exact binary value rounded with ties to even, "." as
 // the decimal point whatever the locale; "not defined" for NaN or nothing.

@@ -41,7 +41,7 @@ public:
         writer_.begin(std::move(layout));
     }
 
-    void add(const TVcfWindowRow& row) override { writer_.add({{}, valuesIn(columns_, row)}); }
+    void add(const TRow& row) override { writer_.add({{}, valuesIn(columns_, row)}); }
 
     void finish() override { writer_.finish(); }
 

@@ -17,7 +17,7 @@ public:
     virtual ~TVcfRowWriter() = default;
     // Called once before the first row: what the file lists, said in the output's first line.
     virtual void begin(const std::string& file, const TVcfListing& listing) = 0;
-    virtual void add(const TVcfWindowRow& row) = 0;
+    virtual void add(const TRow& row) = 0;
     // Writes whatever is kept.
     virtual void finish() {}
 };

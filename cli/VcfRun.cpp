@@ -19,7 +19,7 @@ int runVcfCommand(const std::string& file, const TVcfRequest& request, TVcfRowWr
         const TVcfSummary summary = measureVcfWindows(
             file, vcfMeasureOptions(request),
             [&](const TVcfListing& listing) { rows.begin(file, listing); },
-            [&](const TVcfWindowRow& row) { rows.add(row); });
+            [&](const TRow& row) { rows.add(row); });
         rows.finish();
         if (const std::string skipped = skippedLine(summary); !skipped.empty())
             std::cerr << "parvex-measure: " << readers::escapedOnOneLine(file) << ": " << skipped

@@ -197,7 +197,7 @@ std::string statisticsHelp() {
     std::string help;
     std::string_view shownBy;
     for (const measure::TStatistic& statistic : measure::statistics()) {
-        if (statistic.value == nullptr)
+        if (!measure::inAlignmentRows(statistic))
             continue;
         if (showing(statistic.group) != shownBy) {
             shownBy = showing(statistic.group);
@@ -209,11 +209,11 @@ std::string statisticsHelp() {
             "pair's):\n";
     std::string shared = "the columns";
     for (const measure::TStatistic* statistic : measure::vcfStatistics(true))
-        if (statistic->value != nullptr)
+        if (measure::inAlignmentRows(*statistic))
             shared.append(" ").append(statistic->key);
     help += measure::wrapped(shared + ", in a position's terms as above, among these:", 2, 6, 90);
     for (const measure::TStatistic* statistic : measure::vcfStatistics(true))
-        if (statistic->value == nullptr)
+        if (!measure::inAlignmentRows(*statistic))
             help += statisticHelp(*statistic);
     return help;
 }
@@ -474,7 +474,7 @@ void measureWindows(const Individuals& population, const std::string& name, cons
         progress.setStep("measuring " + name + ", window " + std::to_string(index + 1) + " of " +
                          std::to_string(count));
     };
-    rows.row = [&](const measure::TMeasurement& row) {
+    rows.row = [&](const measure::TRow& row) {
         progress.clearedFor([&] { writer.add(name, row); });
     };
     measure::measureWindows(population, windowLayout(options), measuring, rows);
@@ -502,7 +502,7 @@ void measureSymbols(const readers::TPopulationFile& population, const std::strin
         return;
     }
     progress.setStep("measuring " + name);
-    const measure::TMeasurement measurement = measure::measurePopulation(genes, measuring);
+    const measure::TRow measurement = measure::measurePopulation(genes, measuring);
     if (!options.matrix.empty())
         writeMatrix(genes, population.names, options, progress);
     progress.clearedFor([&] { writer.add(name, measurement); });
@@ -535,8 +535,7 @@ void measureFile(const std::string& file, const TOptions& options, measure::TPro
         return;
     }
     progress.setStep("measuring " + name);
-    const measure::TMeasurement measurement =
-        measure::measurePopulation(population.individuals, measuring);
+    const measure::TRow measurement = measure::measurePopulation(population.individuals, measuring);
     // The row only once the matrix is written, so that a matrix that fails leaves no row.
     writeMatrixOf(population, options, measuring.reading, progress);
     progress.clearedFor([&] { writer.add(name, measurement); });
@@ -645,7 +644,7 @@ bool compareAll(const TOptions& options, measure::TResultWriter& writer) {
                         : populationsOfAssignment(options, progress);
     const measure::TMeasureOptions measuring = measureOptions(options);
     // The file column: the one FILE split, or each population's own file and none for a pair.
-    const auto fileOf = [&](const measure::TMeasurement& row) {
+    const auto fileOf = [&](const measure::TRow& row) {
         if (!options.compare)
             return displayName(options.files.front());
         return row.population ? *row.population : std::string();
@@ -666,7 +665,7 @@ bool compareAll(const TOptions& options, measure::TResultWriter& writer) {
                                                   std::to_string(count)
                                             : std::string()));
             };
-            rows.row = [&](const measure::TMeasurement& row) {
+            rows.row = [&](const measure::TRow& row) {
                 progress.clearedFor([&] { writer.add(fileOf(row), row); });
             };
             measure::TComparing comparing;

@@ -35,41 +35,21 @@ void countColumns(const Individuals& population, std::size_t alphabet, IsMissing
     const std::size_t length = population.front().size();
     const std::int64_t individuals = static_cast<std::int64_t>(population.size());
     std::vector<std::uint32_t> byteCounts(std::min(length, blockColumns) * alphabet);
-    std::vector<std::uint32_t> called(std::min(length, blockColumns));
-    std::vector<std::int64_t> agreeing(called.size());
-    std::vector<std::uint32_t> alleles(called.size());
+    std::vector<TSiteTally> tallies(std::min(length, blockColumns));
 
     for (std::size_t first = 0; first < length; first += blockColumns) {
         const std::size_t columns = std::min(blockColumns, length - first);
         std::fill_n(byteCounts.begin(), columns * alphabet, 0);
-        std::fill_n(called.begin(), columns, 0);
-        std::fill_n(agreeing.begin(), columns, 0);
-        std::fill_n(alleles.begin(), columns, 0);
+        std::fill_n(tallies.begin(), columns, TSiteTally{});
         for (const auto& individual : population) {
             for (std::size_t column = 0; column < columns; ++column) {
                 const auto value = individual[first + column];
-                if (isMissing(value))
-                    continue;
-                const std::uint32_t before = byteCounts[column * alphabet + value]++;
-                agreeing[column] += before;
-                alleles[column] += before == 0 ? 1 : 0;
-                ++called[column];
+                if (!isMissing(value))
+                    tallies[column].addCopy(byteCounts[column * alphabet + value]++);
             }
         }
-        for (std::size_t column = 0; column < columns; ++column) {
-            TDiversitySums sums;
-            sums.comparisons = pairsOf(called[column]);
-            sums.differences = sums.comparisons - agreeing[column];
-            sums.sites = sums.comparisons > 0 ? 1 : 0;
-            sums.missingComparisons = pairsOf(individuals) - sums.comparisons;
-            if (called[column] == individuals) {
-                sums.completeSites = 1;
-                sums.completeDifferences = sums.differences;
-                sums.segregatingSites = alleles[column] >= 2 ? 1 : 0;
-                sums.completeCopies = individuals;
-            }
-            add(first + column, sums);
-        }
+        for (std::size_t column = 0; column < columns; ++column)
+            add(first + column, siteSums(tallies[column], individuals - tallies[column].called));
     }
 }
 

@@ -55,27 +55,26 @@ TDiversitySums& TDiversitySums::operator+=(const TDiversitySums& other) {
     return *this;
 }
 
-TDiversitySums siteSums(std::span<const std::uint32_t> alleleCounts, std::uint32_t missing) {
-    std::int64_t called = 0;
-    std::int64_t agreeing = 0;
-    int alleles = 0;
-    for (const std::uint32_t count : alleleCounts) {
-        called += count;
-        agreeing += pairsOf(count);
-        alleles += count > 0 ? 1 : 0;
-    }
+TDiversitySums siteSums(const TSiteTally& tally, std::int64_t missing) {
     TDiversitySums sums;
-    sums.comparisons = pairsOf(called);
-    sums.differences = sums.comparisons - agreeing;
+    sums.comparisons = pairsOf(tally.called);
+    sums.differences = sums.comparisons - tally.agreeingPairs;
     sums.sites = sums.comparisons > 0 ? 1 : 0;
-    sums.missingComparisons = pairsOf(called + missing) - sums.comparisons;
-    if (missing == 0 && called > 0) {
+    sums.missingComparisons = pairsOf(tally.called + missing) - sums.comparisons;
+    if (missing == 0 && tally.called > 0) {
         sums.completeSites = 1;
-        sums.segregatingSites = alleles >= 2 ? 1 : 0;
+        sums.segregatingSites = tally.alleles >= 2 ? 1 : 0;
         sums.completeDifferences = sums.differences;
-        sums.completeCopies = called;
+        sums.completeCopies = tally.called;
     }
     return sums;
+}
+
+TDiversitySums siteSums(std::span<const std::uint32_t> alleleCounts, std::uint32_t missing) {
+    TSiteTally tally;
+    for (const std::uint32_t count : alleleCounts)
+        tally.addAllele(count);
+    return siteSums(tally, missing);
 }
 
 TDiversitySums repeated(const TDiversitySums& site, std::int64_t times) {

@@ -42,8 +42,36 @@ struct TDiversitySums {
     friend bool operator==(const TDiversitySums&, const TDiversitySums&) = default;
 };
 
-// What one site adds: `alleleCounts` holds how many copies carry each allele (in any order,
-// zeros allowed), `missing` how many copies are not called. O(alleles).
+// What a site's called copies hold, as far as its sums need it: every sum a site adds is read
+// from here, whether the copies were counted allele by allele (variant calls) or copy by copy
+// (the bytes of an alignment's column).
+struct TSiteTally {
+    std::int64_t called = 0;
+    // Pairs of called copies that carry the same allele.
+    std::int64_t agreeingPairs = 0;
+    // The distinct alleles among the called copies.
+    std::int64_t alleles = 0;
+
+    // One more called copy, of an allele that `before` copies tallied already carry.
+    constexpr void addCopy(std::int64_t before) {
+        ++called;
+        agreeingPairs += before;
+        alleles += before == 0 ? 1 : 0;
+    }
+
+    // `copies` called copies of one allele (0 allowed), none of them tallied before.
+    constexpr void addAllele(std::int64_t copies) {
+        called += copies;
+        agreeingPairs += pairsOf(copies);
+        alleles += copies > 0 ? 1 : 0;
+    }
+};
+
+// What one site adds, from the tally of its called copies and the number of its copies that
+// are not called.
+[[nodiscard]] TDiversitySums siteSums(const TSiteTally& tally, std::int64_t missing);
+
+// The same from how many copies carry each allele (in any order, zeros allowed). O(alleles).
 [[nodiscard]] TDiversitySums siteSums(std::span<const std::uint32_t> alleleCounts,
                                       std::uint32_t missing);
 

@@ -89,28 +89,28 @@ void reduceWindowsOf(const Individuals& population, const diversity::TWindowLayo
 
 // The substrings of a window's own columns, cut in place at missing bytes.
 template <class Individuals>
-void countSubstrings(const Individuals& columns, unsigned threads, TMeasurement& result) {
+void countSubstrings(const Individuals& columns, unsigned threads, TRow& result) {
     result.counts = diversity::countPopulationSubstrings(columns, threads);
     result.substringDiversity = diversity::substringDiversity(columns.size(), result.counts);
 }
 
 void countWindowSubstrings(diversity::Population& columns, const TMeasureOptions& options,
-                           TMeasurement& result) {
+                           TRow& result) {
     diversity::cutAtMissing(columns, options.reading);
     countSubstrings(columns, options.threads, result);
 }
 
 void countWindowSubstrings(const diversity::SymbolPopulation& columns,
-                           const TMeasureOptions& options, TMeasurement& result) {
+                           const TMeasureOptions& options, TRow& result) {
     countSubstrings(columns, options.threads, result);
 }
 
 // What sizesAndNucleotideValues gives, from the window's sums: the columns give only the
 // distinct individuals, which are no sum.
 template <class Individuals>
-TMeasurement windowSizesAndNucleotideValues(const Individuals& columns, const TWindowSums& sums,
-                                            const TMeasureOptions& options) {
-    TMeasurement result;
+TRow windowSizesAndNucleotideValues(const Individuals& columns, const TWindowSums& sums,
+                                    const TMeasureOptions& options) {
+    TRow result;
     result.individuals = columns.size();
     result.shortest = result.longest = columns.front().size();
     const diversity::TNucleotideDiversity nucleotide = diversity::nucleotideDiversitiesOf(
@@ -126,15 +126,16 @@ TMeasurement windowSizesAndNucleotideValues(const Individuals& columns, const TW
 }
 
 template <class Individuals>
-TMeasurement windowRow(Individuals columns, const diversity::TWindow& window,
-                       const TWindowSums& sums, std::span<const std::uint8_t> complete,
-                       const TMeasureOptions& options) {
-    TMeasurement result = windowSizesAndNucleotideValues(columns, sums, options);
+TRow windowRow(Individuals columns, const diversity::TWindow& window, const TWindowSums& sums,
+               std::span<const std::uint8_t> complete, const TMeasureOptions& options) {
+    TRow result = windowSizesAndNucleotideValues(columns, sums, options);
     if (options.polymorphism)
-        result.polymorphism = diversity::polymorphismOf(
-            columns, sums.polymorphism,
-            complete.subspan(static_cast<std::size_t>(window.start - 1),
-                             static_cast<std::size_t>(window.end - window.start + 1)));
+        setPolymorphism(
+            result, sums.polymorphism,
+            diversity::polymorphismOf(
+                columns, sums.polymorphism,
+                complete.subspan(static_cast<std::size_t>(window.start - 1),
+                                 static_cast<std::size_t>(window.end - window.start + 1))));
     countWindowSubstrings(columns, options, result);
     result.window = window;
     return result;
@@ -183,15 +184,15 @@ void reduceWindows(const diversity::SymbolPopulation& population,
     reduceWindowsOf(population, layout, options, complete, emit);
 }
 
-TMeasurement measureWindow(const diversity::Population& columns, const diversity::TWindow& window,
-                           const TWindowSums& sums, std::span<const std::uint8_t> complete,
-                           const TMeasureOptions& options) {
+TRow measureWindow(const diversity::Population& columns, const diversity::TWindow& window,
+                   const TWindowSums& sums, std::span<const std::uint8_t> complete,
+                   const TMeasureOptions& options) {
     return windowRow(columns, window, sums, complete, options);
 }
 
-TMeasurement measureWindow(const diversity::SymbolPopulation& columns,
-                           const diversity::TWindow& window, const TWindowSums& sums,
-                           std::span<const std::uint8_t> complete, const TMeasureOptions& options) {
+TRow measureWindow(const diversity::SymbolPopulation& columns, const diversity::TWindow& window,
+                   const TWindowSums& sums, std::span<const std::uint8_t> complete,
+                   const TMeasureOptions& options) {
     return windowRow(columns, window, sums, complete, options);
 }
 

@@ -19,7 +19,7 @@ namespace measure {
 
 // Where rows go, each as soon as it is measured.
 struct TRowOutput {
-    std::function<void(const TMeasurement& row)> row;
+    std::function<void(const TRow& row)> row;
     // Called, when set, before each window (or once, for a whole population) is measured:
     // `index` of `count`.
     std::function<void(std::size_t index, std::size_t count)> step;
@@ -61,13 +61,13 @@ void reduceWindows(const diversity::SymbolPopulation& population,
 
 // The row of `window` from `columns`, the window's columns of every individual (columnsOf),
 // with the sums and the population's complete flags reduceWindows gave for it.
-[[nodiscard]] TMeasurement measureWindow(const diversity::Population& columns,
-                                         const diversity::TWindow& window, const TWindowSums& sums,
-                                         std::span<const std::uint8_t> complete,
-                                         const TMeasureOptions& options);
-[[nodiscard]] TMeasurement measureWindow(const diversity::SymbolPopulation& columns,
-                                         const diversity::TWindow& window, const TWindowSums& sums,
-                                         std::span<const std::uint8_t> complete,
-                                         const TMeasureOptions& options);
+[[nodiscard]] TRow measureWindow(const diversity::Population& columns,
+                                 const diversity::TWindow& window, const TWindowSums& sums,
+                                 std::span<const std::uint8_t> complete,
+                                 const TMeasureOptions& options);
+[[nodiscard]] TRow measureWindow(const diversity::SymbolPopulation& columns,
+                                 const diversity::TWindow& window, const TWindowSums& sums,
+                                 std::span<const std::uint8_t> complete,
+                                 const TMeasureOptions& options);
 
 } // namespace measure

@@ -23,11 +23,8 @@ void measurePairs(const std::vector<TNamedPopulation>& populations,
                   const std::optional<diversity::TWindow>& window, const TMeasureOptions& options,
                   const TRowOutput& rows) {
     for (const auto& [a, b] : pairsInOrder(populations.size())) {
-        TMeasurement row;
-        row.window = window;
-        row.pair = TPairOfPopulations{populations[a].name, populations[b].name,
-                                      divergenceOf(*individuals[a], *individuals[b], options)};
-        rows.row(row);
+        rows.row(alignmentPairRow(populations[a].name, populations[b].name,
+                                  divergenceOf(*individuals[a], *individuals[b], options), window));
     }
 }
 
@@ -41,7 +38,7 @@ void measureWhole(const std::vector<TNamedPopulation>& populations,
         individuals.push_back(&(population.*field));
         if (!comparing.populationRows)
             continue;
-        TMeasurement row = measurePopulation(population.*field, options);
+        TRow row = measurePopulation(population.*field, options);
         row.population = population.name;
         rows.row(row);
     }
@@ -73,8 +70,8 @@ void measureEachWindow(const std::vector<TNamedPopulation>& populations,
         for (const TNamedPopulation& population : populations)
             columns.push_back(diversity::columnsOf(population.*field, windows[w]));
         for (std::size_t p = 0; p < reduced.size(); ++p) {
-            TMeasurement row = measureWindow(columns[p], windows[w], reduced[p].sums[w],
-                                             reduced[p].complete, options);
+            TRow row = measureWindow(columns[p], windows[w], reduced[p].sums[w],
+                                     reduced[p].complete, options);
             row.population = populations[p].name;
             rows.row(row);
         }

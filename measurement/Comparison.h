@@ -46,9 +46,9 @@ struct TComparing {
                                                   const diversity::SymbolPopulation& y,
                                                   const TMeasureOptions& options);
 
-// Measures every population (when comparing.populationRows; TMeasurement::population set) and
+// Measures every population (when comparing.populationRows; TRow::population set) and
 // then every pair (first, second) with first before second in `populations`
-// (TMeasurement::pair set), for the whole alignment or for each window of comparing.windows,
+// (TRow::pair set), for the whole alignment or for each window of comparing.windows,
 // which need individuals of one length in all populations. All populations hold bytes, or all
 // symbols; the bytes have been folded when options.reading folds case.
 void measureComparison(const std::vector<TNamedPopulation>& populations,

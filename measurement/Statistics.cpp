@@ -22,59 +22,44 @@ TValue measured(std::optional<double> value) {
     return value && std::isfinite(*value) ? TValue(*value) : TValue();
 }
 
-using diversity::TPolymorphism;
-
-// A statistic of an alignment's polymorphism: a count or a measure, by the field's type.
-template <auto field> TValue ofPolymorphism(const TMeasurement& m) {
-    const auto& value = m.polymorphism.*field;
+// A value of the row itself: a count or a measure, by the field's type.
+template <auto field> TValue ofRow(const TRow& row) {
+    const auto& value = row.*field;
     if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>)
         return measured(value);
     else
         return count(value);
 }
 
+// A sum of the sites the row was made of, as it is.
+template <auto field> TValue ofSums(const TRow& row) {
+    return row.sums ? TValue(static_cast<std::int64_t>((*row.sums).*field)) : TValue();
+}
+
+// A statistic read from the sums, the same for the columns of an alignment and the positions of
+// a VCF window.
+template <auto field> TValue ofDiversity(const TRow& row) {
+    if (!row.sums)
+        return {};
+    const auto value = diversity::diversityOf(*row.sums).*field;
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>)
+        return measured(value);
+    else
+        return count(std::optional<std::int64_t>(value));
+}
+
 // A statistic between the two populations of a pair's row.
-template <auto field> TValue between(const TMeasurement& m) {
-    return measured(m.pair->values.*field);
+template <auto field> TValue between(const TRow& row) {
+    return measured(row.pair->divergence.*field);
 }
 
-// The values of a VCF window's row, read from its sums as they are: a sum's own value, or
-// nothing where the statistic is not defined.
-TValue present(const std::optional<double>& value) {
-    return value ? TValue(*value) : TValue();
-}
-
-TValue present(const std::optional<std::int64_t>& value) {
-    return value ? TValue(*value) : TValue();
-}
-
-template <auto field> TValue ofSums(const TVcfWindowRow& row) {
-    return TValue(row.sums.*field);
-}
-
-template <auto field> TValue ofDiversity(const TVcfWindowRow& row) {
-    return TValue(diversity::diversityOf(row.sums).*field);
-}
-
-template <auto field> TValue ofDiversityIfAny(const TVcfWindowRow& row) {
-    return present(diversity::diversityOf(row.sums).*field);
-}
-
-template <auto field> TValue ofHaplotypes(const TVcfWindowRow& row) {
-    return present(row.haplotypes.*field);
-}
-
-template <auto field> TValue ofDivergence(const TVcfWindowRow& row) {
-    return present(diversity::divergenceOf(row.sums, row.pair->sums2, row.pair->between).*field);
-}
-
-template <auto field> TValue ofBetween(const TVcfWindowRow& row) {
-    return TValue(row.pair->between.*field);
+template <auto field> TValue ofBetween(const TRow& row) {
+    return TValue(static_cast<std::int64_t>(row.pair->between.*field));
 }
 
 // A sum of Weir and Cockerham's components: not one of theta's in a window where a sample is not
 // diploid.
-template <auto field> TValue ofWeirCockerham(const TVcfWindowRow& row) {
+template <auto field> TValue ofWeirCockerham(const TRow& row) {
     const diversity::TWeirCockerhamSums& sums = row.pair->weirCockerham;
     return sums.notDiploidSites == 0 ? TValue(sums.*field) : TValue();
 }
@@ -89,45 +74,39 @@ using diversity::TBetweenSums;
 using diversity::TDivergence;
 using diversity::TDiversity;
 using diversity::TDiversitySums;
-using diversity::THaplotypeStatistics;
 using diversity::TWeirCockerhamSums;
 
 // clang-format off
 const std::array STATISTICS = {
     TStatistic{"contig", "contig", TGroup::Window, TKind::Text, VCF_ROWS,
                "the contig (CHROM) the window lies on",
-               nullptr, [](const TVcfWindowRow& row) { return TValue(row.contig); }, 1},
+               [](const TRow& row) { return TValue(*row.contig); }, 1},
     TStatistic{"window_start", "start", TGroup::Window, TKind::Count, WINDOW_ROWS,
                "the window's first column (a VCF's: position), 1-based",
-               [](const TMeasurement& m) { return TValue(m.window->start); },
-               [](const TVcfWindowRow& row) { return TValue(row.window.start); }, 2},
+               [](const TRow& row) { return TValue(row.window->start); }, 2},
     TStatistic{"window_end", "end", TGroup::Window, TKind::Count, WINDOW_ROWS,
                "the window's last column (position), inclusive",
-               [](const TMeasurement& m) { return TValue(m.window->end); },
-               [](const TVcfWindowRow& row) { return TValue(row.window.end); }, 3},
+               [](const TRow& row) { return TValue(row.window->end); }, 3},
     TStatistic{"population", "population", TGroup::Population, TKind::Text,
                ROW_POPULATION | ROW_VCF_WINDOW,
                "the population's name: the populations file names it, or --compare's FILE is it; "
                "a VCF's samples without --populations are one population, all",
-               [](const TMeasurement& m) { return TValue(*m.population); },
-               [](const TVcfWindowRow& row) { return TValue(row.population); }, 4},
+               [](const TRow& row) { return TValue(*row.population); }, 4},
     TStatistic{"population_1", "population 1", TGroup::Pair, TKind::Text, PAIR_ROWS,
                "the first population of the pair, in the order the populations first appear",
-               [](const TMeasurement& m) { return TValue(m.pair->first); },
-               [](const TVcfWindowRow& row) { return TValue(row.population); }, 5},
+               [](const TRow& row) { return TValue(row.pair->first); }, 5},
     TStatistic{"population_2", "population 2", TGroup::Pair, TKind::Text, PAIR_ROWS,
                "the second population of the pair",
-               [](const TMeasurement& m) { return TValue(m.pair->second); },
-               [](const TVcfWindowRow& row) { return TValue(row.pair->population2); }, 6},
+               [](const TRow& row) { return TValue(row.pair->second); }, 6},
     TStatistic{"individuals", "N", TGroup::Sizes, TKind::Count, ALIGNMENT_ROWS,
                "N, the individuals",
-               [](const TMeasurement& m) { return count(m.individuals); }},
+               ofRow<&TRow::individuals>},
     TStatistic{"shortest", "shortest", TGroup::Sizes, TKind::Count, ALIGNMENT_ROWS,
                "the shortest individual's length",
-               [](const TMeasurement& m) { return count(m.shortest); }},
+               ofRow<&TRow::shortest>},
     TStatistic{"longest", "longest", TGroup::Sizes, TKind::Count, ALIGNMENT_ROWS,
                "the longest individual's length",
-               [](const TMeasurement& m) { return count(m.longest); }},
+               ofRow<&TRow::longest>},
     TStatistic{"substring_diversity", "substring diversity", TGroup::Diversity, TKind::Measure,
                POPULATION_ROWS,
                "N x D(all) / (D(individual 1) + ... + D(individual N)), D counting distinct "
@@ -136,116 +115,107 @@ const std::array STATISTICS = {
                "individuals are the chromosome copies, each the string of its alleles at the "
                "positions where every copy is called; not defined unless every sample is phased "
                "or haploid there",
-               [](const TMeasurement& m) { return measured(m.substringDiversity); },
-               ofHaplotypes<&THaplotypeStatistics::substringDiversity>, 13},
+               ofRow<&TRow::substringDiversity>, 13},
     TStatistic{"nucleotide_diversity", "nucleotide diversity", TGroup::Diversity, TKind::Measure,
                ALIGNMENT_ROWS,
                "S / (L x N^2) as the window shows it, S the differing bytes summed over all "
                "pairs (S / (W x N^2) for a window of W columns); not defined when lengths differ",
-               [](const TMeasurement& m) { return measured(m.nucleotideDiversity); }},
+               ofRow<&TRow::nucleotideDiversity>},
     TStatistic{"nucleotide_diversity_per_pair", "pi (per pair)", TGroup::PerPair, TKind::Measure,
                ALIGNMENT_ROWS,
                "the per-pair estimator S / (L x N(N - 1) / 2)",
-               [](const TMeasurement& m) { return measured(m.nucleotideDiversityPerPair); }},
+               ofRow<&TRow::nucleotideDiversityPerPair>},
     TStatistic{"substrings_of_population", "substrings of population", TGroup::Counts,
                TKind::Count, ALIGNMENT_ROWS, "D(all), the distinct substrings of the population",
-               [](const TMeasurement& m) { return TValue(m.counts.ofPopulation); }},
+               [](const TRow& row) { return TValue(row.counts.ofPopulation); }},
     TStatistic{"substrings_sum_over_individuals", "sum over individuals", TGroup::Counts,
                TKind::Count, ALIGNMENT_ROWS, "the sum of D(individual) over the individuals",
-               [](const TMeasurement& m) { return TValue(m.counts.sumOfIndividuals); }},
+               [](const TRow& row) { return TValue(row.counts.sumOfIndividuals); }},
     TStatistic{"columns", "columns", TGroup::Polymorphism, TKind::Count, ALIGNMENT_ROWS,
                "L, every column of the alignment (W, every column of the window), called or not",
-               ofPolymorphism<&TPolymorphism::sites>},
+               ofRow<&TRow::columns>},
     TStatistic{"sites", "sites", TGroup::Polymorphism, TKind::Count, ROW_VCF_WINDOW,
                "the window's positions with at least one called pair (two called copies); a "
                "position the file does not list counts when --sites or --assume-invariant make "
                "it invariant and called",
-               nullptr, ofSums<&TDiversitySums::sites>, 14},
+               ofSums<&TDiversitySums::sites>, 14},
     TStatistic{"complete_sites", "complete", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
                "the complete columns (positions), where no individual (copy) is missing",
-               ofPolymorphism<&TPolymorphism::completeSites>,
                ofSums<&TDiversitySums::completeSites>, 18},
     TStatistic{"pi", "pi", TGroup::Polymorphism, TKind::Measure, POPULATION_ROWS,
                "the differing pairs over the pairs with both bytes called, summed over all "
                "columns (pairwise deletion); not defined without a called pair",
-               ofPolymorphism<&TPolymorphism::pi>,
-               ofDiversityIfAny<&TDiversity::pi>, 7},
+               ofDiversity<&TDiversity::pi>, 7},
     TStatistic{"mean_pairwise_differences", "k", TGroup::Polymorphism, TKind::Measure,
                ALIGNMENT_ROWS,
                "k, the differing called pairs of all columns over N(N-1)/2 (pairwise deletion)",
-               ofPolymorphism<&TPolymorphism::meanPairwiseDifferences>},
+               ofRow<&TRow::meanPairwiseDifferences>},
     TStatistic{"mean_pairwise_differences_complete", "k complete", TGroup::Polymorphism,
                TKind::Measure, ALIGNMENT_ROWS,
                "k over the complete columns alone, the k of Tajima's D (not defined without a "
                "complete column)",
-               ofPolymorphism<&TPolymorphism::meanPairwiseDifferencesComplete>},
+               ofRow<&TRow::meanPairwiseDifferencesComplete>},
     TStatistic{"segregating_sites", "S", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
                "S, the complete columns holding two different bytes (alleles) or more",
-               ofPolymorphism<&TPolymorphism::segregatingSites>,
                ofDiversity<&TDiversity::segregatingSites>, 8},
     TStatistic{"theta_watterson", "theta W", TGroup::Polymorphism, TKind::Measure,
                POPULATION_ROWS,
                "S / a1 / complete sites, a1 = 1 + 1/2 + ... + 1/(N-1), per site (not defined "
                "without a complete column, or in a VCF window whose complete positions differ "
                "in their copies)",
-               ofPolymorphism<&TPolymorphism::thetaWatterson>,
-               ofDiversityIfAny<&TDiversity::thetaWatterson>, 9},
+               ofDiversity<&TDiversity::thetaWatterson>, 9},
     TStatistic{"tajimas_d", "Tajima's D", TGroup::Polymorphism, TKind::Measure, POPULATION_ROWS,
                "Tajima's D from S and k complete, both over the complete columns (not defined "
                "for S = 0 or N < 4)",
-               ofPolymorphism<&TPolymorphism::tajimasD>,
-               ofDiversityIfAny<&TDiversity::tajimasD>, 10},
+               ofDiversity<&TDiversity::tajimasD>, 10},
     TStatistic{"haplotypes", "haplotypes", TGroup::Polymorphism, TKind::Count, POPULATION_ROWS,
                "the distinct individuals over the complete columns (not defined without one; "
                "in a VCF window, unless every sample is phased or haploid)",
-               ofPolymorphism<&TPolymorphism::haplotypes>,
-               ofHaplotypes<&THaplotypeStatistics::haplotypes>, 11},
+               ofRow<&TRow::haplotypes>, 11},
     TStatistic{"haplotype_diversity", "Hd", TGroup::Polymorphism, TKind::Measure,
                POPULATION_ROWS,
                "their diversity N/(N-1) (1 - sum p^2) (Nei 1987; not defined for N < 2 or "
                "without a complete column)",
-               ofPolymorphism<&TPolymorphism::haplotypeDiversity>,
-               ofHaplotypes<&THaplotypeStatistics::haplotypeDiversity>, 12},
+               ofRow<&TRow::haplotypeDiversity>, 12},
     TStatistic{"differences", "differences", TGroup::Polymorphism, TKind::Count, ROW_VCF_WINDOW,
                "the called pairs whose two alleles differ, summed over the positions: pi's "
                "numerator",
-               nullptr, ofSums<&TDiversitySums::differences>, 15},
+               ofSums<&TDiversitySums::differences>, 15},
     TStatistic{"comparisons", "comparisons", TGroup::Polymorphism, TKind::Count, ROW_VCF_WINDOW,
                "the called pairs, summed over the positions: pi's denominator",
-               nullptr, ofSums<&TDiversitySums::comparisons>, 16},
+               ofSums<&TDiversitySums::comparisons>, 16},
     TStatistic{"missing_comparisons", "missing comparisons", TGroup::Polymorphism, TKind::Count,
                ROW_VCF_WINDOW,
                "the pairs with at least one missing copy, summed over the positions",
-               nullptr, ofSums<&TDiversitySums::missingComparisons>, 17},
+               ofSums<&TDiversitySums::missingComparisons>, 17},
     TStatistic{"mean_locus_entropy", "locus entropy", TGroup::Loci, TKind::Measure,
                ALIGNMENT_ROWS,
                "the Shannon entropy in bits of each column's bytes or genes, missing ones "
                "included, averaged over the columns; not defined when lengths differ",
-               [](const TMeasurement& m) { return measured(m.meanLocusEntropy); }},
+               ofRow<&TRow::meanLocusEntropy>},
     TStatistic{"distinct_individuals", "distinct", TGroup::Loci, TKind::Count, ALIGNMENT_ROWS,
                "the different individuals, equal ones counted once",
-               [](const TMeasurement& m) {
-                   return m.distinctIndividuals ? count(*m.distinctIndividuals) : TValue();
+               [](const TRow& row) {
+                   return row.distinctIndividuals ? count(*row.distinctIndividuals) : TValue();
                }},
     TStatistic{"dxy", "dxy", TGroup::Divergence, TKind::Measure, PAIR_ROWS,
                "the pairs (x in X, y in Y) whose two bytes are called and differ over the pairs "
                "whose two bytes are called, summed over all columns (Nei 1987); not defined when "
                "no pair is called",
-               between<&TDivergence::dxy>, ofDivergence<&TDivergence::dxy>, 19},
+               between<&TDivergence::dxy>, 19},
     TStatistic{"da", "da", TGroup::Divergence, TKind::Measure, PAIR_ROWS,
                "net divergence dxy - (pi_1 + pi_2) / 2 (Nei and Li 1979)",
-               between<&TDivergence::da>, ofDivergence<&TDivergence::da>, 20},
+               between<&TDivergence::da>, 20},
     TStatistic{"fst_hudson", "Fst (Hudson)", TGroup::Divergence, TKind::Measure, PAIR_ROWS,
                "1 - ((pi_1 + pi_2) / 2) / dxy (Hudson, Slatkin and Maddison 1992), a ratio of "
                "sums over the columns (Bhatia et al. 2013); not defined where dxy is 0",
-               between<&TDivergence::fstHudson>, ofDivergence<&TDivergence::fstHudson>, 21},
+               between<&TDivergence::fstHudson>, 21},
     TStatistic{"fst_wc", "Fst (W&C)", TGroup::Divergence, TKind::Measure, ROW_VCF_PAIR,
                "Weir and Cockerham's (1984) theta over the diploid samples of the two "
                "populations, fst_wc_numerator / fst_wc_denominator; not defined where a sample "
                "is not diploid or the denominator is 0",
-               nullptr,
-               [](const TVcfWindowRow& row) {
-                   return present(diversity::fstWeirCockerham(row.pair->weirCockerham));
+               [](const TRow& row) {
+                   return measured(diversity::fstWeirCockerham(row.pair->weirCockerham));
                },
                22},
     TStatistic{"snn", "Snn", TGroup::Divergence, TKind::Measure, ROW_PAIR,
@@ -268,26 +238,26 @@ const std::array STATISTICS = {
                ROW_VCF_PAIR,
                "the called pairs (x in X, y in Y) whose two alleles differ, summed over the "
                "positions: dxy's numerator",
-               nullptr, ofBetween<&TBetweenSums::differences>, 23},
+               ofBetween<&TBetweenSums::differences>, 23},
     TStatistic{"between_comparisons", "between comparisons", TGroup::Divergence, TKind::Count,
                ROW_VCF_PAIR,
                "the called pairs (x in X, y in Y), summed over the positions: dxy's denominator",
-               nullptr, ofBetween<&TBetweenSums::comparisons>, 24},
+               ofBetween<&TBetweenSums::comparisons>, 24},
     TStatistic{"missing_between_comparisons", "missing between comparisons", TGroup::Divergence,
                TKind::Count, ROW_VCF_PAIR,
                "the pairs (x in X, y in Y) with at least one missing copy, summed over the "
                "positions",
-               nullptr, ofBetween<&TBetweenSums::missingComparisons>, 25},
+               ofBetween<&TBetweenSums::missingComparisons>, 25},
     TStatistic{"fst_wc_numerator", "Fst (W&C) numerator", TGroup::Divergence, TKind::Sum,
                ROW_VCF_PAIR,
                "the sum over the positions of the numerators of Weir and Cockerham's variance "
                "components, which windows and parts add up; not defined where a sample is not "
                "diploid",
-               nullptr, ofWeirCockerham<&TWeirCockerhamSums::numerator>, 26},
+               ofWeirCockerham<&TWeirCockerhamSums::numerator>, 26},
     TStatistic{"fst_wc_denominator", "Fst (W&C) denominator", TGroup::Divergence, TKind::Sum,
                ROW_VCF_PAIR,
                "the sum of their denominators; not defined where a sample is not diploid",
-               nullptr, ofWeirCockerham<&TWeirCockerhamSums::denominator>, 27},
+               ofWeirCockerham<&TWeirCockerhamSums::denominator>, 27},
 };
 // clang-format on
 
@@ -334,7 +304,9 @@ std::string_view rowKindName(TRowKind kind) {
     return "";
 }
 
-TRowKind rowKindOf(const TMeasurement& row) {
+TRowKind rowKindOf(const TRow& row) {
+    if (row.contig)
+        return row.pair ? ROW_VCF_PAIR : ROW_VCF_WINDOW;
     if (row.pair)
         return ROW_PAIR;
     if (row.population)
@@ -342,26 +314,18 @@ TRowKind rowKindOf(const TMeasurement& row) {
     return row.window ? ROW_WINDOW : ROW_FILE;
 }
 
-TRowKind rowKindOf(const TVcfWindowRow& row) {
-    return row.pair ? ROW_VCF_PAIR : ROW_VCF_WINDOW;
-}
-
-bool belongsTo(const TStatistic& statistic, const TMeasurement& row) {
+bool belongsTo(const TStatistic& statistic, const TRow& row) {
     // A population's row or a pair's is a window's only when measured in windows.
     return (statistic.rows & rowKindOf(row)) != 0 &&
            (statistic.group != TGroup::Window || row.window.has_value());
 }
 
-bool belongsTo(const TStatistic& statistic, const TVcfWindowRow& row) {
-    return (statistic.rows & rowKindOf(row)) != 0;
-}
-
-std::optional<TValue> valueIn(const TStatistic& statistic, const TMeasurement& row) {
+std::optional<TValue> valueIn(const TStatistic& statistic, const TRow& row) {
     return belongsTo(statistic, row) ? std::optional(statistic.value(row)) : std::nullopt;
 }
 
-std::optional<TValue> valueIn(const TStatistic& statistic, const TVcfWindowRow& row) {
-    return belongsTo(statistic, row) ? std::optional(statistic.vcfValue(row)) : std::nullopt;
+bool inAlignmentRows(const TStatistic& statistic) {
+    return (statistic.rows & (ALIGNMENT_ROWS | ROW_PAIR)) != 0;
 }
 
 std::span<const TStatistic> statistics() {
@@ -371,7 +335,7 @@ std::span<const TStatistic> statistics() {
 std::vector<const TStatistic*> statisticsOf(TColumns columns) {
     std::vector<const TStatistic*> chosen;
     for (const TStatistic& statistic : STATISTICS)
-        if (statistic.value != nullptr && columns.includes(statistic.group))
+        if (inAlignmentRows(statistic) && columns.includes(statistic.group))
             chosen.push_back(&statistic);
     return chosen;
 }
@@ -379,7 +343,7 @@ std::vector<const TStatistic*> statisticsOf(TColumns columns) {
 std::vector<const TStatistic*> statisticsOf(std::span<const TGroup> groups) {
     std::vector<const TStatistic*> chosen;
     for (const TStatistic& statistic : STATISTICS)
-        if (statistic.value != nullptr &&
+        if (inAlignmentRows(statistic) &&
             std::find(groups.begin(), groups.end(), statistic.group) != groups.end())
             chosen.push_back(&statistic);
     return chosen;

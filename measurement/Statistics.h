@@ -7,8 +7,7 @@
 // a place in and what --help and docs/statistics.md say of it. Every output reads its columns
 // from here, in the table's order.
 
-#include "measurement/Measurement.h"
-#include "measurement/VcfRow.h"
+#include "measurement/Row.h"
 
 #include <cstdint>
 #include <optional>
@@ -99,28 +98,26 @@ struct TStatistic {
     // What it is, for --help and docs/statistics.md: its definition and when it is not
     // defined; a few words, wrapped by whoever shows it.
     std::string_view help;
-    // Its value in the rows of alignments (ROW_FILE to ROW_PAIR), and in those of VCF windows
-    // (ROW_VCF_WINDOW, ROW_VCF_PAIR); nothing for a column without a place in such rows.
-    TValue (*value)(const TMeasurement&) = nullptr;
-    TValue (*vcfValue)(const TVcfWindowRow&) = nullptr;
+    // Its value in a row of any kind it has a place in.
+    TValue (*value)(const TRow&) = nullptr;
     // Its place among the columns of a VCF window's row, which keeps the order that row has
     // always had: 1 first.
     int vcfPlace = 0;
 };
 
-// The kind of an alignment's row, and of a VCF window's.
-[[nodiscard]] TRowKind rowKindOf(const TMeasurement& row);
-[[nodiscard]] TRowKind rowKindOf(const TVcfWindowRow& row);
+// The kind of the row.
+[[nodiscard]] TRowKind rowKindOf(const TRow& row);
 
 // Whether the statistic has a place in this row: a pair's row holds the window, the pair's
 // names and the statistics between them; every other row all the rest. Writers leave the
 // others out (an empty field, no key), which is not the same as a value not defined.
-[[nodiscard]] bool belongsTo(const TStatistic& statistic, const TMeasurement& row);
-[[nodiscard]] bool belongsTo(const TStatistic& statistic, const TVcfWindowRow& row);
+[[nodiscard]] bool belongsTo(const TStatistic& statistic, const TRow& row);
+
+// Whether the statistic has a place in rows of alignments (ROW_FILE to ROW_PAIR).
+[[nodiscard]] bool inAlignmentRows(const TStatistic& statistic);
 
 // The statistic's value in the row, nothing where it has no place there.
-[[nodiscard]] std::optional<TValue> valueIn(const TStatistic& statistic, const TMeasurement& row);
-[[nodiscard]] std::optional<TValue> valueIn(const TStatistic& statistic, const TVcfWindowRow& row);
+[[nodiscard]] std::optional<TValue> valueIn(const TStatistic& statistic, const TRow& row);
 
 // Every statistic, in the order of the columns of alignments' rows, those of VCF rows alone
 // among them.

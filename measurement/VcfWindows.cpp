@@ -419,7 +419,7 @@ public:
     TStretch(const TVcfMeasureOptions& options, const diversity::TWindowLayout& layout,
              const TPopulations& populations, std::size_t samples, TWindow stretch,
              const std::string& contig, const std::vector<TWindow>* callable,
-             const std::function<void(const TVcfWindowRow&)>& row,
+             const std::function<void(const TRow&)>& row,
              std::vector<TVcfPloidyChange>& ploidyChanges)
         : options_(options), populations_(populations),
           pairs_(pairsInOrder(populations.names.size())), contig_(contig),
@@ -522,20 +522,16 @@ private:
     }
 
     void emitRows(const std::string& contig, const TWindow& window, const TWindowSums& sums,
-                  const std::function<void(const TVcfWindowRow&)>& row) {
+                  const std::function<void(const TRow&)>& row) {
         // The window's strings are read one population at a time, and then let go.
         for (std::size_t p = 0; p < sums.populations.size(); ++p)
-            row({contig, window, populations_.names[p], sums.populations[p],
-                 haplotypes_.statisticsOf(p, window), std::nullopt});
+            row(vcfPopulationRow(contig, window, populations_.names[p], sums.populations[p],
+                                 haplotypes_.statisticsOf(p, window)));
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             const auto [a, b] = pairs_[i];
-            row({contig,
-                 window,
-                 populations_.names[a],
-                 sums.populations[a],
-                 {},
-                 TVcfPairSums{populations_.names[b], sums.populations[b], sums.pairs[i],
-                              sums.weirCockerham[i]}});
+            row(vcfPairRow(contig, window, populations_.names[a], populations_.names[b],
+                           sums.populations[a], sums.populations[b], sums.pairs[i],
+                           sums.weirCockerham[i]));
         }
         if (sums.firstSite != 0)
             haplotypes_.windowCloses(sums.firstSite);
@@ -580,14 +576,14 @@ class TRowGate {
 public:
     TRowGate(const TVcfMeasureOptions& options, bool pairs,
              const std::function<void(const TVcfListing&)>& begin,
-             const std::function<void(const TVcfWindowRow&)>& row)
+             const std::function<void(const TRow&)>& row)
         : unlisted_(options.unlisted), names_(options.names), declared_(options.allSites),
           part_(options.part.has_value()), pairs_(pairs), begin_(begin), row_(row) {
         if (declared_ || part_)
             open(declared_);
     }
 
-    void add(const TVcfWindowRow& row) {
+    void add(const TRow& row) {
         if (opened_)
             row_(row);
         else
@@ -625,7 +621,7 @@ private:
             return;
         opened_ = true;
         begin_({allSites, unlisted_, pairs_});
-        for (const TVcfWindowRow& row : held_)
+        for (const TRow& row : held_)
             row_(row);
         held_.clear();
     }
@@ -636,8 +632,8 @@ private:
     bool part_;
     bool pairs_;
     const std::function<void(const TVcfListing&)>& begin_;
-    const std::function<void(const TVcfWindowRow&)>& row_;
-    std::vector<TVcfWindowRow> held_;
+    const std::function<void(const TRow&)>& row_;
+    std::vector<TRow> held_;
     bool opened_ = false;
     bool judged_ = false;
     bool allSites_ = false;
@@ -648,7 +644,7 @@ using TCallable = std::map<std::string, std::vector<TWindow>>;
 
 // Where the rows of a pass go, and the cover of each stretch after its rows.
 struct TRowSink {
-    std::function<void(const TVcfWindowRow&)> row;
+    std::function<void(const TRow&)> row;
     std::function<void(const TStretchCover&)> stretchEnded;
 };
 
@@ -962,7 +958,7 @@ TThreadShare shareOf(unsigned threads, std::size_t parts) {
 // in the order of the parts.
 struct TPartResult {
     std::size_t part = 0;
-    std::vector<TVcfWindowRow> rows;
+    std::vector<TRow> rows;
     // Of the part's stretch, when it has one.
     std::optional<TStretchCover> cover;
     TVcfSummary summary;
@@ -992,7 +988,7 @@ public:
     void handOut(TRowGate& gate, TVcfSummary& summary) {
         std::int64_t recordsBefore = 0;
         while (const TPartResult* result = results_.take()) {
-            for (const TVcfWindowRow& row : result->rows)
+            for (const TRow& row : result->rows)
                 gate.add(row);
             if (const std::exception_ptr failure = results_.failure())
                 rethrow(failure, recordsBefore);
@@ -1050,7 +1046,7 @@ private:
         reader.restartCounts();
         // A part after a failed one is not needed: its pass ends at its next row.
         struct TStopped {};
-        const TRowSink sink{[this, &result](const TVcfWindowRow& row) {
+        const TRowSink sink{[this, &result](const TRow& row) {
                                 if (results_.stopping())
                                     throw TStopped();
                                 result.rows.push_back(row);
@@ -1107,7 +1103,7 @@ partsOfFile(readers::TVcfReader& reader, const TVcfMeasureOptions& options) {
 
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
-                              const std::function<void(const TVcfWindowRow&)>& row) {
+                              const std::function<void(const TRow&)>& row) {
     // The reader of the header, and of the whole run unless parts are measured at once.
     readers::TVcfReadOptions reading = options.reading;
     reading.decompressionThreads = shareOf(options.threads, 0).decompressing;
@@ -1127,7 +1123,7 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
         summary.allSites = gate.finish();
         return summary;
     }
-    const TRowSink sink{[&gate](const TVcfWindowRow& row) { gate.add(row); },
+    const TRowSink sink{[&gate](const TRow& row) { gate.add(row); },
                         [&gate](const TStretchCover& cover) { gate.stretchEnded(cover); }};
     if (share.parsers > 0 && reader.readsText())
         reader.readAhead(share.parsers);

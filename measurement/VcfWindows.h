@@ -9,7 +9,7 @@
 #include "diversity/site_sums.h"
 #include "diversity/weir_cockerham.h"
 #include "diversity/windows.h"
-#include "measurement/VcfRow.h"
+#include "measurement/Row.h"
 #include "readers/BedReader.h"
 #include "readers/PopulationAssignment.h"
 #include "readers/PopulationReader.h"
@@ -161,7 +161,7 @@ struct TVcfSummary {
 // `options.part` is not set (no row is handed out then).
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
-                              const std::function<void(const TVcfWindowRow&)>& row);
+                              const std::function<void(const TRow&)>& row);
 
 // The error of a file that lists variant sites only, when `unlisted` is NotCalled: with the
 // counts of the stretch that tells, when one does.

@@ -120,13 +120,6 @@ constexpr measure::TGroup DIVERGENCE[] = {measure::TGroup::Divergence};
 constexpr measure::TGroup COMPARED_WINDOWS[] = {measure::TGroup::Window, measure::TGroup::Pair,
                                                 measure::TGroup::Divergence};
 
-// A pair's row as the statistics table reads it.
-measure::TMeasurement pairRow(const diversity::TDivergence& values) {
-    measure::TMeasurement row;
-    row.pair = measure::TPairOfPopulations{{}, {}, values};
-    return row;
-}
-
 py::dict divergence(py::handle x, py::handle y, py::handle missing, bool dna) {
     TAnyPopulations all = toPopulations({{"x", x}, {"y", y}});
     const diversity::TAlignmentReading reading = readingFor(all, missing, dna);
@@ -137,7 +130,7 @@ py::dict divergence(py::handle x, py::handle y, py::handle missing, bool dna) {
                                          measuringWith(reading));
         },
         all);
-    const measure::TMeasurement row = pairRow(values);
+    const measure::TRow row = measure::alignmentPairRow({}, {}, values, std::nullopt);
     py::dict result;
     for (const measure::TStatistic* statistic : measure::statisticsOf(DIVERGENCE))
         result[py::str(std::string(statistic->key))] = parvex::toPython(statistic->value(row));
@@ -187,9 +180,9 @@ py::dict compare(py::handle populations, std::optional<long long> window,
     comparing.populationRows = false;
     if (windows)
         comparing.windows = diversity::TWindowLayout::columns(windows->first, windows->second);
-    std::vector<measure::TMeasurement> rows;
+    std::vector<measure::TRow> rows;
     measure::TRowOutput output;
-    output.row = [&](const measure::TMeasurement& row) { rows.push_back(row); };
+    output.row = [&](const measure::TRow& row) { rows.push_back(row); };
     std::visit(
         [&](auto& converted) {
             if (windows)

@@ -42,11 +42,11 @@ TAlignment toAlignment(py::handle population, py::handle missing, bool dna) {
     return alignment;
 }
 
-// The statistics of either kind of population, as it was read.
-diversity::TPolymorphism polymorphismOf(const TAlignment& alignment) {
+// The statistics of either kind of population, as it was read, into `row`.
+void measurePolymorphism(const TAlignment& alignment, measure::TRow& row) {
     if (const auto* bytes = std::get_if<diversity::Population>(&alignment.individuals))
-        return diversity::polymorphism(*bytes, alignment.reading);
-    return diversity::polymorphism(std::get<diversity::SymbolPopulation>(alignment.individuals));
+        return measure::measurePolymorphism(*bytes, alignment.reading, row);
+    measure::measurePolymorphism(std::get<diversity::SymbolPopulation>(alignment.individuals), row);
 }
 
 // The polymorphism statistics, by the names the command-line tool gives its columns.
@@ -58,10 +58,10 @@ constexpr measure::TGroup WINDOW_VALUES[] = {measure::TGroup::Window, measure::T
 
 py::dict polymorphism(py::handle population, py::handle missing, bool dna) {
     const TAlignment alignment = toAlignment(population, missing, dna);
-    measure::TMeasurement row;
+    measure::TRow row;
     {
         py::gil_scoped_release unlocked;
-        row.polymorphism = polymorphismOf(alignment);
+        measurePolymorphism(alignment, row);
     }
     py::dict result;
     for (const measure::TStatistic* statistic : measure::statisticsOf(POLYMORPHISM))
@@ -91,11 +91,11 @@ py::dict windows(py::handle population, long long window, std::optional<long lon
     measuring.polymorphism = true;
     measuring.reading = alignment.reading;
     measuring.threads = 1;
-    std::vector<measure::TMeasurement> rows;
+    std::vector<measure::TRow> rows;
     {
         py::gil_scoped_release unlocked;
         measure::TRowOutput output;
-        output.row = [&](const measure::TMeasurement& row) { rows.push_back(row); };
+        output.row = [&](const measure::TRow& row) { rows.push_back(row); };
         std::visit(
             [&](const auto& individuals) {
                 measure::measureWindows(individuals,
@@ -108,7 +108,7 @@ py::dict windows(py::handle population, long long window, std::optional<long lon
     py::dict result;
     for (const measure::TStatistic* statistic : measure::statisticsOf(WINDOW_VALUES)) {
         py::list values;
-        for (const measure::TMeasurement& row : rows)
+        for (const measure::TRow& row : rows)
             values.append(parvex::toPython(statistic->value(row)));
         result[py::str(statistic->key.data(), statistic->key.size())] = values;
     }

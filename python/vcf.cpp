@@ -137,7 +137,7 @@ measure::TVcfRequest requestOf(const py::object& window, const py::object& step,
 
 struct TVcfResult {
     measure::TVcfListing listing;
-    std::vector<measure::TVcfWindowRow> rows;
+    std::vector<measure::TRow> rows;
     measure::TVcfSummary summary;
 };
 
@@ -153,7 +153,7 @@ TVcfResult measured(const TPath& path, const measure::TVcfRequest& request,
         result.summary = measure::measureVcfWindows(
             path.file, options,
             [&](const measure::TVcfListing& listing) { result.listing = listing; },
-            [&](const measure::TVcfWindowRow& row) { result.rows.push_back(row); });
+            [&](const measure::TRow& row) { result.rows.push_back(row); });
     } catch (const readers::TInputError& error) {
         // The translator of bindErrors turns it into the Python exception of its kind.
         throw readers::TInputError(error.kind(), path.shown + ": " + error.what());
@@ -167,7 +167,7 @@ py::dict columnsOf(const TVcfResult& result) {
     const std::vector<const measure::TStatistic*> keys =
         measure::vcfStatistics(result.listing.pairs);
     std::vector<py::list> columns(keys.size());
-    for (const measure::TVcfWindowRow& row : result.rows)
+    for (const measure::TRow& row : result.rows)
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const std::optional<measure::TValue> value = measure::valueIn(*keys[i], row);
             columns[i].append(value ? toPython(*value) : py::none());

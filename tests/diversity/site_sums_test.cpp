@@ -52,6 +52,20 @@ TDiversitySums counted(const Copies& copies) {
     return diversity::siteSums(counts, missing);
 }
 
+// The same site tallied copy by copy, as an alignment's column is.
+TDiversitySums tallied(const Copies& copies) {
+    std::vector<std::int64_t> seen(4, 0);
+    diversity::TSiteTally tally;
+    std::int64_t missing = 0;
+    for (int allele : copies) {
+        if (allele < 0)
+            ++missing;
+        else
+            tally.addCopy(seen[static_cast<std::size_t>(allele)]++);
+    }
+    return diversity::siteSums(tally, missing);
+}
+
 class EveryCopyPattern : public testing::TestWithParam<std::size_t> {};
 
 INSTANTIATE_TEST_SUITE_P(SiteSums, EveryCopyPattern, testing::Range<std::size_t>(0, 6),
@@ -63,6 +77,7 @@ TEST_P(EveryCopyPattern, MatchesThePairs) {
     Copies copies(n, -1);
     for (;;) {
         EXPECT_EQ(counted(copies), bruteForce(copies)) << ::testing::PrintToString(copies);
+        EXPECT_EQ(tallied(copies), bruteForce(copies)) << ::testing::PrintToString(copies);
         std::size_t i = 0;
         while (i < n && copies[i] == 3)
             copies[i++] = -1;

@@ -19,14 +19,14 @@ using diversity::Population;
 using diversity::SymbolPopulation;
 using diversity::TWindow;
 using diversity::TWindowLayout;
-using measure::TMeasurement;
+using measure::TRow;
 
 // Doubles equal to the bit, NaN included: the rows of windows must not merely be close.
 std::optional<std::uint64_t> bits(std::optional<double> value) {
     return value ? std::optional(std::bit_cast<std::uint64_t>(*value)) : std::nullopt;
 }
 
-void expectSameRow(const TMeasurement& row, const TMeasurement& expected, const std::string& why) {
+void expectSameRow(const TRow& row, const TRow& expected, const std::string& why) {
     EXPECT_EQ(row.window, expected.window) << why;
     EXPECT_EQ(row.individuals, expected.individuals) << why;
     EXPECT_EQ(row.shortest, expected.shortest) << why;
@@ -36,7 +36,14 @@ void expectSameRow(const TMeasurement& row, const TMeasurement& expected, const 
     EXPECT_EQ(bits(row.nucleotideDiversityPerPair), bits(expected.nucleotideDiversityPerPair))
         << why;
     EXPECT_EQ(row.counts, expected.counts) << why;
-    EXPECT_EQ(row.polymorphism, expected.polymorphism) << why;
+    EXPECT_EQ(row.sums, expected.sums) << why;
+    EXPECT_EQ(row.columns, expected.columns) << why;
+    EXPECT_EQ(bits(row.meanPairwiseDifferences), bits(expected.meanPairwiseDifferences)) << why;
+    EXPECT_EQ(bits(row.meanPairwiseDifferencesComplete),
+              bits(expected.meanPairwiseDifferencesComplete))
+        << why;
+    EXPECT_EQ(row.haplotypes, expected.haplotypes) << why;
+    EXPECT_EQ(bits(row.haplotypeDiversity), bits(expected.haplotypeDiversity)) << why;
     EXPECT_EQ(bits(row.meanLocusEntropy), bits(expected.meanLocusEntropy)) << why;
     EXPECT_EQ(row.distinctIndividuals, expected.distinctIndividuals) << why;
 }
@@ -54,11 +61,11 @@ measure::TMeasureOptions everything(const support::TRandomReading& reading) {
 }
 
 template <class Individuals>
-std::vector<TMeasurement> windowRows(const Individuals& population, const TWindowLayout& layout,
-                                     const measure::TMeasureOptions& options) {
-    std::vector<TMeasurement> rows;
+std::vector<TRow> windowRows(const Individuals& population, const TWindowLayout& layout,
+                             const measure::TMeasureOptions& options) {
+    std::vector<TRow> rows;
     measure::TRowOutput output;
-    output.row = [&](const TMeasurement& row) { rows.push_back(row); };
+    output.row = [&](const TRow& row) { rows.push_back(row); };
     measure::measureWindows(population, layout, options, output);
     return rows;
 }
@@ -71,10 +78,10 @@ void expectWindowsMeasuredAlone(const Individuals& population, std::size_t size,
     const auto length = static_cast<std::int64_t>(population.front().size());
     const TWindowLayout layout = TWindowLayout::columns(size, step);
     const std::vector<TWindow> windows = diversity::windowsIn(layout, {1, length});
-    const std::vector<TMeasurement> rows = windowRows(population, layout, options);
+    const std::vector<TRow> rows = windowRows(population, layout, options);
     ASSERT_EQ(rows.size(), windows.size()) << why;
     for (std::size_t w = 0; w < rows.size(); ++w) {
-        TMeasurement expected =
+        TRow expected =
             measure::measurePopulation(diversity::columnsOf(population, windows[w]), options);
         expected.window = windows[w];
         expectSameRow(rows[w], expected, why + ", window " + std::to_string(w));
@@ -129,9 +136,9 @@ TEST(ComparisonWindows, GivePopulationsThenPairsInEachWindow) {
         populations.push_back({name, support::randomAlignment(random, 4, 31, "ACGN-"), {}});
     measure::TComparing comparing;
     comparing.windows = TWindowLayout::columns(10, 7);
-    std::vector<TMeasurement> rows;
+    std::vector<TRow> rows;
     measure::TRowOutput output;
-    output.row = [&](const TMeasurement& row) { rows.push_back(row); };
+    output.row = [&](const TRow& row) { rows.push_back(row); };
     measure::measureComparison(populations, options, comparing, output);
 
     const std::vector<TWindow> windows = {{1, 10}, {8, 17}, {15, 24}, {22, 31}, {29, 31}};
@@ -141,7 +148,7 @@ TEST(ComparisonWindows, GivePopulationsThenPairsInEachWindow) {
             return diversity::columnsOf(populations[p].individuals, windows[w]);
         };
         for (std::size_t p = 0; p < 3; ++p) {
-            TMeasurement expected = measure::measurePopulation(population(p), options);
+            TRow expected = measure::measurePopulation(population(p), options);
             expected.window = windows[w];
             expectSameRow(rows[6 * w + p], expected, "window " + std::to_string(w));
             EXPECT_EQ(rows[6 * w + p].population, populations[p].name);
@@ -153,18 +160,18 @@ TEST(ComparisonWindows, GivePopulationsThenPairsInEachWindow) {
                 EXPECT_EQ(rows[r].window, windows[w]);
                 EXPECT_EQ(rows[r].pair->first, populations[a].name);
                 EXPECT_EQ(rows[r].pair->second, populations[b].name);
-                EXPECT_EQ(rows[r].pair->values,
+                EXPECT_EQ(rows[r].pair->divergence,
                           measure::divergenceOf(population(a), population(b), options));
             }
     }
 
     comparing.populationRows = false;
-    std::vector<TMeasurement> pairs;
-    output.row = [&](const TMeasurement& row) { pairs.push_back(row); };
+    std::vector<TRow> pairs;
+    output.row = [&](const TRow& row) { pairs.push_back(row); };
     measure::measureComparison(populations, options, comparing, output);
     ASSERT_EQ(pairs.size(), windows.size() * 3);
     for (std::size_t r = 0; r < pairs.size(); ++r)
-        EXPECT_EQ(pairs[r].pair->values, rows[6 * (r / 3) + 3 + r % 3].pair->values);
+        EXPECT_EQ(pairs[r].pair->divergence, rows[6 * (r / 3) + 3 + r % 3].pair->divergence);
 }
 
 } // namespace

@@ -173,8 +173,8 @@ def module_outputs(parvex, path):
     record("polymorphism", lambda: parvex.polymorphism(individuals))
     record("polymorphism dna", lambda: parvex.polymorphism(individuals, dna=True))
     record("polymorphism missing", lambda: parvex.polymorphism(individuals, missing="-?N"))
-    record("windows", lambda: parvex.windows(individuals, 50, 20, dna=True))
-    record("windows missing", lambda: parvex.windows(individuals, 33, missing=b"-"))
+    record("windows", lambda: parvex.windows(individuals, window=50, step=20, dna=True))
+    record("windows missing", lambda: parvex.windows(individuals, window=33, missing=b"-"))
     if len(individuals) <= 200:
         record("hamming matrix", lambda: parvex.distance_matrix(individuals))
         record("substring matrix", lambda: parvex.distance_matrix(individuals, "substring"))
