@@ -296,6 +296,9 @@ void addVcfOptions(CLI::App& app, measure::TVcfRequest& vcf) {
     app.add_flag("--assume-invariant", vcf.assumeInvariant,
                  "VCF/BCF: every position the file does not list is invariant and called")
         ->excludes(sites);
+    app.add_flag("--all-sites", vcf.allSites,
+                 "VCF/BCF: the file lists every site it calls, however few positions its first "
+                 "contig's records cover");
     app.add_flag("--all-filters", vcf.allFilters,
                  "VCF/BCF: keep records whose FILTER is neither PASS nor '.'");
     app.add_option("--windows", vcf.windows, "VCF/BCF: one row per window listed in BED")
@@ -731,21 +734,45 @@ bool isVariantCallFile(const std::string& file) {
     }
 }
 
+// The refusal of an option that reads alignments of strings, which a VCF or BCF file is not,
+// saying what its rows carry instead; empty when none is given.
+std::string optionForStringsOnly(const TOptions& options) {
+    if (options.columns.polymorphism)
+        return "--popgen: VCF/BCF rows already carry pi, S, theta W, Tajima's D and the "
+               "haplotypes of each window";
+    if (options.columns.perPair)
+        return "--pi: VCF/BCF rows carry pi per site with its differences and comparisons, "
+               "from which other estimators follow";
+    if (options.dna)
+        return "--dna: VCF/BCF rows read the alleles of REF and ALT, and '.' as missing, already";
+    if (!options.matrix.empty())
+        return "--matrix: VCF/BCF rows are windows of populations, not strings to compare pair by "
+               "pair; --populations gives the pairs' dxy and Fst";
+    return {};
+}
+
 // Measures a VCF or BCF file given alone; nothing when no FILE is one.
 std::optional<int> measureVariantCalls(TOptions& options) {
     const auto vcf = std::find_if(options.files.begin(), options.files.end(), isVariantCallFile);
     if (vcf == options.files.end()) {
         if (!options.vcf.regions.empty() || !options.vcf.sites.empty() ||
-            !options.vcf.windows.empty() || options.vcf.assumeInvariant || options.vcf.allFilters) {
-            std::cerr << "parvex-measure: --region, --sites, --windows, --assume-invariant and "
-                         "--all-filters apply to VCF and BCF files, and no FILE is one\n";
+            !options.vcf.windows.empty() || options.vcf.assumeInvariant || options.vcf.allSites ||
+            options.vcf.allFilters) {
+            std::cerr << "parvex-measure: --region, --sites, --windows, --assume-invariant, "
+                         "--all-sites and --all-filters apply to VCF and BCF files, and no FILE is "
+                         "one\n";
             return FAILED;
         }
         return std::nullopt;
     }
-    if (options.files.size() != 1 || !options.matrix.empty() || options.compare) {
+    if (const std::string refused = optionForStringsOnly(options); !refused.empty()) {
+        std::cerr << "parvex-measure: " << readers::escapedOnOneLine(*vcf) << ": " << refused
+                  << "\n";
+        return FAILED;
+    }
+    if (options.files.size() != 1 || options.compare) {
         std::cerr << "parvex-measure: " << readers::escapedOnOneLine(*vcf)
-                  << ": a VCF or BCF file is measured alone, without --matrix or --compare\n";
+                  << ": a VCF or BCF file is measured alone, without --compare\n";
         return FAILED;
     }
     options.vcf.populations = options.populations;

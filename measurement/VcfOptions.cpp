@@ -34,7 +34,7 @@ template <class Read> auto readNamedFile(const char* option, const std::string& 
 TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request) {
     TVcfMeasureOptions options;
     if (!request.windows.empty()) {
-        options.windows = readNamedFile("--windows", request.windows, readers::readBed);
+        options.windows = readNamedFile(request.names.windows, request.windows, readers::readBed);
         options.windowsListed = true;
     } else if (request.window > 0) {
         const std::int64_t size = basePairs(request.window);
@@ -44,13 +44,15 @@ TVcfMeasureOptions vcfMeasureOptions(const TVcfRequest& request) {
     options.regions = request.regions;
     if (!request.sites.empty()) {
         options.unlisted = TUnlistedPositions::InvariantWhereCallable;
-        options.callable = readNamedFile("--sites", request.sites, readers::readBed);
+        options.callable = readNamedFile(request.names.sites, request.sites, readers::readBed);
     } else if (request.assumeInvariant) {
         options.unlisted = TUnlistedPositions::Invariant;
     }
+    options.allSites = request.allSites;
+    options.names = request.names;
     if (!request.populations.empty())
-        options.populations =
-            readNamedFile("--populations", request.populations, readers::readPopulationAssignment);
+        options.populations = readNamedFile(request.names.populations, request.populations,
+                                            readers::readPopulationAssignment);
     else
         options.populations = request.assignment;
     options.reading.allFilters = request.allFilters;

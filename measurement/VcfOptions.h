@@ -23,12 +23,15 @@ struct TVcfRequest {
     std::string populations;
     std::optional<readers::TPopulationAssignment> assignment;
     bool assumeInvariant = false;
+    bool allSites = false;
     bool allFilters = false;
     // Positions per window and between window starts; 0: one row per contig.
     std::size_t window = 0;
     std::size_t step = 0;
     // 0: one per hardware thread.
     unsigned threads = 0;
+    // As the errors name the options.
+    TOptionNames names = TOOL_OPTIONS;
 };
 
 // The measurement's options for `request`, with the BED and populations files it names read.

@@ -164,9 +164,10 @@ private:
 };
 
 // The copies of each allele and the missing copies in each population at a site, counted in the
-// one loop over the site's genotypes. A sample's ploidy is the most copies it has had on the
-// contig so far, and a lone '.' misses that many: a diploid sample's '.' misses two copies, as
-// './.' does.
+// one loop over the site's genotypes. A sample's ploidy is the most copies of its called
+// genotypes (one copy called at least) on the contig so far, and a lone '.' misses that many, or
+// two before its first call: a diploid sample's '.' misses two copies, as './.' does, and GATK's
+// '.' before a sample's first call is no haploid genotype.
 class TAlleleTally {
 public:
     TAlleleTally(const TPopulations& populations, std::vector<int> ploidy)
@@ -216,10 +217,12 @@ public:
                 if (allele > 1 && p >= 0)
                     ++counts_[p][static_cast<std::size_t>(allele)];
             }
-            grew = grew || present > ploidy_[sample];
-            ploidy_[sample] = std::max(ploidy_[sample], present);
+            if (missing < present) {
+                grew = grew || present > ploidy_[sample];
+                ploidy_[sample] = std::max(ploidy_[sample], present);
+            }
             const bool lone = present == 1 && missing == 1;
-            missingCopies += static_cast<std::uint32_t>(lone ? ploidy_[sample] : missing);
+            missingCopies += static_cast<std::uint32_t>(lone ? ploidyOf(sample) : missing);
             if (p >= 0 && !lone)
                 genotype(static_cast<std::size_t>(p), sample, copies, present, missing);
         }
@@ -232,9 +235,11 @@ public:
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample) {
             const std::int32_t* copies = site.copies.data() + sample * site.width;
             int present = 0;
-            while (present < site.width && copies[present] != readers::NO_COPY)
-                ++present;
-            ploidy_[sample] = std::max(ploidy_[sample], present);
+            bool called = false;
+            for (; present < site.width && copies[present] != readers::NO_COPY; ++present)
+                called = called || copies[present] != readers::MISSING_ALLELE;
+            if (called)
+                ploidy_[sample] = std::max(ploidy_[sample], present);
         }
     }
 
@@ -243,16 +248,30 @@ public:
     [[nodiscard]] const std::vector<std::uint32_t>& missing() const { return missing_; }
     [[nodiscard]] const std::vector<int>& ploidy() const { return ploidy_; }
 
-    // The copies of each population at a site where every sample is called with its ploidy.
-    [[nodiscard]] std::vector<std::uint32_t> copiesWhenAllCalled() const {
-        std::vector<std::uint32_t> copies(populations_.names.size(), 0);
+    // The called and the missing copies of each population at a position the file does not
+    // list that counts as invariant: every sample called with its ploidy, but a sample not yet
+    // called on the contig, which misses the two copies of a lone '.' (a missing copy is never
+    // counted as called).
+    struct TUnlistedCopies {
+        std::vector<std::uint32_t> called;
+        std::vector<std::uint32_t> missing;
+    };
+    [[nodiscard]] TUnlistedCopies unlistedCopies() const {
+        TUnlistedCopies copies{std::vector<std::uint32_t>(populations_.names.size(), 0),
+                               std::vector<std::uint32_t>(populations_.names.size(), 0)};
         for (std::size_t sample = 0; sample < ploidy_.size(); ++sample)
             if (const int p = populations_.ofSample[sample]; p >= 0)
-                copies[p] += static_cast<std::uint32_t>(ploidy_[sample]);
+                (ploidy_[sample] > 0 ? copies.called : copies.missing)[p] +=
+                    static_cast<std::uint32_t>(ploidyOf(sample));
         return copies;
     }
 
 private:
+    // Diploid until the sample's first call.
+    [[nodiscard]] int ploidyOf(std::size_t sample) const {
+        return ploidy_[sample] > 0 ? ploidy_[sample] : 2;
+    }
+
     const TPopulations& populations_;
     std::vector<int> ploidy_;
     std::vector<std::vector<std::uint32_t>> counts_;
@@ -488,16 +507,17 @@ private:
             weirCockerham_[i] = diploids_.pairSite(pairs_[i].first, pairs_[i].second);
     }
 
-    // The sums of a site where every sample is called with its ploidy and holds one allele.
+    // The sums of a position that counts as invariant: its called copies hold one allele.
     TWindowSums invariantSite() const {
-        const std::vector<std::uint32_t> copies = tally_.copiesWhenAllCalled();
+        const TAlleleTally::TUnlistedCopies copies = tally_.unlistedCopies();
         TWindowSums sums;
-        for (const std::uint32_t n : copies)
-            sums.populations.push_back(diversity::siteSums(std::vector<std::uint32_t>{n}, 0));
+        for (std::size_t p = 0; p < copies.called.size(); ++p)
+            sums.populations.push_back(diversity::siteSums(
+                std::vector<std::uint32_t>{copies.called[p]}, copies.missing[p]));
         for (const auto& [a, b] : pairs_)
-            sums.pairs.push_back(
-                diversity::betweenSiteSums(std::vector<std::uint32_t>{copies[a]}, 0,
-                                           std::vector<std::uint32_t>{copies[b]}, 0));
+            sums.pairs.push_back(diversity::betweenSiteSums(
+                std::vector<std::uint32_t>{copies.called[a]}, copies.missing[a],
+                std::vector<std::uint32_t>{copies.called[b]}, copies.missing[b]));
         return sums;
     }
 
@@ -548,32 +568,54 @@ private:
     diversity::TWindowReducer<TWindowSums> reducer_;
 };
 
-// Holds the rows back until the file is known to list invariant sites or not, which the first
-// invariant record or the end of the file tells.
+// Holds the rows back until the file is known to list all sites or not, which the end of its
+// first stretch tells (or --all-sites at once), and refuses a file of variant sites only when
+// the positions it does not list are not called. A part of a file measured in parts hands its
+// rows out at once and only judges its first stretch, for the caller to decide over the parts.
 class TRowGate {
 public:
-    TRowGate(TUnlistedPositions unlisted, bool pairs, bool refuseVariantOnly,
+    TRowGate(const TVcfMeasureOptions& options, bool pairs,
              const std::function<void(const TVcfListing&)>& begin,
              const std::function<void(const TRow&)>& row)
-        : unlisted_(unlisted), pairs_(pairs), refuseVariantOnly_(refuseVariantOnly), begin_(begin),
-          row_(row) {}
+        : unlisted_(options.unlisted), names_(options.names), declared_(options.allSites),
+          part_(options.part.has_value()), pairs_(pairs), begin_(begin), row_(row) {
+        if (declared_ || part_)
+            open(declared_);
+    }
 
-    void add(const TRow& row, bool invariantSeen) {
-        if (invariantSeen || !refuseVariantOnly_)
-            open(invariantSeen);
+    void add(const TRow& row) {
         if (opened_)
             row_(row);
         else
             held_.push_back(row);
     }
 
-    void finish(bool invariantSeen) {
-        if (!invariantSeen && unlisted_ == TUnlistedPositions::NotCalled && refuseVariantOnly_)
-            throw variantOnlyError();
-        open(invariantSeen);
+    // A stretch ended, whose records cover `cover`.
+    void stretchEnded(const TStretchCover& cover) {
+        if (judged_)
+            return;
+        judged_ = true;
+        allSites_ = declared_ || listsAllSites(cover);
+        refuseIfVariantOnly(cover);
+        open(allSites_);
+    }
+
+    // The run ended; returns whether the file lists all sites.
+    bool finish() {
+        if (!judged_) {
+            allSites_ = declared_;
+            refuseIfVariantOnly(std::nullopt);
+        }
+        open(allSites_);
+        return allSites_;
     }
 
 private:
+    void refuseIfVariantOnly(const std::optional<TStretchCover>& cover) const {
+        if (!allSites_ && unlisted_ == TUnlistedPositions::NotCalled && !part_)
+            throw variantOnlyError(cover, names_);
+    }
+
     void open(bool allSites) {
         if (opened_)
             return;
@@ -585,20 +627,26 @@ private:
     }
 
     TUnlistedPositions unlisted_;
+    TOptionNames names_;
+    bool declared_;
+    bool part_;
     bool pairs_;
-    bool refuseVariantOnly_;
     const std::function<void(const TVcfListing&)>& begin_;
     const std::function<void(const TRow&)>& row_;
     std::vector<TRow> held_;
     bool opened_ = false;
+    bool judged_ = false;
+    bool allSites_ = false;
 };
 
 // The callable positions of each contig, merged, for --sites.
 using TCallable = std::map<std::string, std::vector<TWindow>>;
 
-// Where the rows of a pass go, each with whether its reader had seen an invariant record when
-// the row was made.
-using TRowSink = std::function<void(const TRow&, bool invariantSeen)>;
+// Where the rows of a pass go, and the cover of each stretch after its rows.
+struct TRowSink {
+    std::function<void(const TRow&)> row;
+    std::function<void(const TStretchCover&)> stretchEnded;
+};
 
 // The sites a pass reads: straight from a reader, or read ahead on a thread of their own.
 class TSiteSource {
@@ -606,9 +654,9 @@ public:
     virtual ~TSiteSource() = default;
     // As TVcfReader::next().
     virtual bool next(readers::TVcfSite& site) = 0;
-    // Whether an invariant record was among those read up to the latest site (all of them
-    // once next() has returned false).
-    [[nodiscard]] virtual bool invariantRecordSeen() const = 0;
+    // The records, and the invariant records among them, read up to the latest site.
+    [[nodiscard]] virtual std::int64_t recordsRead() const = 0;
+    [[nodiscard]] virtual std::int64_t invariantRecords() const = 0;
     // Of a contig of a site next() has handed out.
     [[nodiscard]] virtual std::string contigName(int contig) const = 0;
     [[nodiscard]] virtual std::int64_t contigLength(int contig) const = 0;
@@ -618,7 +666,8 @@ class TDirectSource : public TSiteSource {
 public:
     explicit TDirectSource(readers::TVcfReader& reader) : reader_(reader) {}
     bool next(readers::TVcfSite& site) override { return reader_.next(site); }
-    bool invariantRecordSeen() const override { return reader_.invariantRecordSeen(); }
+    std::int64_t recordsRead() const override { return reader_.recordsRead(); }
+    std::int64_t invariantRecords() const override { return reader_.invariantRecords(); }
     std::string contigName(int contig) const override { return reader_.contigName(contig); }
     std::int64_t contigLength(int contig) const override { return reader_.contigLength(contig); }
 
@@ -642,7 +691,7 @@ public:
             if (current_ != nullptr) {
                 if (const std::exception_ptr failure = batches_.failure())
                     std::rethrow_exception(failure);
-                invariantSeen_ = current_->invariantSeenAtEnd;
+                counts_ = current_->countsAtEnd;
             }
             current_ = batches_.take();
             at_ = 0;
@@ -660,15 +709,22 @@ public:
                           .subspan(head.copies, samples_ * static_cast<std::size_t>(head.width));
         site.phased =
             std::span<const std::uint8_t>(current_->phased).subspan(head.phased, samples_);
-        invariantSeen_ = head.invariantSeen;
+        counts_ = head.counts;
         return true;
     }
 
-    bool invariantRecordSeen() const override { return invariantSeen_; }
+    std::int64_t recordsRead() const override { return counts_.records; }
+    std::int64_t invariantRecords() const override { return counts_.invariant; }
     std::string contigName(int contig) const override { return contigs_.at(contig).first; }
     std::int64_t contigLength(int contig) const override { return contigs_.at(contig).second; }
 
 private:
+    // The reader's counts of records, as a site leaves it.
+    struct TRecordCounts {
+        std::int64_t records = 0;
+        std::int64_t invariant = 0;
+    };
+
     struct TSiteHead {
         int contig;
         std::int64_t position;
@@ -676,7 +732,7 @@ private:
         int width;
         std::size_t copies;
         std::size_t phased;
-        bool invariantSeen;
+        TRecordCounts counts;
     };
 
     struct TBatch {
@@ -686,7 +742,7 @@ private:
         // The name and length of each contig that first appears in the batch: the reader's
         // header is read on the reading thread only, as htslib may add contigs to it.
         std::vector<std::pair<int, std::pair<std::string, std::int64_t>>> contigs;
-        bool invariantSeenAtEnd = false;
+        TRecordCounts countsAtEnd;
     };
 
     // Read and not yet measured, the batch being read among them.
@@ -710,13 +766,16 @@ private:
                     site.contig,
                     std::pair(reader_.contigName(site.contig), reader_.contigLength(site.contig)));
             batch.sites.push_back({site.contig, site.position, site.alleles, site.width,
-                                   batch.copies.size(), batch.phased.size(),
-                                   reader_.invariantRecordSeen()});
+                                   batch.copies.size(), batch.phased.size(), countsOfReader()});
             batch.copies.insert(batch.copies.end(), site.copies.begin(), site.copies.end());
             batch.phased.insert(batch.phased.end(), site.phased.begin(), site.phased.end());
         }
-        batch.invariantSeenAtEnd = reader_.invariantRecordSeen();
+        batch.countsAtEnd = countsOfReader();
         return more;
+    }
+
+    TRecordCounts countsOfReader() const {
+        return {reader_.recordsRead(), reader_.invariantRecords()};
     }
 
     readers::TVcfReader& reader_;
@@ -726,7 +785,7 @@ private:
     std::set<int> known_;
     const TBatch* current_ = nullptr;
     std::size_t at_ = 0;
-    bool invariantSeen_ = false;
+    TRecordCounts counts_;
     std::map<int, std::pair<std::string, std::int64_t>> contigs_;
     // Last: its thread stops before the members it reads go.
     diversity::TOrderedPipeline<TBatch> batches_;
@@ -739,8 +798,7 @@ public:
              const TPopulations& populations, const TCallable& callable, const TRowSink& sink,
              TVcfSummary& summary)
         : reader_(reader), samples_(samples), options_(options), populations_(populations),
-          callable_(callable), summary_(summary),
-          row_([this, &sink](const TRow& row) { sink(row, reader_.invariantRecordSeen()); }) {}
+          callable_(callable), summary_(summary), sink_(sink) {}
 
     // Reads to the end of the file, or of `region` (read through the index) when given;
     // `ahead`, when given, reads past the region for the part's lookAheadTo.
@@ -754,6 +812,8 @@ public:
             }
             if (!stretch_ || site.contig != contig_)
                 startContig(site.contig, region);
+            if (firstPosition_ == 0)
+                firstPosition_ = site.position;
             if (site.position < stretch_->cursor())
                 throw readers::TInputError(
                     reader_.contigName(site.contig) + ":" + std::to_string(site.position) +
@@ -761,6 +821,8 @@ public:
                     ": the records must be sorted by position");
             stretch_->add(site);
             lastPosition_ = site.position;
+            records_ = reader_.recordsRead();
+            invariantRecords_ = reader_.invariantRecords();
         }
         if (ahead != nullptr && region && stretch_)
             raisePloidyAhead(*ahead, *region);
@@ -804,9 +866,13 @@ private:
             callable = found == callable_.end() ? &none_ : &found->second;
         }
         stretch_.emplace(options_, layoutOf(reader_.contigName(contig)), populations_, samples_,
-                         stretch, reader_.contigName(contig), callable, row_,
+                         stretch, reader_.contigName(contig), callable, sink_.row,
                          summary_.ploidyChanges);
         stretchEnd_ = stretch.end;
+        // The records skipped since the previous site are this stretch's.
+        firstPosition_ = 0;
+        recordsBefore_ = records_;
+        invariantBefore_ = invariantRecords_;
     }
 
     // Whether --sites, when given, calls the site's position.
@@ -830,6 +896,8 @@ private:
             return;
         stretch_->finish(stretchEnd_ == diversity::UNKNOWN_END ? lastPosition_ : stretchEnd_);
         stretch_.reset();
+        sink_.stretchEnded({reader_.contigName(contig_), lastPosition_ - firstPosition_ + 1,
+                            records_ - recordsBefore_, invariantRecords_ - invariantBefore_});
     }
 
     TSiteSource& reader_;
@@ -838,11 +906,17 @@ private:
     const TPopulations& populations_;
     const TCallable& callable_;
     TVcfSummary& summary_;
-    std::function<void(const TRow&)> row_;
+    const TRowSink& sink_;
     std::optional<TStretch> stretch_;
     int contig_ = -1;
     std::int64_t stretchEnd_ = 0;
+    std::int64_t firstPosition_ = 0;
     std::int64_t lastPosition_ = 0;
+    // Of the reader, at the latest site and before the stretch's first.
+    std::int64_t records_ = 0;
+    std::int64_t invariantRecords_ = 0;
+    std::int64_t recordsBefore_ = 0;
+    std::int64_t invariantBefore_ = 0;
     std::set<int> seen_;
     const std::vector<TWindow> none_;
 };
@@ -884,10 +958,11 @@ TThreadShare shareOf(unsigned threads, std::size_t parts) {
 // in the order of the parts.
 struct TPartResult {
     std::size_t part = 0;
-    std::vector<std::pair<TRow, bool>> rows;
+    std::vector<TRow> rows;
+    // Of the part's stretch, when it has one.
+    std::optional<TStretchCover> cover;
     TVcfSummary summary;
     std::int64_t records = 0;
-    bool invariantSeen = false;
 };
 
 // Measures the parts of an indexed file on several threads, each with its own reader, and hands
@@ -909,25 +984,23 @@ public:
               [this](TPartResult& result, unsigned reader) { measurePart(result, reader); }) {}
 
     // Hands the rows of every part to `gate` in order, and adds their counts to `summary`;
-    // rethrows the first part's error as one reader would have met it. Returns whether an
-    // invariant record was seen.
-    bool handOut(TRowGate& gate, TVcfSummary& summary) {
-        bool invariantSeen = false;
+    // rethrows the first part's error as one reader would have met it.
+    void handOut(TRowGate& gate, TVcfSummary& summary) {
         std::int64_t recordsBefore = 0;
         while (const TPartResult* result = results_.take()) {
-            for (const auto& [row, seen] : result->rows)
-                gate.add(row, invariantSeen || seen);
+            for (const TRow& row : result->rows)
+                gate.add(row);
             if (const std::exception_ptr failure = results_.failure())
                 rethrow(failure, recordsBefore);
+            if (result->cover)
+                gate.stretchEnded(*result->cover);
             summary.skipped.indels += result->summary.skipped.indels;
             summary.skipped.symbolic += result->summary.skipped.symbolic;
             summary.skipped.filtered += result->summary.skipped.filtered;
             summary.skipped.withoutGenotypes += result->summary.skipped.withoutGenotypes;
             summary.notCallable += result->summary.notCallable;
-            invariantSeen = invariantSeen || result->invariantSeen;
             recordsBefore += result->records;
         }
-        return invariantSeen;
     }
 
 private:
@@ -953,7 +1026,7 @@ private:
         result.rows.clear();
         result.summary = {};
         result.records = 0;
-        result.invariantSeen = false;
+        result.cover.reset();
         return nextPart_ < parts_.size();
     }
 
@@ -973,18 +1046,18 @@ private:
         reader.restartCounts();
         // A part after a failed one is not needed: its pass ends at its next row.
         struct TStopped {};
-        const TRowSink sink = [this, &result](const TRow& row, bool seen) {
-            if (results_.stopping())
-                throw TStopped();
-            result.rows.emplace_back(row, seen);
-        };
+        const TRowSink sink{[this, &result](const TRow& row) {
+                                if (results_.stopping())
+                                    throw TStopped();
+                                result.rows.push_back(row);
+                            },
+                            [&result](const TStretchCover& cover) { result.cover = cover; }};
         TDirectSource source(reader);
         TVcfPass pass(source, reader.samples().size(), options_, populations_, callable_, sink,
                       result.summary);
         pass.run(wholeContigs_ ? reader.seekContig(part) : reader.seek(part));
         result.summary.skipped = reader.skipped();
         result.records = reader.recordsRead();
-        result.invariantSeen = reader.invariantRecordSeen();
     }
 
     const std::string& path_;
@@ -1037,7 +1110,7 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     readers::TVcfReader reader(path, reading);
     TVcfSummary summary;
     const TPopulations populations = populationsOf(reader.samples(), options, summary);
-    TRowGate gate(options.unlisted, populations.names.size() > 1, !options.part, begin, row);
+    TRowGate gate(options, populations.names.size() > 1, begin, row);
     TCallable callable;
     for (const auto& [contig, intervals] : options.callable)
         callable[contig] = readers::mergedIntervals(intervals);
@@ -1046,11 +1119,12 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     if (parts) {
         TParallelParts parallel(path, options, populations, callable, std::move(parts->first),
                                 parts->second, share);
-        summary.allSites = parallel.handOut(gate, summary);
-        gate.finish(summary.allSites);
+        parallel.handOut(gate, summary);
+        summary.allSites = gate.finish();
         return summary;
     }
-    const TRowSink sink = [&gate](const TRow& row, bool seen) { gate.add(row, seen); };
+    const TRowSink sink{[&gate](const TRow& row) { gate.add(row); },
+                        [&gate](const TStretchCover& cover) { gate.stretchEnded(cover); }};
     if (share.parsers > 0 && reader.readsText())
         reader.readAhead(share.parsers);
     std::optional<readers::TVcfReader> ahead;
@@ -1070,32 +1144,46 @@ TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions&
     for (const std::string& region : options.regions)
         pass(reader.seek(region));
     summary.skipped = reader.skipped();
-    summary.allSites = reader.invariantRecordSeen();
-    gate.finish(reader.invariantRecordSeen());
+    summary.allSites = gate.finish();
     return summary;
 }
 
-readers::TInputError variantOnlyError() {
-    return readers::TInputError(
-        "the file lists variant sites only, so the positions between them are unknown: give "
-        "--sites BED with the callable positions, or --assume-invariant to count every position "
-        "not listed as invariant and called");
+bool listsAllSites(const TStretchCover& cover) {
+    return cover.invariantRecords > 0 && 2 * cover.records >= cover.positions;
 }
 
-std::string skippedLine(const TVcfSummary& summary) {
+readers::TInputError variantOnlyError(const std::optional<TStretchCover>& cover,
+                                      const TOptionNames& names) {
+    std::string counts;
+    if (cover)
+        counts = "contig '" + readers::escapedOnOneLine(cover->contig) + "' has records at " +
+                 std::to_string(cover->records) + " of the " + std::to_string(cover->positions) +
+                 " positions from its first record to its last, " +
+                 std::to_string(cover->invariantRecords) + " of them invariant (ALT '.'), so ";
+    return readers::TInputError(
+        counts +
+        "the file lists variant sites only, and the positions between them are unknown: "
+        "give " +
+        names.sitesBed + " with the callable positions, " + names.assumeInvariant +
+        " to count every position not listed as invariant and called, or " + names.allSites +
+        " if the file does list every site it calls");
+}
+
+std::string skippedLine(const TVcfSummary& summary, const TOptionNames& names) {
     std::string line;
-    const auto add = [&](std::int64_t count, const char* what) {
+    const auto add = [&](std::int64_t count, const std::string& what) {
         if (count > 0)
             line += (line.empty() ? "skipped " : ", ") + std::to_string(count) + " " + what;
     };
     add(summary.skipped.indels, "indel records");
     add(summary.skipped.symbolic, "records with symbolic, breakend or '*' alleles");
-    add(summary.skipped.filtered, "records whose FILTER is neither PASS nor '.' (--all-filters "
-                                  "keeps them)");
+    add(summary.skipped.filtered, std::string("records whose FILTER is neither PASS nor '.' (") +
+                                      names.allFilters + " keeps them)");
     add(summary.skipped.withoutGenotypes, "records without genotypes (GT)");
-    add(summary.notCallable, "records outside the callable positions of --sites");
+    add(summary.notCallable,
+        std::string("records outside the callable positions of ") + names.sites);
     add(static_cast<std::int64_t>(summary.samplesLeftOut),
-        "samples that --populations does not list (left out)");
+        std::string("samples that ") + names.populations + " does not list (left out)");
     return line;
 }
 

@@ -22,6 +22,25 @@
 
 namespace measure {
 
+// How messages name the options: as parvex-measure's options or as the Python module's keywords.
+struct TOptionNames {
+    // The callable positions, with what they take, and alone.
+    const char* sitesBed;
+    const char* sites;
+    const char* assumeInvariant;
+    const char* allSites;
+    const char* allFilters;
+    const char* populations;
+    const char* windows;
+};
+
+inline constexpr TOptionNames TOOL_OPTIONS{"--sites BED", "--sites",       "--assume-invariant",
+                                           "--all-sites", "--all-filters", "--populations",
+                                           "--windows"};
+inline constexpr TOptionNames PYTHON_KEYWORDS{
+    "sites=BED",   "sites",  "assume_invariant=True", "all_sites=True", "all_filters=True",
+    "populations", "windows"};
+
 // Where the positions that the file does not list stand.
 enum class TUnlistedPositions {
     // They are not callable: the file must list every site it calls (an all-sites file).
@@ -33,15 +52,16 @@ enum class TUnlistedPositions {
 };
 
 // How one part of a file measured in parts is read, for its rows to be those of one reading of
-// the whole file. A part without an invariant record is no error then, even when `unlisted` is
-// NotCalled, since a part may lie between the invariant records of an all-sites file: the caller
-// decides over all parts, from each part's TVcfSummary::allSites. Rows are handed out at once,
+// the whole file. A part that lists variant sites only is no error then, even when `unlisted` is
+// NotCalled, since a part may be a stretch of an all-sites file that lists few: the caller decides
+// over all parts, from each part's TVcfSummary::allSites. Rows are handed out at once,
 // and TVcfSummary::ploidyChanges is filled.
 struct TVcfPart {
     // The ploidy of each sample, in the order of the file's samples, at the start of each region,
-    // as the records of the contig before it give it (a sample's ploidy is the most copies it has
-    // had on the contig so far, and a lone '.' misses that many). Empty (or of another length
-    // than the samples): no copy before, as at a contig's start.
+    // as the records of the contig before it give it (a sample's ploidy is the most copies of its
+    // called genotypes on the contig so far, and a lone '.' misses that many, two before its first
+    // call; 0: not called yet). Empty (or of another length than the samples): no call before, as
+    // at a contig's start.
     std::vector<int> enteringPloidy;
     // Past the end of each region up to this position: one reading of the whole contig counts the
     // positions after a region's last record with the ploidies that the contig's next record
@@ -59,6 +79,8 @@ struct TVcfMeasureOptions {
     // "CONTIG" or "CONTIG:START-END", each read through the index; none: the whole file.
     std::vector<std::string> regions;
     TUnlistedPositions unlisted = TUnlistedPositions::NotCalled;
+    // The file lists every site it calls, whatever its records cover (--all-sites).
+    bool allSites = false;
     // The callable positions of each contig, for InvariantWhereCallable.
     readers::TBedIntervals callable;
     readers::TVcfReadOptions reading;
@@ -73,6 +95,8 @@ struct TVcfMeasureOptions {
     std::optional<readers::TPopulationAssignment> populations;
     // Set for one part of a file measured in parts (regions on several machines).
     std::optional<TVcfPart> part;
+    // As the errors name the options.
+    TOptionNames names = TOOL_OPTIONS;
 };
 
 // The ploidy of a sample grew at a record: the ploidies of all samples after it.
@@ -82,9 +106,25 @@ struct TVcfPloidyChange {
     std::vector<int> ploidy;
 };
 
+// How much of a stretch (a contig, or a region) its records list: the positions from its first
+// measured record to its last, its records (measured or skipped) and the invariant ones (no
+// ALT) among them. A file lists all sites when its first stretch has an invariant record and
+// records at half of those positions or more (see listsAllSites): a file of all sites has one
+// at nearly every position, a file of variant sites only a few invariant ones at most among
+// long gaps (one in the VCF format's own example; a subset of samples written with
+// bcftools view -a has one wherever the subset is monomorphic).
+struct TStretchCover {
+    std::string contig;
+    std::int64_t positions = 0;
+    std::int64_t records = 0;
+    std::int64_t invariantRecords = 0;
+};
+
+[[nodiscard]] bool listsAllSites(const TStretchCover& cover);
+
 // What the file turned out to be, known before its first row.
 struct TVcfListing {
-    // An invariant record (no ALT) was seen.
+    // The file lists all sites: as --all-sites says, or as its first stretch's records cover it.
     bool allSites = false;
     TUnlistedPositions unlisted = TUnlistedPositions::NotCalled;
     // More than one population: rows of pairs follow the rows of populations.
@@ -98,7 +138,8 @@ struct TVcfSummary {
     std::int64_t notCallable = 0;
     // Samples that --populations does not list.
     std::size_t samplesLeftOut = 0;
-    // An invariant record (no ALT) was read: the file lists invariant sites.
+    // The file lists all sites, as TVcfListing::allSites; for a part, as its own first stretch
+    // covers it.
     bool allSites = false;
     // For a part (TVcfMeasureOptions::part): where a sample's ploidy grew, in the order of the
     // records: at the first measured record of each region and at any later one that has more
@@ -116,16 +157,20 @@ struct TVcfSummary {
 // called on the calling thread.
 // Throws TInputError for a file the reader refuses, for records out of order, for a sample that
 // --populations lists and the file does not hold, and for a file that lists variant sites only
-// when `options.unlisted` is NotCalled and `options.part` is not set (no row is handed out
-// then).
+// (by its first stretch) when `options.unlisted` is NotCalled, `options.allSites` is not set and
+// `options.part` is not set (no row is handed out then).
 TVcfSummary measureVcfWindows(const std::string& path, const TVcfMeasureOptions& options,
                               const std::function<void(const TVcfListing&)>& begin,
                               const std::function<void(const TRow&)>& row);
 
-// The error of a file that lists variant sites only, when `unlisted` is NotCalled.
-[[nodiscard]] readers::TInputError variantOnlyError();
+// The error of a file that lists variant sites only, when `unlisted` is NotCalled: with the
+// counts of the stretch that tells, when one does.
+[[nodiscard]] readers::TInputError
+variantOnlyError(const std::optional<TStretchCover>& cover = std::nullopt,
+                 const TOptionNames& names = TOOL_OPTIONS);
 
 // The one line that tells what was skipped, or an empty text when nothing was.
-[[nodiscard]] std::string skippedLine(const TVcfSummary& summary);
+[[nodiscard]] std::string skippedLine(const TVcfSummary& summary,
+                                      const TOptionNames& names = TOOL_OPTIONS);
 
 } // namespace measure

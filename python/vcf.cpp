@@ -105,8 +105,10 @@ std::size_t positive(const py::handle& value, const char* name, const char* what
 measure::TVcfRequest requestOf(const py::object& window, const py::object& step,
                                const py::object& region, const py::object& populations,
                                const py::object& sites, const py::object& windows,
-                               bool assumeInvariant, bool allFilters, const py::object& threads) {
+                               bool assumeInvariant, bool allSites, bool allFilters,
+                               const py::object& threads) {
     measure::TVcfRequest request;
+    request.names = measure::PYTHON_KEYWORDS;
     if (!windows.is_none() && !window.is_none())
         throw py::value_error("give window (and step) or windows (a BED file), not both");
     if (!step.is_none() && window.is_none())
@@ -123,6 +125,7 @@ measure::TVcfRequest requestOf(const py::object& window, const py::object& step,
     if (!sites.is_none())
         request.sites = pathOf(sites).file;
     request.assumeInvariant = assumeInvariant;
+    request.allSites = allSites;
     if (py::isinstance<py::dict>(populations))
         request.assignment = assignmentOf(populations.cast<py::dict>());
     else if (!populations.is_none())
@@ -220,24 +223,24 @@ py::dict reportOf(const TVcfResult& result) {
 py::dict vcfMeasure(const py::object& path, const py::object& window, const py::object& step,
                     const py::object& region, const py::object& populations,
                     const py::object& sites, const py::object& windows, bool assumeInvariant,
-                    bool allFilters, const py::object& threads) {
+                    bool allSites, bool allFilters, const py::object& threads) {
     const TPath file = pathOf(path);
     return reportOf(measured(file, requestOf(window, step, region, populations, sites, windows,
-                                             assumeInvariant, allFilters, threads)));
+                                             assumeInvariant, allSites, allFilters, threads)));
 }
 
 // vcf_measure of one part of a file measured in parts (dask_windows): no error for a part
-// without an invariant record, each sample's ploidy on entering the part as given, the
+// that lists variant sites only, each sample's ploidy on entering the part as given, the
 // ploidies of the next record up to look_ahead_to, and where the ploidies grew.
 py::dict vcfMeasurePart(const py::object& path, const py::object& window, const py::object& step,
                         const py::object& region, const py::object& populations,
                         const py::object& sites, const py::object& windows, bool assumeInvariant,
-                        bool allFilters, const py::object& threads,
+                        bool allSites, bool allFilters, const py::object& threads,
                         const std::vector<int>& enteringPloidy, std::int64_t lookAheadTo) {
     const TPath file = pathOf(path);
     const TVcfResult result = measured(file,
                                        requestOf(window, step, region, populations, sites, windows,
-                                                 assumeInvariant, allFilters, threads),
+                                                 assumeInvariant, allSites, allFilters, threads),
                                        measure::TVcfPart{enteringPloidy, lookAheadTo});
     py::dict report = reportOf(result);
     py::list changes;
@@ -249,7 +252,7 @@ py::dict vcfMeasurePart(const py::object& path, const py::object& window, const 
 
 // Warns with the line that tells what was skipped, if anything was, from the caller's line.
 void warnSkipped(const std::string& shown, const measure::TVcfSummary& summary) {
-    const std::string line = measure::skippedLine(summary);
+    const std::string line = measure::skippedLine(summary, measure::PYTHON_KEYWORDS);
     if (!line.empty() && PyErr_WarnEx(PyExc_UserWarning, (shown + ": " + line).c_str(), 1) != 0)
         throw py::error_already_set();
 }
@@ -257,11 +260,11 @@ void warnSkipped(const std::string& shown, const measure::TVcfSummary& summary) 
 py::dict vcfWindows(const py::object& path, const py::object& window, const py::object& step,
                     const py::object& region, const py::object& populations,
                     const py::object& sites, const py::object& windows, bool assumeInvariant,
-                    bool allFilters, const py::object& threads) {
+                    bool allSites, bool allFilters, const py::object& threads) {
     const TPath file = pathOf(path);
     const TVcfResult result =
         measured(file, requestOf(window, step, region, populations, sites, windows, assumeInvariant,
-                                 allFilters, threads));
+                                 allSites, allFilters, threads));
     warnSkipped(file.shown, result.summary);
     return columnsOf(result);
 }
@@ -272,8 +275,11 @@ std::optional<std::string> concludeParts(const py::object& path, bool allSites,
                                          const std::string& unlisted, const py::dict& skipped) {
     const TPath file = pathOf(path);
     if (!allSites && unlistedNamed(unlisted) == measure::TUnlistedPositions::NotCalled)
-        throw readers::TInputError(file.shown + ": " + measure::variantOnlyError().what());
-    const std::string line = measure::skippedLine(summaryOf(skipped, allSites));
+        throw readers::TInputError(
+            file.shown + ": " +
+            measure::variantOnlyError(std::nullopt, measure::PYTHON_KEYWORDS).what());
+    const std::string line =
+        measure::skippedLine(summaryOf(skipped, allSites), measure::PYTHON_KEYWORDS);
     if (line.empty())
         return std::nullopt;
     return file.shown + ": " + line;
@@ -312,19 +318,23 @@ populations: a file of two columns, sample and population, or a dict
 sites: a BED file of the callable positions; those the file does not list
     count as invariant and called in every sample.
 assume_invariant: every position the file does not list is invariant and
-    called. Without sites or assume_invariant, a file that lists variant
-    sites only (no invariant record) is an error.
+    called.
+all_sites: the file lists every site it calls (an all-sites file), whatever
+    its records cover. Without sites, assume_invariant or all_sites, a file
+    lists variant sites only, and is an error, unless the first contig (or
+    region) it measures has an invariant record (ALT '.') and records at half
+    of the positions from its first record to its last or more.
 all_filters: keep records whose FILTER is neither PASS nor '.'.
 threads: threads that decompress, parse and measure; None or 0 is one per
     hardware thread.
 
 Raises OSError when the file cannot be opened or read, ValueError naming the
 file when it (or a file the keywords name) is not what it should be, with
-the messages of parvex-measure.
+the messages of parvex-measure, naming the keywords where it names options.
 )";
 
 constexpr const char* VCF_WINDOWS_DOC =
-    R"(vcf_windows(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_filters=False, threads=None) -> dict
+    R"(vcf_windows(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_sites=False, all_filters=False, threads=None) -> dict
 
 The rows that `parvex-measure FILE --json` writes, as a dict of lists, one
 list per column in the order of the tool's TSV header (pandas.DataFrame(rows)
@@ -347,14 +357,15 @@ constexpr const char* VCF_WINDOWS_EXAMPLE_DOC = R"(
 )";
 
 constexpr const char* VCF_MEASURE_DOC =
-    R"(vcf_measure(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_filters=False, threads=None) -> dict
+    R"(vcf_measure(path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_sites=False, all_filters=False, threads=None) -> dict
 
 vcf_windows() with what the tool's header line and standard error tell, and
 no warning. A dict:
 
 rows: the rows, as vcf_windows() returns them.
-all_sites: whether an invariant record (no ALT) was read: the file lists
-    every site it calls.
+all_sites: whether the file lists every site it calls: all_sites=True, or
+    an invariant record and records at half the positions of its first
+    contig or more.
 unlisted_positions: how the positions the file does not list count: "not
     called", "invariant" (assume_invariant) or "invariant where callable"
     (sites).
@@ -386,16 +397,17 @@ void bindVcf(py::module_& module) {
     static const std::string measureDoc = std::string(VCF_MEASURE_DOC) + VCF_ARGUMENTS_DOC;
     module.def("vcf_windows", &vcfWindows, py::arg("path"), py::arg("window"), py::arg("step"),
                py::arg("region"), py::arg("populations"), py::arg("sites"), py::arg("windows"),
-               py::arg("assume_invariant"), py::arg("all_filters"), py::arg("threads"),
-               windowsDoc.c_str());
+               py::arg("assume_invariant"), py::arg("all_sites"), py::arg("all_filters"),
+               py::arg("threads"), windowsDoc.c_str());
     module.def("vcf_measure", &vcfMeasure, py::arg("path"), py::arg("window"), py::arg("step"),
                py::arg("region"), py::arg("populations"), py::arg("sites"), py::arg("windows"),
-               py::arg("assume_invariant"), py::arg("all_filters"), py::arg("threads"),
-               measureDoc.c_str());
+               py::arg("assume_invariant"), py::arg("all_sites"), py::arg("all_filters"),
+               py::arg("threads"), measureDoc.c_str());
     module.def("_vcf_measure_part", &vcfMeasurePart, py::arg("path"), py::arg("window"),
                py::arg("step"), py::arg("region"), py::arg("populations"), py::arg("sites"),
-               py::arg("windows"), py::arg("assume_invariant"), py::arg("all_filters"),
-               py::arg("threads"), py::arg("entering_ploidy"), py::arg("look_ahead_to"),
+               py::arg("windows"), py::arg("assume_invariant"), py::arg("all_sites"),
+               py::arg("all_filters"), py::arg("threads"), py::arg("entering_ploidy"),
+               py::arg("look_ahead_to"),
                "vcf_measure() of one part of a file that dask_windows() measures in parts.");
     module.def("vcf_contigs", &vcfContigs, py::arg("path"), VCF_CONTIGS_DOC);
     module.def("_vcf_conclude_parts", &concludeParts, py::arg("path"), py::arg("all_sites"),

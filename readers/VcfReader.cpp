@@ -365,7 +365,7 @@ void TVcfReader::refuseRecord(std::int64_t record) {
 void TVcfReader::restartCounts() {
     records_ = 0;
     skipped_ = {};
-    invariantSeen_ = false;
+    invariantRecords_ = 0;
 }
 
 // Loads the file's index, once: null when it is loaded, else why there is none.
@@ -750,7 +750,7 @@ bool TVcfReader::isMeasured() {
     bcf1_t* record = handles_->record;
     bcf_unpack(record, BCF_UN_FLT);
     if (record->n_allele == 1)
-        invariantSeen_ = true;
+        ++invariantRecords_;
     char** alleles = record->d.allele;
     for (int i = 1; i < record->n_allele; ++i)
         if (isSymbolic(alleles[i])) {
@@ -813,7 +813,7 @@ bool TVcfReader::quickSite(TVcfSite& site) {
         (record.position < region_.start || (region_.end > 0 && record.position > region_.end)))
         return false;
     if (record.alleles == 1)
-        invariantSeen_ = true;
+        ++invariantRecords_;
     if (record.foreignAllele >= 0)
         throwForeignAllele(record.contig, record.position, record.foreignAllele, record.alleles);
     site.contig = record.contig;

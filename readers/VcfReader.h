@@ -145,7 +145,10 @@ public:
 
     [[nodiscard]] const TVcfSkipped& skipped() const { return skipped_; }
     // Whether a record without ALT has been seen: the file lists invariant sites too.
-    [[nodiscard]] bool invariantRecordSeen() const { return invariantSeen_; }
+    [[nodiscard]] bool invariantRecordSeen() const { return invariantRecords_ > 0; }
+    // The records without ALT read so far, measured or not (a filtered one lists its position
+    // too).
+    [[nodiscard]] std::int64_t invariantRecords() const { return invariantRecords_; }
     // The records read so far, measured or not.
     [[nodiscard]] std::int64_t recordsRead() const { return records_; }
     // From now on, reads the lines of VCF text on a thread of its own and parses them quickly
@@ -217,7 +220,7 @@ private:
     bool inRegion_ = false;
     std::int64_t records_ = 0;
     TVcfSkipped skipped_;
-    bool invariantSeen_ = false;
+    std::int64_t invariantRecords_ = 0;
     // Reading ahead: the parsing threads, the pipeline, its batch being handed out and the
     // next line of it. Stopped before the handles go.
     unsigned parsers_ = 0;

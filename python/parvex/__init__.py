@@ -186,20 +186,22 @@ Populations = Union[Path, Mapping[str, str]]
 def vcf_windows(path: Path, *, window: Optional[int] = None, step: Optional[int] = None,
                 region: Optional[Regions] = None, populations: Optional[Populations] = None,
                 sites: Optional[Path] = None, windows: Optional[Path] = None,
-                assume_invariant: bool = False, all_filters: bool = False,
+                assume_invariant: bool = False, all_sites: bool = False,
+                all_filters: bool = False,
                 threads: Threads = None) -> Columns:
     return _core.vcf_windows(path, window, step, region, populations, sites, windows,
-                             assume_invariant, all_filters, _thread_count(threads))
+                             assume_invariant, all_sites, all_filters, _thread_count(threads))
 
 
 @_documented
 def vcf_measure(path: Path, *, window: Optional[int] = None, step: Optional[int] = None,
                 region: Optional[Regions] = None, populations: Optional[Populations] = None,
                 sites: Optional[Path] = None, windows: Optional[Path] = None,
-                assume_invariant: bool = False, all_filters: bool = False,
+                assume_invariant: bool = False, all_sites: bool = False,
+                all_filters: bool = False,
                 threads: Threads = None) -> Dict[str, Any]:
     return _core.vcf_measure(path, window, step, region, populations, sites, windows,
-                             assume_invariant, all_filters, _thread_count(threads))
+                             assume_invariant, all_sites, all_filters, _thread_count(threads))
 
 
 @_documented

@@ -194,10 +194,11 @@ def dask_windows(client: Any, path: Union[str, bytes, os.PathLike], *,
                  populations: Optional[Union[str, bytes, os.PathLike, Mapping[str, str]]] = None,
                  sites: Optional[Union[str, bytes, os.PathLike]] = None,
                  windows: Optional[Union[str, bytes, os.PathLike]] = None,
-                 assume_invariant: bool = False, all_filters: bool = False,
+                 assume_invariant: bool = False, all_sites: bool = False,
+                 all_filters: bool = False,
                  threads: Optional[int] = None,
                  part_size: int = 10_000_000) -> Dict[str, List[Any]]:
-    """dask_windows(client, path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_filters=False, threads=None, part_size=10_000_000) -> dict
+    """dask_windows(client, path, *, window=None, step=None, region=None, populations=None, sites=None, windows=None, assume_invariant=False, all_sites=False, all_filters=False, threads=None, part_size=10_000_000) -> dict
 
 vcf_windows() of a bgzipped VCF or BCF file with a .tbi or .csi index,
 measured on the workers of the Dask cluster that client (a
@@ -229,7 +230,8 @@ measured again knowing those: the rows are those of one call either way.
 """
     path = os.fspath(path)
     options = dict(window=window, step=step, populations=populations, sites=sites,
-                   windows=windows, assume_invariant=assume_invariant, all_filters=all_filters,
+                   windows=windows, assume_invariant=assume_invariant, all_sites=all_sites,
+                   all_filters=all_filters,
                    threads=threads)
     for key in ("populations", "sites", "windows"):
         if options[key] is not None and not isinstance(options[key], dict):

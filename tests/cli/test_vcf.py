@@ -124,16 +124,12 @@ class RandomVcf:
             if mode == "sites":
                 self.callable[name] = {p for p in range(1, length + 1) if r.random() < 0.7}
             records = {}
-            measured = False
             for position in range(1, length + 1):
                 if r.random() < (0.9 if mode == "all-sites" else 0.4):
-                    record = self.record(ploidy, mixed, first=not measured)
-                    records[position] = record
-                    measured = measured or (not record["skip"] and (
-                        mode != "sites" or position in self.callable[name]))
+                    records[position] = self.record(ploidy, mixed)
             self.contigs.append((name, length, ploidy, records))
 
-    def record(self, ploidy, mixed, first):
+    def record(self, ploidy, mixed):
         r = self.random
         kind = r.random()
         if kind < 0.05:
@@ -150,8 +146,10 @@ class RandomVcf:
                 # A lone '.' stands for all the copies of the sample seen on the contig so far,
                 # which is not one copy where the ploidy changes from record to record.
                 called = [0]
-            # A lone '.' stands for all copies of a sample known from an earlier record.
-            lone = not first and not mixed and all(c is None for c in called) and r.random() < 0.5
+            # A lone '.' stands for all copies of a sample, as its called genotypes on the contig
+            # give them, two before its first call; a haploid missing copy is written so too.
+            lone = not mixed and all(c is None for c in called) and (
+                len(called) == 1 or r.random() < 0.5)
             genotypes.append((called, lone))
         return {"ref": "A", "alt": alts, "genotypes": genotypes, "skip": False,
                 "filter": r.choice(["PASS", "."])}
@@ -180,12 +178,34 @@ class RandomVcf:
         return "".join(f"{name}\t{p - 1}\t{p}\n" for name, positions in self.callable.items()
                        for p in sorted(positions))
 
-    def site_copies(self, record, ploidy, members):
+    @staticmethod
+    def called_ploidies(measured, samples):
+        """After each measured position, the ploidy of each sample's called genotypes so far (0
+        before its first call)."""
+        seen = [0] * samples
+        after = {}
+        for position in sorted(measured):
+            for i, (called, lone) in enumerate(measured[position]["genotypes"]):
+                if not lone and any(c is not None for c in called):
+                    seen[i] = max(seen[i], len(called))
+            after[position] = list(seen)
+        return after
+
+    @staticmethod
+    def site_copies(record, seen, members):
         copies = []
         for i in members:
             called, lone = record["genotypes"][i]
-            copies += [None] * ploidy[i] if lone else called
+            copies += [None] * (seen[i] or 2) if lone else called
         return copies
+
+    @staticmethod
+    def unlisted_copies(position, ploidies, members):
+        """An unlisted position counts as invariant with the ploidies the next measured record
+        (or the last) leaves: a sample not called yet misses two copies."""
+        later = [p for p in ploidies if p > position]
+        seen = ploidies[min(later) if later else max(ploidies)]
+        return [copy for i in members for copy in ([0] * seen[i] if seen[i] else [None] * 2)]
 
     def between(self, window, step, xs, ys):
         """Per window, the pairs of one copy of the samples `xs` and one of `ys`, every position
@@ -195,16 +215,17 @@ class RandomVcf:
             measured = {p: rec for p, rec in records.items() if not rec["skip"]}
             if not measured:
                 continue
+            ploidies = self.called_ploidies(measured, len(self.samples))
             for start in range(1, length + 1, step):
                 sums = dict.fromkeys(["between_differences", "between_comparisons",
                                       "missing_between_comparisons"], 0)
                 for position in range(start, min(start + window - 1, length) + 1):
                     if position in measured:
-                        x = self.site_copies(measured[position], ploidy, xs)
-                        y = self.site_copies(measured[position], ploidy, ys)
+                        x = self.site_copies(measured[position], ploidies[position], xs)
+                        y = self.site_copies(measured[position], ploidies[position], ys)
                     else:
-                        x = [0] * sum(ploidy[i] for i in xs)
-                        y = [0] * sum(ploidy[i] for i in ys)
+                        x = self.unlisted_copies(position, ploidies, xs)
+                        y = self.unlisted_copies(position, ploidies, ys)
                     for a in x:
                         for b in y:
                             if a is None or b is None:
@@ -226,18 +247,18 @@ class RandomVcf:
                 measured = {p: rec for p, rec in measured.items() if p in self.callable[name]}
             if not measured:
                 continue
-            invariant = [0] * sum(ploidy[i] for i in members)
+            ploidies = self.called_ploidies(measured, len(self.samples))
             start = 1
             while start <= length:
                 end = min(start + window - 1, length)
                 total = site_sums([])
                 for position in range(start, end + 1):
                     if position in measured:
-                        add(total, site_sums(self.site_copies(measured[position], ploidy,
-                                                              members)))
+                        add(total, site_sums(self.site_copies(
+                            measured[position], ploidies[position], members)))
                     elif self.mode == "assume-invariant" or (
                             self.mode == "sites" and position in self.callable[name]):
-                        add(total, site_sums(invariant))
+                        add(total, site_sums(self.unlisted_copies(position, ploidies, members)))
                 rows.append((name, start, end, total))
                 start += step
         return rows
@@ -252,17 +273,15 @@ def test_random_files_match_the_pairs_of_every_copy(tmp_path, mode):
         window = vcf.random.randint(1, 15)
         step = vcf.random.randint(1, 15)
         arguments = ["--tsv", "--window", window, "--step", step]
+        # Random files list too few positions to pass for all-sites files by their records.
+        if mode == "all-sites":
+            arguments.append("--all-sites")
         if mode == "assume-invariant":
             arguments.append("--assume-invariant")
         if mode == "sites":
             (tmp_path / "sites.bed").write_text(vcf.bed())
             arguments += ["--sites", tmp_path / "sites.bed"]
-        has_invariant = any(not rec["alt"] and not rec["skip"] for _, _, _, records in
-                            vcf.contigs for rec in records.values())
         result = run(*arguments, path)
-        if mode == "all-sites" and not has_invariant:
-            assert result.returncode == 2, seed
-            continue
         assert result.returncode == 0, (seed, result.stderr)
         rows = tsv_rows(result.stdout)
         expected = vcf.expected(window, step)
@@ -740,8 +759,11 @@ MINIMAL = ("##fileformat=VCFv4.2\n##contig=<ID=c1,length=10>\n"
 
 @pytest.mark.parametrize("records, arguments, message", [
     ("c1\t2\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\n", [],
-     "the file lists variant sites only, so the positions between them are unknown: give "
-     "--sites BED with the callable positions, or --assume-invariant"),
+     "contig 'c1' has records at 1 of the 1 positions from its first record to its last, 0 of "
+     "them invariant (ALT '.'), so the file lists variant sites only, and the positions between them are "
+     "unknown: give --sites BED with the callable positions, --assume-invariant to count every "
+     "position not listed as invariant and called, or --all-sites if the file does list every "
+     "site it calls"),
     ("c1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n", ["--region", "c1:1-5"],
      "the file is not bgzip-compressed"),
     ("c1\t5\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\nc1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n", [],
@@ -758,6 +780,182 @@ def test_errors_say_what_to_do(tmp_path, records, arguments, message):
     [line] = result.stderr.splitlines()
     assert line.startswith(f"parvex-measure: {path}: ")
     assert message in line
+
+
+def subset_of_gatk_trio(tmp_path):
+    """Three samples of a real GATK file, as bcftools view -s -a writes them: ALT '.' where the
+    three are monomorphic, 5 of its 37 records over 5,500 positions."""
+    needs("bcftools", "bcftools")
+    path = f"{PYVCF_EXAMPLES}/gatk.vcf.gz"
+    if not os.path.exists(path):
+        pytest.skip("apt-get install python-pyvcf-examples")
+    subset = tmp_path / "trio.vcf"
+    subprocess.run(["bcftools", "view", "-s", "NA12878,NA12891,NA12892", "-a", path, "-Ov",
+                    "-o", subset], check=True, capture_output=True)
+    return subset
+
+
+def test_a_few_invariant_records_do_not_make_a_file_of_all_sites(tmp_path):
+    """The VCF format's own example has one ALT '.' record, a bcftools subset five: both list
+    variant sites only, and are refused with the counts and the ways on; --assume-invariant
+    gives vcftools' window pi, and --all-sites measures what the file lists as all there is."""
+    needs("vcftools", "vcftools")
+    subset = subset_of_gatk_trio(tmp_path)
+    example = f"{PYVCF_EXAMPLES}/example-4.0.vcf"
+    for path, counts in [(subset, "contig 'chr22' has records at 37 of the 5500 positions from "
+                                  "its first record to its last, 5 of them invariant (ALT '.')"),
+                         (example, "contig '20' has records at 4 of the 1215868 positions from "
+                                   "its first record to its last, 1 of them invariant")]:
+        for threads in (1, 4):
+            refused = run("--tsv", "--threads", threads, path)
+            assert refused.returncode == 2 and refused.stdout == ""
+            [line] = refused.stderr.splitlines()
+            assert line.startswith(f"parvex-measure: {path}: {counts}")
+            assert line.endswith("give --sites BED with the callable positions, "
+                                 "--assume-invariant to count every position not listed as "
+                                 "invariant and called, or --all-sites if the file does list "
+                                 "every site it calls")
+
+    [theirs] = vcftools_table(tmp_path, subset, "--window-pi", 10000, suffix=".windowed.pi")
+    result = run("--tsv", "--assume-invariant", "--window", 10000, subset)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith(f"# {subset}: variant sites only; ")
+    [ours] = [row for row in tsv_rows(result.stdout)
+              if row["window_start"] == theirs["BIN_START"]]
+    assert float(ours["pi"]) == pytest.approx(float(theirs["PI"]), rel=1e-5)
+
+    declared = run("--tsv", "--all-sites", example)
+    assert declared.returncode == 0, declared.stderr
+    assert declared.stdout.startswith(f"# {example}: all sites listed")
+    [row] = tsv_rows(declared.stdout)
+    assert (int(row["sites"]), float(row["pi"])) == (3, pytest.approx(17 / 45))
+
+
+@pytest.mark.parametrize("variable, invariant, listed", [
+    # Of the 10 positions from c1:1 to c1:10, records at half or more, one invariant at least,
+    # list all sites.
+    ([1, 10], range(2, 10), True), ([1, 10], range(2, 5), True), ([1, 10], range(2, 4), False),
+    (range(1, 11), [], False), ([1, 10], [5], False)])
+def test_the_first_contigs_records_decide_whether_the_file_lists_all_sites(
+        tmp_path, variable, invariant, listed):
+    records = {p: f"c1\t{p}\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\n" for p in variable}
+    records.update({p: f"c1\t{p}\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n" for p in invariant})
+    path = tmp_path / "calls.vcf"
+    path.write_text(MINIMAL + "".join(records[p] for p in sorted(records)))
+    result = run("--tsv", path)
+    assert result.returncode == (0 if listed else 2), result.stderr
+    if listed:
+        [row] = tsv_rows(result.stdout)
+        assert int(row["sites"]) == len(records)
+    else:
+        assert f"has records at {len(records)} of the 10 positions" in result.stderr
+
+
+def with_explicit_no_calls(text):
+    """The VCF with each lone '.' written as the missing genotype of the sample's ploidy: that of
+    its called genotypes on the contig so far, two before its first call."""
+    lines, ploidy, contig = [], {}, None
+    for line in text.splitlines():
+        fields = line.split("\t")
+        if line.startswith("#"):
+            lines.append(line)
+            continue
+        if fields[0] != contig:
+            contig, ploidy = fields[0], {}
+        for i, genotype in enumerate(fields[9:], start=9):
+            copies = genotype.replace("|", "/").split("/")
+            if genotype == ".":
+                fields[i] = "/".join(["."] * ploidy.get(i, 2))
+            elif any(c != "." for c in copies):
+                ploidy[i] = max(ploidy.get(i, 0), len(copies))
+        lines.append("\t".join(fields))
+    return "\n".join(lines) + "\n"
+
+
+def vcf_of(samples, records, length=20):
+    return ("##fileformat=VCFv4.2\n" f"##contig=<ID=c1,length={length}>\n"
+            '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
+            + "\t".join(["#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER", "INFO", "FORMAT",
+                         *samples]) + "\n"
+            + "".join(f"c1\t{position}\t.\tA\t{alt}\t.\tPASS\t.\tGT\t" + "\t".join(gts) + "\n"
+                      for position, alt, gts in records))
+
+
+LONE_NO_CALLS = {
+    # GATK's '.' before a sample's first call, in an all-sites file.
+    "before the first call": ([], vcf_of("abc", [
+        (1, ".", [".", "0/0", "0/0"]), (2, "C", ["0/1", "1/1", "0/0"]),
+        (3, "C", ["0/0", "0/1", "0/0"]), (4, ".", ["0/0", "0/0", "0/0"])], length=4)),
+    # The same between variant sites, whose unlisted positions count as invariant.
+    "before the first call, unlisted positions": (["--assume-invariant"], vcf_of("abcd", [
+        (1, ".", [".", "0/0", "0/0", "."]), (5, ".", [".", "0/0", "0/0", "0/0"]),
+        (9, "C", ["0/1", "1/1", "0/0", "0/1"]), (12, "C", ["0/0", "0/1", "0/0", "0/0"]),
+        (15, "G", ["1/1", "0/1", "0/1", "0/0"])])),
+    # After calls of three copies, and of one.
+    "after calls": (["--assume-invariant", "--window", 5], vcf_of("abc", [
+        (2, "C", ["0/1/1", "1", "0/0"]), (6, "C", [".", ".", "0/1"]),
+        (8, "G", ["1/1/0", "0", "."]), (13, "G", [".", "1", "0/1"])])),
+    # Females on chrY: never called, so never counted as called, listed or not.
+    "never called": (["--assume-invariant"], vcf_of(["m1", "f1", "m2", "f2"], [
+        (3, "C", ["0", ".", "1", "."]), (7, "T", ["1", ".", "1", "."]),
+        (11, "T", ["0", ".", "0", "."])])),
+}
+
+
+@pytest.mark.parametrize("case", LONE_NO_CALLS)
+def test_a_lone_no_call_is_a_missing_genotype_of_the_samples_ploidy(tmp_path, case):
+    arguments, text = LONE_NO_CALLS[case]
+    measured = []
+    for name, content in [("lone", text), ("explicit", with_explicit_no_calls(text))]:
+        path = tmp_path / f"{name}.vcf"
+        path.write_text(content)
+        result = run("--tsv", *arguments, path)
+        assert result.returncode == 0, result.stderr
+        measured.append(tsv_rows(result.stdout))
+    assert measured[0] == measured[1]
+    assert all(row["tajimas_d"] != "NA" or row["segregating_sites"] == "0"
+               for row in measured[0])
+
+
+def test_samples_never_called_add_nothing_called(tmp_path):
+    """chrY of two males and two females written '.': the males' rows, and the females' copies
+    missing at every position."""
+    _, text = LONE_NO_CALLS["never called"]
+    both, males = tmp_path / "both.vcf", tmp_path / "males.vcf"
+    both.write_text(text)
+    males.write_text("".join("\t".join(line.split("\t")[:9] + line.split("\t")[9::2]) + "\n"
+                             for line in text.splitlines()))
+    [ours], [theirs] = (tsv_rows(run("--tsv", "--assume-invariant", path).stdout)
+                        for path in (both, males))
+    for key in ["pi", "differences", "comparisons"]:
+        assert ours[key] == theirs[key], key
+    # 20 positions, each with the 2 x 4 pairs of a female copy and a male one, and the 6 pairs
+    # of female copies.
+    assert int(ours["missing_comparisons"]) == 20 * (2 * 4 + 6)
+
+
+def test_tajimas_d_with_lone_no_calls_matches_vcftools(tmp_path):
+    """Lone '.' only at invariant records, which vcftools leaves out of D as it does."""
+    needs("vcftools", "vcftools")
+    _, text = LONE_NO_CALLS["before the first call, unlisted positions"]
+    path = tmp_path / "calls.vcf"
+    path.write_text(text)
+    [theirs] = vcftools_table(tmp_path, path, "--TajimaD", 20, suffix=".Tajima.D")
+    [ours] = tsv_rows(run("--tsv", "--assume-invariant", path).stdout)
+    assert int(ours["segregating_sites"]) == int(theirs["N_SNPS"])
+    assert float(ours["tajimas_d"]) == pytest.approx(float(theirs["TajimaD"]), rel=1e-5)
+
+
+@pytest.mark.parametrize("arguments", [["--popgen"], ["--pi"], ["--dna"],
+                                       ["--matrix", "distances.csv"]])
+def test_options_for_strings_are_refused_with_what_vcf_rows_carry(tmp_path, arguments):
+    path = tmp_path / "calls.vcf"
+    path.write_text(MINIMAL + "c1\t2\t.\tA\t.\t.\tPASS\t.\tGT\t0/0\t0/0\n")
+    result = run(*arguments, path)
+    assert (result.returncode, result.stdout) == (2, "")
+    [line] = result.stderr.splitlines()
+    assert line.startswith(f"parvex-measure: {path}: {arguments[0]}: VCF/BCF rows ")
+    assert not (tmp_path / "distances.csv").exists()
 
 
 def test_region_reads_through_the_index_and_without_one_says_how_to_make_it(tmp_path):

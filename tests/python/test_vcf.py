@@ -100,6 +100,20 @@ def arguments_of(keywords, tmp_path):
     return arguments
 
 
+# The tool's options as the module's messages name them: by its keywords.
+KEYWORDS = [("--sites BED", "sites=BED"), ("--assume-invariant", "assume_invariant=True"),
+            ("--all-sites", "all_sites=True"), ("--all-filters", "all_filters=True"),
+            ("--populations", "populations"), ("--sites", "sites"), ("--windows", "windows")]
+
+
+def as_told_by_the_module(line):
+    """A line of the tool's standard error, as the module tells it."""
+    line = line.replace("parvex-measure: ", "", 1)
+    for option, keyword in KEYWORDS:
+        line = line.replace(option, keyword)
+    return line
+
+
 def write_populations(tmp_path):
     path = tmp_path / "populations.txt"
     path.write_text("".join(f"{s}\t{p}\n" for s, p in POPULATIONS.items()))
@@ -126,6 +140,7 @@ CASES = {
                                                           "assume_invariant": True}),
     "variant sites, callable sites": (False, lambda t: {"window": 20, "sites": write_bed(
         t, "sites.bed", [("chr1", 0, 30), ("chr1", 40, 60), ("chr2", 5, 45)])}),
+    "variant sites, declared all sites": (False, lambda t: {"window": 10, "all_sites": True}),
     "listed windows, all filters": (True, lambda t: {"windows": write_bed(
         t, "windows.bed", [("chr1", 0, 25), ("chr1", 10, 60), ("chr2", 30, 45)]),
         "all_filters": True}),
@@ -151,8 +166,7 @@ def test_rows_are_those_of_the_tool(tmp_path, case):
             assert set(row) <= set(rows), (seed, i)
         # What the tool tells on standard error, vcf_windows tells in one warning.
         told = [str(w.message) for w in caught]
-        assert told == [line.replace("parvex-measure: ", "", 1)
-                        for line in stderr.splitlines()], seed
+        assert told == [as_told_by_the_module(line) for line in stderr.splitlines()], seed
         report = parvex.vcf_measure(path, **keywords)
         assert report["rows"] == rows
         assert (report["all_sites"], report["unlisted_positions"]) == (
@@ -176,7 +190,7 @@ def test_the_report_counts_what_was_skipped(tmp_path):
     assert (report["all_sites"], report["unlisted_positions"]) == (True, "not called")
     assert report["rows"]["differences"] == [3]  # 0 against the three copies of 1
     with pytest.warns(UserWarning, match=r"calls\.vcf: skipped 1 indel records, .*samples "
-                                         r"that --populations does not list"):
+                                         r"that populations does not list"):
         parvex.vcf_windows(path, populations={"a": "p", "b": "p"})
 
 
@@ -217,7 +231,19 @@ def test_errors_say_what_the_tool_says(tmp_path, case):
     assert result.returncode == 2
     with pytest.raises(kind) as raised:
         parvex.vcf_windows(path, **keywords)
-    assert str(raised.value) == result.stderr.strip().replace("parvex-measure: ", "", 1)
+    assert str(raised.value) == as_told_by_the_module(result.stderr.strip())
+
+
+def test_messages_name_the_keywords(tmp_path):
+    path = write_text(tmp_path, vcf_text(1, False))
+    with pytest.raises(ValueError, match=r"give sites=BED with the callable positions, "
+                                         r"assume_invariant=True to count .*, or all_sites=True "
+                                         r"if the file does list every site it calls$"):
+        parvex.vcf_windows(path)
+    sites = tmp_path / "sites.bed"
+    sites.write_text("chr1\tx\t5\n")
+    with pytest.raises(ValueError, match=f"^{path}: sites {sites}: "):
+        parvex.vcf_windows(path, sites=sites)
 
 
 def test_a_file_of_another_kind_is_no_vcf(tmp_path):
