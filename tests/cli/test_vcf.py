@@ -16,9 +16,13 @@ import random
 import shutil
 import struct
 import subprocess
+import sys
 from fractions import Fraction
 
 import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import hostile_vcf  # noqa: E402
 
 PROGRAM = os.environ.get("PARVEX_MEASURE", "build/release/cli/parvex-measure")
 PYVCF_EXAMPLES = "/usr/share/doc/python3-vcf/test"
@@ -945,3 +949,19 @@ def test_a_bcf_genotype_of_a_negative_allele_is_refused(tmp_path, value, allele)
         assert (result.returncode, result.stdout, result.stderr) == (
             2, "", f"parvex-measure: {damaged}: c1:5: a genotype names allele {allele} of a "
                    "site with 2 alleles\n"), threads
+
+
+def test_layouts_htslib_would_end_the_process_on_are_measured_or_refused_in_one_line(tmp_path):
+    """GT given by no sample after another key, xz/bzip2/zstd data, a damaged index beside a
+    header without contigs and an index too deep to query: htslib would exit, abort or crash."""
+    needs("tabix", "tabix")
+    for label, path, arguments, message in hostile_vcf.fixtures(tmp_path):
+        result = run("--assume-invariant", *arguments, path)
+        if message is None:
+            alone = run("--assume-invariant", path)
+            assert (result.returncode, result.stdout) == (0, alone.stdout), label
+            assert any(line.startswith("c1 ") for line in result.stdout.splitlines()), label
+        else:
+            assert (result.returncode, result.stdout) == (2, ""), label
+            assert result.stderr.startswith(f"parvex-measure: {path}: {message}"), label
+            assert result.stderr.count("\n") == 1, label

@@ -1,0 +1,60 @@
+"""Small VCF files of layouts on which htslib, left to itself, ends or crashes the process:
+each with what the reader must do instead, for the program and the Python module alike."""
+
+import gzip
+import struct
+import subprocess
+
+HEADER = ('##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
+          '##FORMAT=<ID=DP,Number=1,Type=Integer,Description="Depth">\n'
+          "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\n")
+RECOMPRESS = "-compressed, which VCF/BCF reading does not take: recompress it with bgzip"
+DAMAGED_TBI = ("the .tbi index is damaged: make it again with 'tabix -p vcf FILE.vcf.gz' (or "
+               "'bcftools index' for BCF), or remove it")
+TOO_DEEP = ("--region c1: the .csi index has more levels of bins than htslib can query (it was "
+            "made for a contig longer than 2^44 bp)")
+
+
+def vcf(path, contigs, records):
+    path.write_text("##fileformat=VCFv4.2\n" + contigs + HEADER + records)
+    return path
+
+
+def indexed(path, *index_options):
+    subprocess.run(["bgzip", "-f", path], check=True)
+    subprocess.run(["tabix", "-f", *index_options, "-p", "vcf", f"{path}.gz"], check=True)
+    return path.with_name(path.name + ".gz")
+
+
+def fixtures(tmp_path):
+    """(label, path, arguments, message): message None where the file is measured, else the
+    one line of the refusal after 'FILE: '."""
+    contig = "##contig=<ID=c1,length=100>\n"
+    calls = "".join(f"c{c}\t{p}\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\n"
+                    for c in (1, 2) for p in range(1, 60, 3))
+    cases = []
+    # GT listed after DP and given by no sample: htslib's genotypes have no integer type.
+    late = vcf(tmp_path / "late.vcf", contig, "c1\t2\t.\tA\tC\t.\tPASS\t.\tDP:GT\t3\t4\n"
+               "c1\t5\t.\tA\tC\t.\tPASS\t.\tGT:DP\t0/1:3\t1/1:4\n")
+    cases.append(("GT after DP, given by no sample", late, [], None))
+    for tool, suffix, name in [("xz", "xz", "xz"), ("bzip2", "bz2", "bzip2"),
+                               ("zstd", "zst", "zstd")]:
+        source = vcf(tmp_path / f"{tool}.vcf", contig, calls.replace("c2", "c1"))
+        subprocess.run([tool, "-q", "-f", source], check=True)
+        cases.append((f"{tool}-compressed", tmp_path / f"{tool}.vcf.{suffix}", [],
+                       f"the file is {name}{RECOMPRESS}"))
+    # No ##contig: htslib reads the contigs' names from the index, whose count of them lies.
+    nameless = indexed(vcf(tmp_path / "nameless.vcf", "", calls))
+    index = gzip.decompress(open(f"{nameless}.tbi", "rb").read())
+    with gzip.open(f"{nameless}.tbi", "wb") as out:
+        out.write(index[:4] + struct.pack("<i", 220) + index[8:])
+    for arguments in ([], ["--region", "c2"], ["--threads", "2"]):
+        cases.append((f"damaged .tbi {arguments}", nameless, arguments, DAMAGED_TBI))
+    # A contig of 2^60 bp makes a .csi of 16 levels, whose bins htslib cannot number.
+    deep = indexed(vcf(tmp_path / "deep.vcf",
+                       "##contig=<ID=c1,length=1152921504606846976>\n##contig=<ID=c2>\n",
+                       calls), "-C")
+    cases.append(("deep .csi, region", deep, ["--region", "c1"], TOO_DEEP))
+    for threads in ("1", "2"):
+        cases.append((f"deep .csi, {threads} threads", deep, ["--threads", threads], None))
+    return cases
