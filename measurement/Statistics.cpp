@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -48,8 +49,16 @@ TValue present(const std::optional<std::int64_t>& value) {
     return value ? TValue(*value) : TValue();
 }
 
+// A sum as it is: a site count, or a pair count, which may be wider than 64 bits.
+template <class Sum> TValue sum(Sum value) {
+    if constexpr (std::is_same_v<Sum, diversity::TPairCount>)
+        return pairCount(value);
+    else
+        return TValue(value);
+}
+
 template <auto field> TValue ofSums(const TVcfWindowRow& row) {
-    return TValue(row.sums.*field);
+    return sum(row.sums.*field);
 }
 
 template <auto field> TValue ofDiversity(const TVcfWindowRow& row) {
@@ -69,7 +78,7 @@ template <auto field> TValue ofDivergence(const TVcfWindowRow& row) {
 }
 
 template <auto field> TValue ofBetween(const TVcfWindowRow& row) {
-    return TValue(row.pair->between.*field);
+    return sum(row.pair->between.*field);
 }
 
 // A sum of Weir and Cockerham's components: not one of theta's in a window where a sample is not
@@ -292,6 +301,13 @@ const std::array STATISTICS = {
 // clang-format on
 
 } // namespace
+
+TValue pairCount(diversity::TPairCount count) {
+    constexpr auto widest = std::numeric_limits<std::int64_t>::max();
+    if (count >= -widest - 1 && count <= widest)
+        return static_cast<std::int64_t>(count);
+    return TWideCount{count};
+}
 
 bool TColumns::includes(TGroup group) const {
     switch (group) {

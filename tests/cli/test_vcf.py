@@ -10,6 +10,7 @@ PARVEX_MEASURE=build/dev/cli/parvex-measure /usr/bin/python3 -m pytest tests/cli
 """
 
 import glob
+import json
 import math
 import os
 import random
@@ -965,3 +966,23 @@ def test_layouts_htslib_would_end_the_process_on_are_measured_or_refused_in_one_
             assert (result.returncode, result.stdout) == (2, ""), label
             assert result.stderr.startswith(f"parvex-measure: {path}: {message}"), label
             assert result.stderr.count("\n") == 1, label
+
+
+def test_sums_of_pairs_at_biobank_scale_are_exact(tmp_path):
+    """500,000 diploid samples over 249 Mbp: 1.2e20 pairs of copies, beyond 64 bits."""
+    samples, length = 500_000, 249_000_000
+    vcf, populations = hostile_vcf.biobank_vcf(tmp_path, samples, length)
+    copies = 2 * samples
+    result = run("--assume-invariant", "--json", vcf)
+    assert result.returncode == 0, result.stderr
+    row = json.loads(result.stdout.splitlines()[1])
+    assert (row["comparisons"], row["differences"]) == (math.comb(copies, 2) * length,
+                                                        copies - 1)
+    assert row["pi"] == (copies - 1) / (math.comb(copies, 2) * length)
+    tsv = tsv_rows(run("--assume-invariant", "--tsv", vcf).stdout)
+    assert tsv[0]["comparisons"] == str(math.comb(copies, 2) * length)
+    result = run("--assume-invariant", "--json", "--populations", populations, vcf)
+    x, y, pair = map(json.loads, result.stdout.splitlines()[1:])
+    assert x["comparisons"] == y["comparisons"] == math.comb(samples, 2) * length
+    assert pair["between_comparisons"] == samples * samples * length
+    assert pair["between_differences"] == samples

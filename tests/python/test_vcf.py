@@ -7,6 +7,7 @@ PYTHONPATH=build/release/python PARVEX_MEASURE=build/release/cli/parvex-measure 
 """
 
 import json
+import math
 import os
 import pathlib
 import random
@@ -324,3 +325,12 @@ def test_layouts_htslib_would_end_the_process_on_are_rows_or_value_errors(tmp_pa
             assert child.stdout.startswith("rows ") and child.stdout != "rows 0\n", label
         else:
             assert child.stdout.startswith(f"ValueError {path}: {message}"), label
+
+
+def test_sums_of_pairs_at_biobank_scale_are_exact_ints(tmp_path):
+    samples, length = 140_000, 249_000_000
+    vcf, _ = hostile_vcf.biobank_vcf(tmp_path, samples, length)
+    rows = parvex.vcf_windows(vcf, assume_invariant=True)
+    pairs = math.comb(2 * samples, 2) * length
+    assert (rows["comparisons"], rows["differences"]) == ([pairs], [2 * samples - 1])
+    assert rows["pi"] == [(2 * samples - 1) / pairs]

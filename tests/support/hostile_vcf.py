@@ -58,3 +58,18 @@ def fixtures(tmp_path):
     for threads in ("1", "2"):
         cases.append((f"deep .csi, {threads} threads", deep, ["--threads", threads], None))
     return cases
+
+
+def biobank_vcf(tmp_path, samples=500_000, length=249_000_000):
+    """One record of `samples` diploid samples, one heterozygous, on a contig of chr1's length,
+    and a populations file of its two halves: measured with --assume-invariant, every sum of
+    pairs passes 2^63, and those of all copies 2^64."""
+    names = [f"s{i}" for i in range(samples)]
+    path = tmp_path / "biobank.vcf"
+    path.write_text(f"##fileformat=VCFv4.2\n##contig=<ID=chr1,length={length}>\n" + HEADER
+                    .replace("\ta\tb\n", "\t" + "\t".join(names) + "\n") +
+                    "chr1\t100\t.\tA\tC\t.\tPASS\t.\tGT\t0/1" + "\t0/0" * (samples - 1) + "\n")
+    populations = tmp_path / "populations.txt"
+    populations.write_text("".join(f"{name}\t{'xy'[i >= samples // 2]}\n"
+                                   for i, name in enumerate(names)))
+    return path, populations
