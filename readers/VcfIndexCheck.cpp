@@ -3,6 +3,7 @@
 #include "DecompressedInput.h"
 #include "InputError.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -60,11 +61,24 @@ private:
     bool cut_ = false;
 };
 
-// The bins of one reference, each with its chunks; a .csi bin also holds an offset.
-bool readBins(TIndexBytes& bytes, bool csi) {
+// The levels of bins of every .tbi index.
+constexpr std::int32_t TABIX_LEVELS = 5;
+
+// Whether `bin` numbers a bin of an index of `levels` levels below the first, or the pseudo-bin
+// after them that holds the reference's statistics: htslib walks the bins' parents from any
+// other number without end.
+bool isBinOf(std::uint64_t bin, std::int32_t levels) {
+    const std::uint64_t bins = ((std::uint64_t{1} << (3 * (levels + 1))) - 1) / 7;
+    return bin < bins || bin == bins + 1;
+}
+
+// The bins of one reference, each with its chunks; a .csi bin also holds an offset. False
+// when cut short or a bin's number is not one of `levels` levels.
+bool readBins(TIndexBytes& bytes, bool csi, std::int32_t levels) {
     const std::int32_t bins = bytes.count();
     for (std::int32_t bin = 0; bin < bins && !bytes.cut(); ++bin) {
-        bytes.take(4);
+        if (!isBinOf(bytes.take(4), levels))
+            return false;
         if (csi)
             bytes.take(8);
         bytes.skip(static_cast<std::uint64_t>(bytes.count()), 16);
@@ -88,8 +102,9 @@ bool isWholeTabix(TIndexBytes& bytes) {
         return false;
     bytes.skip(static_cast<std::uint64_t>(namesLength), 1);
     for (std::int32_t reference = 0; reference < references && !bytes.cut(); ++reference) {
-        if (readBins(bytes, false))
-            bytes.skip(static_cast<std::uint64_t>(bytes.count()), 8);
+        if (!readBins(bytes, false, TABIX_LEVELS))
+            return false;
+        bytes.skip(static_cast<std::uint64_t>(bytes.count()), 8);
     }
     return bytes.whole();
 }
@@ -100,8 +115,10 @@ TIndexFault csiFault(TIndexBytes& bytes) {
     const std::int32_t depth = bytes.count();
     bytes.skip(static_cast<std::uint64_t>(bytes.count()), 1);
     const std::int32_t references = bytes.count();
-    for (std::int32_t reference = 0; reference < references && !bytes.cut(); ++reference)
-        readBins(bytes, true);
+    // Beyond 20 levels every 32-bit number is a bin's.
+    for (std::int32_t reference = 0; reference < references; ++reference)
+        if (!readBins(bytes, true, std::min(depth, 20)))
+            return {"the .csi index is damaged", true};
     if (!bytes.whole())
         return {"the .csi index is damaged", true};
     if (depth > DEEPEST_QUERIED_LEVELS)

@@ -954,8 +954,10 @@ def test_a_bcf_genotype_of_a_negative_allele_is_refused(tmp_path, value, allele)
 
 def test_layouts_htslib_would_end_the_process_on_are_measured_or_refused_in_one_line(tmp_path):
     """GT given by no sample after another key, xz/bzip2/zstd data, a damaged index beside a
-    header without contigs and an index too deep to query: htslib would exit, abort or crash."""
+    header without contigs, a bin htslib would walk without end and an index too deep to query:
+    htslib would exit, abort, crash or hang."""
     needs("tabix", "tabix")
+    needs("bcftools", "bcftools")
     for label, path, arguments, message in hostile_vcf.fixtures(tmp_path):
         result = run("--assume-invariant", *arguments, path)
         if message is None:

@@ -313,13 +313,14 @@ except ValueError as error:
 
 
 def test_layouts_htslib_would_end_the_process_on_are_rows_or_value_errors(tmp_path):
-    if shutil.which("tabix") is None:
-        pytest.skip("tabix is missing: apt-get install tabix")
+    for tool in ("tabix", "bcftools"):
+        if shutil.which(tool) is None:
+            pytest.skip(f"{tool} is missing: apt-get install {tool}")
     for label, path, arguments, message in hostile_vcf.fixtures(tmp_path):
         keywords = dict(zip(arguments[::2], arguments[1::2]))
         child = subprocess.run([sys.executable, "-c", MEASURE_IN_A_CHILD, path,
                                 keywords.get("--region", ""), keywords.get("--threads", "1")],
-                               capture_output=True, text=True)
+                               capture_output=True, text=True, timeout=120)
         assert child.returncode == 0, (label, child.returncode, child.stderr)
         if message is None:
             assert child.stdout.startswith("rows ") and child.stdout != "rows 0\n", label

@@ -9,8 +9,9 @@ HEADER = ('##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
           '##FORMAT=<ID=DP,Number=1,Type=Integer,Description="Depth">\n'
           "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ta\tb\n")
 RECOMPRESS = "-compressed, which VCF/BCF reading does not take: recompress it with bgzip"
-DAMAGED_TBI = ("the .tbi index is damaged: make it again with 'tabix -p vcf FILE.vcf.gz' (or "
-               "'bcftools index' for BCF), or remove it")
+REMAKE = (" index is damaged: make it again with 'tabix -p vcf FILE.vcf.gz' (or 'bcftools "
+          "index' for BCF), or remove it")
+DAMAGED_TBI = "the .tbi" + REMAKE
 TOO_DEEP = ("--region c1: the .csi index has more levels of bins than htslib can query (it was "
             "made for a contig longer than 2^44 bp)")
 
@@ -50,6 +51,20 @@ def fixtures(tmp_path):
         out.write(index[:4] + struct.pack("<i", 220) + index[8:])
     for arguments in ([], ["--region", "c2"], ["--threads", "2"]):
         cases.append((f"damaged .tbi {arguments}", nameless, arguments, DAMAGED_TBI))
+    # A bin numbered beyond the levels of a BCF's .csi: htslib walks its parents without end.
+    source = vcf(tmp_path / "binned.vcf", contig + "##contig=<ID=c2,length=100>\n", calls)
+    binned = tmp_path / "binned.bcf"
+    subprocess.run(["bcftools", "view", "-Ob", "-o", binned, source], check=True)
+    subprocess.run(["bcftools", "index", binned], check=True)
+    index = bytearray(gzip.decompress(open(f"{binned}.csi", "rb").read()))
+    (aux,) = struct.unpack_from("<i", index, 12)
+    first_bin = 16 + aux + 4 + 4  # past the header, the count of references and of bins
+    struct.pack_into("<I", index, first_bin, 4096)
+    with gzip.open(f"{binned}.csi", "wb") as out:
+        out.write(bytes(index))
+    for arguments in ([], ["--region", "c1"], ["--threads", "2"]):
+        cases.append((f"bin beyond the levels {arguments}", binned, arguments,
+                      "the .csi" + REMAKE))
     # A contig of 2^60 bp makes a .csi of 16 levels, whose bins htslib cannot number.
     deep = indexed(vcf(tmp_path / "deep.vcf",
                        "##contig=<ID=c1,length=1152921504606846976>\n##contig=<ID=c2>\n",
