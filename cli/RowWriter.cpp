@@ -38,6 +38,8 @@ std::string text(const std::optional<TValue>& value, std::string (*format)(std::
         return {};
     if (const auto* whole = std::get_if<std::int64_t>(&*value))
         return std::to_string(*whole);
+    if (const auto* wide = std::get_if<TWideCount>(&*value))
+        return diversity::decimalOf(wide->value);
     if (const auto* measure = std::get_if<double>(&*value))
         return format(*measure);
     if (const auto* name = std::get_if<std::string>(&*value))
@@ -149,6 +151,25 @@ private:
     TRowLayout layout_;
 };
 
+// Invalid UTF-8 in a name is replaced rather than refused.
+std::string dumped(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string jsonOf(const TValue& value) {
+    return std::visit(
+        [](const auto& defined) -> std::string {
+            using TDefined = std::decay_t<decltype(defined)>;
+            if constexpr (std::is_same_v<TDefined, std::monostate>)
+                return "null";
+            else if constexpr (std::is_same_v<TDefined, TWideCount>)
+                return diversity::decimalOf(defined.value);
+            else
+                return dumped(defined);
+        },
+        value);
+}
+
 class TJsonRows : public TRowWriter {
 public:
     explicit TJsonRows(std::ostream& out) : out_(out) {}
@@ -159,24 +180,21 @@ public:
             out_ << layout_.jsonComment << '\n';
     }
 
+    // The row's members written one by one, as one object's dump writes them, so that a count
+    // wider than the JSON library's integers is written in full.
     void add(const TRowValues& row) override {
-        nlohmann::ordered_json object;
+        std::string line = "{";
+        const auto member = [&line](std::string_view key, const std::string& value) {
+            if (line.size() > 1)
+                line += ',';
+            line.append(dumped(std::string(key))).append(":").append(value);
+        };
         if (layout_.fileColumn)
-            object["file"] = row.file;
-        for (std::size_t i = 0; i < row.values.size(); ++i) {
-            if (!row.values[i])
-                continue;
-            object[std::string(layout_.columns[i]->key)] = std::visit(
-                [](const auto& value) -> nlohmann::ordered_json {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>)
-                        return nullptr;
-                    else
-                        return value;
-                },
-                *row.values[i]);
-        }
-        // Invalid UTF-8 in a name is replaced rather than refused.
-        out_ << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+            member("file", dumped(row.file));
+        for (std::size_t i = 0; i < row.values.size(); ++i)
+            if (row.values[i])
+                member(layout_.columns[i]->key, jsonOf(*row.values[i]));
+        out_ << line << "}\n";
         if (layout_.flushEachRow)
             out_.flush();
     }

@@ -131,7 +131,7 @@ private:
 };
 
 // The share of the called pairs that differ; nothing when no pair is called.
-std::optional<double> differingShare(std::int64_t called, std::int64_t agreeing) {
+std::optional<double> differingShare(TPairCount called, TPairCount agreeing) {
     if (called == 0)
         return std::nullopt;
     return static_cast<double>(called - agreeing) / static_cast<double>(called);
@@ -276,9 +276,10 @@ TBetweenSums betweenSiteSums(std::span<const std::uint32_t> ofX, std::uint32_t m
         agreeing += static_cast<std::int64_t>(ofX[allele]) * ofY[allele];
     }
     TBetweenSums sums;
-    sums.comparisons = calledX * calledY;
+    sums.comparisons = TPairCount{calledX} * calledY;
     sums.differences = sums.comparisons - agreeing;
-    sums.missingComparisons = (calledX + missingX) * (calledY + missingY) - sums.comparisons;
+    sums.missingComparisons =
+        TPairCount{calledX + missingX} * (calledY + missingY) - sums.comparisons;
     return sums;
 }
 

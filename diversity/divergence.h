@@ -45,9 +45,9 @@ struct TDivergence {
 // The pairs of one copy of X and one of Y, summed over sites: those whose two alleles are
 // called and differ, all those called, and those with a missing copy.
 struct TBetweenSums {
-    std::int64_t differences = 0;
-    std::int64_t comparisons = 0;
-    std::int64_t missingComparisons = 0;
+    TPairCount differences = 0;
+    TPairCount comparisons = 0;
+    TPairCount missingComparisons = 0;
 
     TBetweenSums& operator+=(const TBetweenSums& other);
     friend bool operator==(const TBetweenSums&, const TBetweenSums&) = default;

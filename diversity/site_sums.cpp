@@ -43,6 +43,18 @@ double tajimasD(std::int64_t copies, double k, std::int64_t segregating) {
 
 } // namespace
 
+std::string decimalOf(TPairCount count) {
+    const bool negative = count < 0;
+    // Taken negative, the most negative count has no positive twin to overflow into.
+    TPairCount rest = negative ? count : -count;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' - static_cast<int>(rest % 10)));
+        rest /= 10;
+    } while (rest != 0);
+    return negative ? "-" + digits : digits;
+}
+
 TDiversitySums& TDiversitySums::operator+=(const TDiversitySums& other) {
     sites += other.sites;
     differences += other.differences;

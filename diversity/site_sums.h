@@ -9,8 +9,16 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace diversity {
+
+// A sum of pairs over sites: 140,000 diploid samples give 3.9e10 pairs a site, which a
+// chromosome's 2.5e8 sites take past 2^63. 128 bits hold any genome of any population.
+__extension__ typedef __int128 TPairCount;
+
+// A pair count in decimal, exactly.
+[[nodiscard]] std::string decimalOf(TPairCount count);
 
 // The number of unordered pairs of n things.
 [[nodiscard]] constexpr std::int64_t pairsOf(std::int64_t n) {
@@ -27,14 +35,14 @@ struct TDiversitySums {
     // Sites with at least one called pair.
     std::int64_t sites = 0;
     // Called pairs whose two alleles differ, and all called pairs.
-    std::int64_t differences = 0;
-    std::int64_t comparisons = 0;
+    TPairCount differences = 0;
+    TPairCount comparisons = 0;
     // Pairs with at least one missing copy.
-    std::int64_t missingComparisons = 0;
+    TPairCount missingComparisons = 0;
     // Complete sites, those of them holding two alleles or more, and their differing pairs.
     std::int64_t completeSites = 0;
     std::int64_t segregatingSites = 0;
-    std::int64_t completeDifferences = 0;
+    TPairCount completeDifferences = 0;
     // The singletons of the complete sites: the alleles a single copy carries, one fewer at a
     // site where every copy carries an allele of its own, which is then taken as the original
     // one (Fu and Li's eta_s, folded).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -31,9 +32,17 @@ template <auto field> TValue ofRow(const TRow& row) {
         return count(value);
 }
 
+// A sum as it is: a site count, or a pair count, which may be wider than 64 bits.
+template <class Sum> TValue sum(Sum value) {
+    if constexpr (std::is_same_v<Sum, diversity::TPairCount>)
+        return pairCount(value);
+    else
+        return TValue(static_cast<std::int64_t>(value));
+}
+
 // A sum of the sites the row was made of, as it is.
 template <auto field> TValue ofSums(const TRow& row) {
-    return row.sums ? TValue(static_cast<std::int64_t>((*row.sums).*field)) : TValue();
+    return row.sums ? sum((*row.sums).*field) : TValue();
 }
 
 // A statistic read from the sums, the same for the columns of an alignment and the positions of
@@ -54,7 +63,7 @@ template <auto field> TValue between(const TRow& row) {
 }
 
 template <auto field> TValue ofBetween(const TRow& row) {
-    return TValue(static_cast<std::int64_t>(row.pair->between.*field));
+    return sum(row.pair->between.*field);
 }
 
 // A sum of Weir and Cockerham's components: not one of theta's in a window where a sample is not
@@ -266,6 +275,13 @@ const std::array STATISTICS = {
 // clang-format on
 
 } // namespace
+
+TValue pairCount(diversity::TPairCount count) {
+    constexpr auto widest = std::numeric_limits<std::int64_t>::max();
+    if (count >= -widest - 1 && count <= widest)
+        return static_cast<std::int64_t>(count);
+    return TWideCount{count};
+}
 
 bool TColumns::includes(TGroup group) const {
     switch (group) {

@@ -84,9 +84,20 @@ inline constexpr TRowKind ROW_KINDS[] = {ROW_FILE, ROW_WINDOW,     ROW_POPULATIO
 // The kind's name as the documentation, --help and the Python module give it.
 [[nodiscard]] std::string_view rowKindName(TRowKind kind);
 
+// A sum of pairs beyond 64 bits, which rows write in decimal as they write any count.
+struct TWideCount {
+    diversity::TPairCount value = 0;
+
+    friend bool operator==(const TWideCount&, const TWideCount&) = default;
+};
+
 // One value of a row: not defined (std::monostate), a count, a measure or a name. A measure is
-// never NaN or infinite: such a value is not defined.
-using TValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+// never NaN or infinite: such a value is not defined. A count is a TWideCount only where it
+// does not fit in 64 bits.
+using TValue = std::variant<std::monostate, std::int64_t, double, std::string, TWideCount>;
+
+// A sum of pairs as a row's count: std::int64_t where it fits.
+[[nodiscard]] TValue pairCount(diversity::TPairCount count);
 
 struct TStatistic {
     std::string_view key;

@@ -226,6 +226,10 @@ diversity::Population toPopulation(py::handle object) {
 
 TAnyPopulation toAnyPopulation(py::handle object) {
     TSymbolRanges ranges;
+    return toAnyPopulation(object, ranges);
+}
+
+TAnyPopulation toAnyPopulation(py::handle object, TSymbolRanges& ranges) {
     if (std::optional<diversity::SymbolPopulation> rows = symbolRowsOfArray(object, ranges)) {
         if (rows->empty())
             throw py::value_error("population is empty; expected at least one individual");

@@ -45,8 +45,10 @@ using TAnyPopulation = std::variant<diversity::Population, diversity::SymbolPopu
 // bools included, array.array and NumPy integer or bool arrays); or a 2-dimensional NumPy
 // integer or bool array, whose rows are individuals of symbols. Throws TypeError for an
 // individual of neither kind, for both kinds in one population and for float genes;
-// OverflowError for an int beyond 64 bits; ValueError for an empty population and for
-// negative symbols beside symbols of 2^63 or more.
+// ValueError for an int beyond 64 bits, an empty population and negative symbols beside
+// symbols of 2^63 or more. `ranges` gathers the ranges of its symbols, for the symbols of
+// populations compared with one another to be held to the same rule.
+TAnyPopulation toAnyPopulation(pybind11::handle object, TSymbolRanges& ranges);
 TAnyPopulation toAnyPopulation(pybind11::handle object);
 
 // A `threads` argument as the library takes it: 0 for one thread per hardware thread, else the

@@ -179,10 +179,10 @@ Symbol fromInt(py::handle value, const std::string& name, std::size_t position,
         }
         PyErr_Clear();
     }
-    throw std::overflow_error(name + " holds " + shortRepr(value) + " at position " +
-                              std::to_string(position) +
-                              ", which does not fit in 64 bits; symbols are integers from "
-                              "-2**63 to 2**64 - 1");
+    throw py::value_error(name + " holds " + shortRepr(value) + " at position " +
+                          std::to_string(position) +
+                          ", which does not fit in 64 bits; symbols are integers from "
+                          "-2**63 to 2**64 - 1");
 }
 
 Symbol fromGene(py::handle gene, const std::string& name, std::size_t position,

@@ -46,8 +46,8 @@ bool isOneSymbolArray(pybind11::handle object);
 
 // The symbols of a sequence of ints (bools included) or of a one-dimensional integer or bool
 // buffer, noting their ranges. `name` is how errors call it ("individual 3"). Throws TypeError
-// for a float or any other non-integer gene, with what to do, OverflowError for an int outside
-// -2^63 .. 2^64 - 1, ValueError for a buffer of more than one dimension.
+// for a float or any other non-integer gene, with what to do, ValueError for an int outside
+// -2^63 .. 2^64 - 1 and for a buffer of more than one dimension.
 diversity::SymbolIndividual toSymbolIndividual(pybind11::handle object, const std::string& name,
                                                TSymbolRanges& ranges);
 

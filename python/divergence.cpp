@@ -11,6 +11,7 @@
 #include "measurement/Statistics.h"
 #include "measurement/StatisticsText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <pybind11/stl.h>
@@ -39,13 +40,31 @@ const char* kindOf(const parvex::TAnyPopulation& population) {
 }
 
 // Converts each population; throws TypeError when they are not all of one kind.
+// Throws ValueError when one population holds negative symbols and another symbols of 2^63 or
+// more: they share their 64 bits, so -1 and 2^64 - 1 would be one gene.
+void requireOneRange(const std::vector<std::pair<std::string, parvex::TSymbolRanges>>& ranges) {
+    const auto holding = [&](bool parvex::TSymbolRanges::*range) {
+        return std::find_if(ranges.begin(), ranges.end(),
+                            [&](const auto& named) { return named.second.*range; });
+    };
+    const auto negative = holding(&parvex::TSymbolRanges::negative);
+    const auto high = holding(&parvex::TSymbolRanges::from2To63);
+    if (negative != ranges.end() && high != ranges.end())
+        throw py::value_error("population '" + negative->first +
+                              "' holds negative symbols and population '" + high->first +
+                              "' symbols of 2**63 or more, which share their 64 bits; use "
+                              "values from one range, -2**63 to 2**63 - 1 or 0 to 2**64 - 1");
+}
+
 TAnyPopulations toPopulations(const std::vector<std::pair<std::string, py::handle>>& named) {
     std::vector<parvex::TAnyPopulation> converted;
+    std::vector<std::pair<std::string, parvex::TSymbolRanges>> ranges;
     for (const auto& [name, population] : named) {
         // Which population an error is about, in front of what it says.
         const std::string which = "population '" + name + "': ";
         try {
-            converted.push_back(parvex::toAnyPopulation(population));
+            ranges.emplace_back(name, parvex::TSymbolRanges{});
+            converted.push_back(parvex::toAnyPopulation(population, ranges.back().second));
         } catch (const py::value_error& error) {
             throw py::value_error(which + error.what());
         } catch (const py::type_error& error) {
@@ -62,6 +81,7 @@ TAnyPopulations toPopulations(const std::vector<std::pair<std::string, py::handl
                                  " and population '" + named.front().first + "' " +
                                  kindOf(converted.front()) + "; compare populations of one kind");
     }
+    requireOneRange(ranges);
     const auto collect = [&](auto kind) {
         using Individuals = decltype(kind);
         TPopulations<Individuals> all;

@@ -7,7 +7,9 @@
 #include "convert.h"
 #include "value_errors.h"
 
+#include <cmath>
 #include <cstddef>
+#include <optional>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <variant>
@@ -30,10 +32,12 @@ std::vector<double> locusEntropy(py::handle population, double base) {
     });
 }
 
-double meanLocusEntropy(py::handle population, double base) {
-    return measured(population, [base](const auto& individuals) {
+// Nothing for individuals without loci, whose mean is 0 / 0.
+std::optional<double> meanLocusEntropy(py::handle population, double base) {
+    const double entropy = measured(population, [base](const auto& individuals) {
         return diversity::meanLocusEntropy(individuals, base);
     });
+    return std::isnan(entropy) ? std::nullopt : std::optional(entropy);
 }
 
 std::size_t distinctIndividuals(py::handle population) {
@@ -60,9 +64,9 @@ base is not a finite number above 0 other than 1.
 )";
 
 constexpr const char* MEAN_LOCUS_ENTROPY_DOC =
-    R"(mean_locus_entropy(population, base=2) -> float
+    R"(mean_locus_entropy(population, base=2) -> float or None
 
-The mean of locus_entropy(population, base) over the loci; math.nan for
+The mean of locus_entropy(population, base) over the loci; None for
 individuals without loci (all empty).
 
     >>> parvex.mean_locus_entropy([b"AAC", b"ATG", b"AAT", b"ATA"])

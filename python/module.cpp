@@ -12,6 +12,7 @@
 #include "diversity/pairwise.h"
 #include "diversity/symbols.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <pybind11/pybind11.h>
@@ -39,11 +40,13 @@ template <class Measure> auto measured(py::handle population, Measure measure) {
     return std::visit(measure, individuals);
 }
 
-double substringDiversity(py::handle population, long long threads) {
+// Nothing where no individual has a substring, which the ratio leaves 0 / 0.
+std::optional<double> substringDiversity(py::handle population, long long threads) {
     const unsigned count = parvex::toThreadCount(threads);
-    return measured(population, [count](const auto& individuals) {
+    const double diversity = measured(population, [count](const auto& individuals) {
         return diversity::substringDiversity(individuals, count);
     });
+    return std::isnan(diversity) ? std::nullopt : std::optional(diversity);
 }
 
 std::optional<double> nucleotideDiversity(py::handle population) {
@@ -184,13 +187,13 @@ Constants:
 )";
 
 constexpr const char* SUBSTRING_DIVERSITY_DOC =
-    R"(substring_diversity(population, *, threads=None) -> float
+    R"(substring_diversity(population, *, threads=None) -> float or None
 
 N * D(all) / (D(individual 1) + ... + D(individual N)), where D counts distinct
 non-empty substrings and D(all) counts each substring found in any individual
 once. 1.0 when all N individuals are equal, N when no two share a byte. A
-SEPARATOR_BYTE inside an individual cuts it there. math.nan when no individual
-has a substring (all are empty or hold only SEPARATOR_BYTE).
+SEPARATOR_BYTE inside an individual cuts it there. None when no individual has
+a substring (all are empty or hold only SEPARATOR_BYTE).
 
 threads: how many threads count the substrings; None (the default) or 0 is
 one per hardware thread. Callers that already measure populations in parallel

@@ -175,6 +175,8 @@ py::object parvex::toPython(const measure::TValue& value) {
         [](auto defined) -> py::object {
             if constexpr (std::is_same_v<decltype(defined), std::monostate>)
                 return py::none();
+            else if constexpr (std::is_same_v<decltype(defined), measure::TWideCount>)
+                return py::int_(py::str(diversity::decimalOf(defined.value)));
             else
                 return py::cast(defined);
         },

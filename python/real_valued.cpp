@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -261,7 +262,7 @@ void TRealGenes::requireLength(std::size_t loci, std::size_t i) {
                               "; real-valued individuals must all have one length");
 }
 
-template <class Measure> double measured(py::handle population, Measure measure) {
+template <class Measure> auto measured(py::handle population, Measure measure) {
     const TRealGenes genes(population);
     return parvex::withoutGil([&] { return measure(genes.view()); });
 }
@@ -286,11 +287,15 @@ diversity::TRealMetric metricNamed(const std::string& name) {
     throw py::value_error("metric must be 'euclidean' or 'manhattan'; got '" + name + "'");
 }
 
-double meanPairwiseDistance(py::handle population, const std::string& metric, long long threads) {
+// Nothing for a single individual, which has no pair.
+std::optional<double> meanPairwiseDistance(py::handle population, const std::string& metric,
+                                           long long threads) {
     const diversity::TRealMetric kind = metricNamed(metric);
     const unsigned count = parvex::toThreadCount(threads);
     return measured(population, [&](const diversity::TRealPopulation& genes) {
-        return diversity::meanPairwiseDistance(genes, kind, count);
+        return genes.individuals < 2
+                   ? std::nullopt
+                   : std::optional(diversity::meanPairwiseDistance(genes, kind, count));
     });
 }
 
@@ -321,10 +326,10 @@ each locus's mean gene, in O(N * L). Individuals as for moment_of_inertia().
 )";
 
 constexpr const char* MEAN_PAIRWISE_DISTANCE_DOC =
-    R"(mean_pairwise_distance(population, metric="euclidean", *, threads=None) -> float
+    R"(mean_pairwise_distance(population, metric="euclidean", *, threads=None) -> float or None
 
 The mean distance over all N * (N - 1) / 2 unordered pairs of individuals,
-exactly: no pairs are sampled. math.nan for a single individual.
+exactly: no pairs are sampled. None for a single individual.
 Individuals as for moment_of_inertia().
 
 metric: "euclidean", computed pair by pair in O(N**2 * L), or "manhattan",

@@ -27,6 +27,9 @@ std::int64_t coordinate(std::string_view field, std::size_t line) {
     if (error != std::errc() || end != field.data() + field.size() || value < 0)
         throw TInputError("line " + std::to_string(line) + ": '" + escapedOnOneLine(field) +
                           "' is not a coordinate (a whole number, 0 or more)");
+    if (value > LARGEST_BED_COORDINATE)
+        throw TInputError("line " + std::to_string(line) + ": the coordinate " +
+                          std::to_string(value) + " lies beyond 2^62, past any genome");
     return value;
 }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <htslib/bgzf.h>
 #include <htslib/hts.h>
 #include <htslib/kseq.h>
@@ -283,6 +284,17 @@ std::uint32_t claimedBcfHeaderLength(const std::string& path) {
     return length;
 }
 
+// htslib reads gzip (bgzip) and plain text only: it aborts on xz and cannot open bzip2 or
+// zstd, so those are refused before it sees them.
+void refuseUnreadableCompression(const std::string& path) {
+    const TCompression compression = TDecompressedInput(path, nullptr).compression();
+    if (compression == TCompression::None || compression == TCompression::Gzip)
+        return;
+    throw TInputError(std::string("the file is ") + compressionName(compression) +
+                      "-compressed, which VCF/BCF reading does not take: recompress it with "
+                      "bgzip");
+}
+
 } // namespace
 
 bool isVariantCallFile(const std::string& path) {
@@ -294,6 +306,7 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
     : path_(path), options_(options), handles_(std::make_unique<THandles>()) {
     // The messages users see are ours, one line each; htslib's own would repeat them.
     hts_set_log_level(HTS_LOG_OFF);
+    refuseUnreadableCompression(path);
     handles_->file = hts_open(path.c_str(), "r");
     if (handles_->file == nullptr)
         throw TInputError(TInputErrorKind::CannotOpen,
@@ -304,6 +317,7 @@ TVcfReader::TVcfReader(const std::string& path, const TVcfReadOptions& options)
     if (format == bcf && claimedBcfHeaderLength(path) > LONGEST_BCF_HEADER)
         throw TInputError("the BCF header claims more than 256 MiB: the file is damaged");
     refuseIfCutShort();
+    refuseIfIndexDamaged();
     if (options.decompressionThreads > 0)
         hts_set_threads(handles_->file, options.decompressionThreads);
     handles_->header = bcf_hdr_read(handles_->file);
@@ -344,6 +358,18 @@ void TVcfReader::refuseIfCutShort() {
                           "writes last; copy or download it again");
 }
 
+// htslib reads the names of the contigs from the index of a VCF whose header lists none, and
+// trusts every count a damaged one holds: such an index is refused before the header is read.
+void TVcfReader::refuseIfIndexDamaged() const {
+    if (hts_get_format(handles_->file)->compression != bgzf)
+        return;
+    const TIndexFault fault = localIndexFault();
+    if (fault.damaged)
+        throw TInputError(std::string(fault.why) +
+                          ": make it again with 'tabix -p vcf FILE.vcf.gz' (or 'bcftools index' "
+                          "for BCF), or remove it");
+}
+
 // Compressed data that htslib could not read leaves the records around it cut or missing, so
 // that it, not the record, is what the user must hear of.
 void TVcfReader::refuseIfDamaged() const {
@@ -368,18 +394,35 @@ void TVcfReader::restartCounts() {
     invariantRecords_ = 0;
 }
 
+// What is wrong with the index htslib would load beside the file (a .csi before a .tbi), or
+// null when it is sound or there is none.
+TIndexFault TVcfReader::localIndexFault() const {
+    for (const char* suffix : {".csi", ".tbi"}) {
+        const std::string index = path_ + suffix;
+        if (std::filesystem::is_regular_file(index))
+            return indexFault(index);
+    }
+    return {};
+}
+
 // Loads the file's index, once: null when it is loaded, else why there is none.
 const char* TVcfReader::loadIndex() {
     THandles& h = *handles_;
     if (h.isBcf()) {
-        if (h.bcfIndex == nullptr)
+        if (h.bcfIndex == nullptr) {
+            if (const TIndexFault fault = localIndexFault(); fault.why != nullptr)
+                return fault.why;
             h.bcfIndex = bcf_index_load(path_.c_str());
+        }
         return h.bcfIndex == nullptr ? "the file has no .csi index" : nullptr;
     }
     if (hts_get_format(h.file)->compression != bgzf)
         return "the file is not bgzip-compressed, so it has no .tbi or .csi index";
-    if (h.tabixIndex == nullptr)
+    if (h.tabixIndex == nullptr) {
+        if (const TIndexFault fault = localIndexFault(); fault.why != nullptr)
+            return fault.why;
         h.tabixIndex = tbx_index_load(path_.c_str());
+    }
     return h.tabixIndex == nullptr ? "the file has no .tbi or .csi index" : nullptr;
 }
 
@@ -771,9 +814,26 @@ bool TVcfReader::isMeasured() {
     return true;
 }
 
+// Whether the record's GT values are integers, as bcf_get_genotypes needs: it ends the process
+// on any other type, which a GT listed after other keys and given by no sample has. Such a
+// record holds no genotypes; a GT of another type that holds values is damage.
+bool TVcfReader::holdsIntegerGenotypes() {
+    THandles& h = *handles_;
+    bcf_unpack(h.record, BCF_UN_FMT);
+    const bcf_fmt_t* gt = bcf_get_fmt(h.header, h.record, "GT");
+    if (gt == nullptr || gt->p == nullptr || gt->type == BCF_BT_NULL || gt->n == 0)
+        return false;
+    if (gt->type == BCF_BT_INT8 || gt->type == BCF_BT_INT16 || gt->type == BCF_BT_INT32)
+        return true;
+    throw TInputError(contigName(h.record->rid) + ":" + std::to_string(h.record->pos + 1) +
+                      ": the genotypes (GT) are not integers: the file is damaged");
+}
+
 void TVcfReader::readGenotypes(TVcfSite& site) {
     THandles& h = *handles_;
-    const int total = bcf_get_genotypes(h.header, h.record, &h.genotypes, &h.genotypeCapacity);
+    const int total = holdsIntegerGenotypes()
+                          ? bcf_get_genotypes(h.header, h.record, &h.genotypes, &h.genotypeCapacity)
+                          : 0;
     const int samples = static_cast<int>(samples_.size());
     site.width = total > 0 ? total / samples : 0;
     copies_.resize(static_cast<std::size_t>(site.width) * samples_.size());

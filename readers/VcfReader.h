@@ -5,6 +5,7 @@
 // are handed on; everything else is counted as skipped.
 
 #include "InputError.h"
+#include "VcfIndexCheck.h"
 
 #include <cstdint>
 #include <memory>
@@ -189,10 +190,13 @@ private:
     bool quickContig(std::string_view name);
     bool isQuickInfo(std::string_view info);
     [[nodiscard]] bool declaresGenotypes() const;
+    [[nodiscard]] TIndexFault localIndexFault() const;
+    void refuseIfIndexDamaged() const;
     [[nodiscard]] const char* loadIndex();
     void requireIndex(const std::string& asked);
     TVcfRegion startRegion(int contig, std::int64_t begin, std::int64_t end);
     bool isMeasured();
+    bool holdsIntegerGenotypes();
     void readGenotypes(TVcfSite& site);
     void throwForeignAllele(int contig, std::int64_t position, std::int32_t allele,
                             int alleles) const;

@@ -43,13 +43,34 @@ def _documented(function: _Function) -> _Function:
     return function
 
 
+def _count(name: str, value: Any) -> Any:
+    """value, refused where a count is meant: a bool (TypeError), which Python takes as 0 or 1,
+    and an int beyond 64 bits (ValueError). None and other types pass, for the measure to
+    judge."""
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an int, not bool; got {value}")
+    if isinstance(value, int) and not -2**63 <= value < 2**63:
+        raise ValueError(f"{name} must fit in 64 bits; got {value}")
+    return value
+
+
+def _path(value: Any) -> Any:
+    """A path as open() takes it: ValueError for an embedded NUL, which the system would take
+    as the end of a shorter name."""
+    if isinstance(value, (str, bytes, os.PathLike)):
+        text = os.fspath(value)
+        if ("\0" if isinstance(text, str) else b"\0") in text:
+            raise ValueError("embedded null byte")
+    return value
+
+
 def _thread_count(threads: Threads) -> int:
     """threads as the compiled measures take it: 0, ALL_HARDWARE_THREADS, for None."""
-    return ALL_HARDWARE_THREADS if threads is None else threads
+    return ALL_HARDWARE_THREADS if _count("threads", threads) is None else threads
 
 
 @_documented
-def substring_diversity(population: Population, *, threads: Threads = None) -> float:
+def substring_diversity(population: Population, *, threads: Threads = None) -> Optional[float]:
     return _core.substring_diversity(population, _thread_count(threads))
 
 
@@ -126,7 +147,8 @@ def _window_as_size(function: _Function) -> _Function:
 @_documented
 def windows(population: Population, *, window: int, step: Optional[int] = None,
             missing: Bytes = b"", dna: bool = False) -> Columns:
-    return _core.windows(population, window, step, missing, dna)
+    return _core.windows(population, _count("window", window), _count("step", step), missing,
+                         dna)
 
 
 @_documented
@@ -138,7 +160,8 @@ def divergence(x: Population, y: Population, *, missing: Bytes = b"",
 @_documented
 def compare(populations: Mapping[Any, Population], *, window: Optional[int] = None,
             step: Optional[int] = None, missing: Bytes = b"", dna: bool = False) -> Columns:
-    return _core.compare(populations, window, step, missing, dna)
+    return _core.compare(populations, _count("window", window), _count("step", step), missing,
+                         dna)
 
 
 @_documented
@@ -153,7 +176,7 @@ def centroid_distance(population: RealPopulation) -> float:
 
 @_documented
 def mean_pairwise_distance(population: RealPopulation, metric: str = "euclidean", *,
-                           threads: Threads = None) -> float:
+                           threads: Threads = None) -> Optional[float]:
     return _core.mean_pairwise_distance(population, metric, _thread_count(threads))
 
 
@@ -163,7 +186,7 @@ def locus_entropy(population: Population, base: float = 2) -> List[float]:
 
 
 @_documented
-def mean_locus_entropy(population: Population, base: float = 2) -> float:
+def mean_locus_entropy(population: Population, base: float = 2) -> Optional[float]:
     return _core.mean_locus_entropy(population, base)
 
 
@@ -174,7 +197,7 @@ def distinct_individuals(population: Population) -> int:
 
 @_documented
 def read_population(path: Path, *, format: Optional[str] = None) -> Tuple[List[str], List[bytes]]:
-    return _core.read_population(path, format)
+    return _core.read_population(_path(path), format)
 
 
 # A region, a file of populations or of sites: what the VCF functions' keywords take.
@@ -189,7 +212,8 @@ def vcf_windows(path: Path, *, window: Optional[int] = None, step: Optional[int]
                 assume_invariant: bool = False, all_sites: bool = False,
                 all_filters: bool = False,
                 threads: Threads = None) -> Columns:
-    return _core.vcf_windows(path, window, step, region, populations, sites, windows,
+    return _core.vcf_windows(_path(path), _count("window", window), _count("step", step),
+                             region, _path(populations), _path(sites), _path(windows),
                              assume_invariant, all_sites, all_filters, _thread_count(threads))
 
 
@@ -200,13 +224,14 @@ def vcf_measure(path: Path, *, window: Optional[int] = None, step: Optional[int]
                 assume_invariant: bool = False, all_sites: bool = False,
                 all_filters: bool = False,
                 threads: Threads = None) -> Dict[str, Any]:
-    return _core.vcf_measure(path, window, step, region, populations, sites, windows,
+    return _core.vcf_measure(_path(path), _count("window", window), _count("step", step),
+                             region, _path(populations), _path(sites), _path(windows),
                              assume_invariant, all_sites, all_filters, _thread_count(threads))
 
 
 @_documented
 def vcf_contigs(path: Path) -> List[Tuple[str, Optional[int]]]:
-    return _core.vcf_contigs(path)
+    return _core.vcf_contigs(_path(path))
 
 
 # Last, as it calls the functions above; it imports nothing of Dask, which only its caller needs.

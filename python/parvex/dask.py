@@ -20,6 +20,8 @@ import warnings
 from typing import Any, Dict, List, Mapping, Optional, Sequence, Union
 
 from parvex import _core
+# Defined before the package imports this module.
+from parvex import _count, _path, _thread_count
 
 
 def _measure_part(path, part, options):
@@ -228,7 +230,14 @@ measured again knowing those: the rows are those of one call either way.
     >>> rows = parvex.dask_windows(client, "/data/calls.vcf.gz", window=10000,
     ...                            populations="/data/populations.txt")  # doctest: +SKIP
 """
-    path = os.fspath(path)
+    path = os.fspath(_path(path))
+    for name, value in (("window", window), ("step", step), ("part_size", part_size)):
+        _count(name, value)
+    _thread_count(threads)
+    if not isinstance(part_size, int) or part_size < 1:
+        raise ValueError(f"part_size must be a positive number of base pairs; got {part_size!r}")
+    for side_file in (populations, sites, windows):
+        _path(side_file)
     options = dict(window=window, step=step, populations=populations, sites=sites,
                    windows=windows, assume_invariant=assume_invariant, all_sites=all_sites,
                    all_filters=all_filters,

@@ -10,15 +10,20 @@ PARVEX_MEASURE=build/dev/cli/parvex-measure /usr/bin/python3 -m pytest tests/cli
 """
 
 import glob
+import json
 import math
 import os
 import random
 import shutil
 import struct
 import subprocess
+import sys
 from fractions import Fraction
 
 import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import hostile_vcf  # noqa: E402
 
 PROGRAM = os.environ.get("PARVEX_MEASURE", "build/release/cli/parvex-measure")
 PYVCF_EXAMPLES = "/usr/share/doc/python3-vcf/test"
@@ -1147,3 +1152,85 @@ def test_a_bcf_genotype_of_a_negative_allele_is_refused(tmp_path, value, allele)
         assert (result.returncode, result.stdout, result.stderr) == (
             2, "", f"parvex-measure: {damaged}: c1:5: a genotype names allele {allele} of a "
                    "site with 2 alleles\n"), threads
+
+
+def test_layouts_htslib_would_end_the_process_on_are_measured_or_refused_in_one_line(tmp_path):
+    """GT given by no sample after another key, xz/bzip2/zstd data, a damaged index beside a
+    header without contigs, a bin htslib would walk without end and an index too deep to query:
+    htslib would exit, abort, crash or hang."""
+    needs("tabix", "tabix")
+    needs("bcftools", "bcftools")
+    for label, path, arguments, message in hostile_vcf.fixtures(tmp_path):
+        result = run("--assume-invariant", *arguments, path)
+        if message is None:
+            alone = run("--assume-invariant", path)
+            assert (result.returncode, result.stdout) == (0, alone.stdout), label
+            assert any(line.startswith("c1 ") for line in result.stdout.splitlines()), label
+        else:
+            assert (result.returncode, result.stdout) == (2, ""), label
+            assert result.stderr.startswith(f"parvex-measure: {path}: {message}"), label
+            assert result.stderr.count("\n") == 1, label
+
+
+def test_sums_of_pairs_at_biobank_scale_are_exact(tmp_path):
+    """500,000 diploid samples over 249 Mbp: 1.2e20 pairs of copies, beyond 64 bits."""
+    samples, length = 500_000, 249_000_000
+    vcf, populations = hostile_vcf.biobank_vcf(tmp_path, samples, length)
+    copies = 2 * samples
+    result = run("--assume-invariant", "--json", vcf)
+    assert result.returncode == 0, result.stderr
+    row = json.loads(result.stdout.splitlines()[1])
+    assert (row["comparisons"], row["differences"]) == (math.comb(copies, 2) * length,
+                                                        copies - 1)
+    assert row["pi"] == (copies - 1) / (math.comb(copies, 2) * length)
+    tsv = tsv_rows(run("--assume-invariant", "--tsv", vcf).stdout)
+    assert tsv[0]["comparisons"] == str(math.comb(copies, 2) * length)
+    result = run("--assume-invariant", "--json", "--populations", populations, vcf)
+    x, y, pair = map(json.loads, result.stdout.splitlines()[1:])
+    assert x["comparisons"] == y["comparisons"] == math.comb(samples, 2) * length
+    assert pair["between_comparisons"] == samples * samples * length
+    assert pair["between_differences"] == samples
+
+
+@pytest.mark.parametrize("bed, option, expected", [
+    ("c1\t0\t9223372036854775807\nc1\t10\t9223372036854775807\n", "--sites",
+     "line 1: the coordinate 9223372036854775807 lies beyond 2^62, past any genome"),
+    ("c1\t0\t2000\nc1\t9223372036854775806\t9223372036854775807\n", "--windows",
+     "line 2: the coordinate 9223372036854775806 lies beyond 2^62, past any genome"),
+    ("c1\t0\t4611686018427387904\nc1\t10\t4611686018427387904\n", "--sites", 3000),
+    ("c1\t0\t2000\nc1\t1000\t4611686018427387904\n", "--sites", 3000),
+])
+def test_bed_ends_near_the_top_of_64_bits_count_each_position_once(tmp_path, bed, option,
+                                                                   expected):
+    """Intervals that overlap up to a huge end are merged, not counted twice; ends so high that
+    one more would wrap are refused."""
+    vcf = tmp_path / "calls.vcf"
+    vcf.write_text(MINIMAL.replace("length=10", "length=3000") +
+                   "c1\t5\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\n")
+    (tmp_path / "intervals.bed").write_text(bed)
+    arguments = [option, tmp_path / "intervals.bed", "--tsv"]
+    result = run(*arguments, *(["--assume-invariant"] if option == "--windows" else []), vcf)
+    if isinstance(expected, int):
+        assert result.returncode == 0, result.stderr
+        assert [row["sites"] for row in tsv_rows(result.stdout)] == [str(expected)]
+    else:
+        assert (result.returncode, result.stdout, result.stderr) == (
+            2, "", f"parvex-measure: {vcf}: {option} {tmp_path / 'intervals.bed'}: {expected}\n")
+
+
+def test_a_record_near_2_to_the_62_gives_exact_sums(tmp_path):
+    """Every position up to 2^62 - 1 counted invariant: 6 pairs a site within the two samples,
+    4 between them, summed past 2^63."""
+    vcf = tmp_path / "calls.vcf"
+    last = 2**62 - 1
+    record = "\t.\tA\tC\t.\tPASS\t.\tGT\t0/1\t1/1\n"
+    vcf.write_text(MINIMAL.replace(",length=10", "") + f"c1\t5{record}c1\t{last}{record}")
+    populations = tmp_path / "populations.txt"
+    populations.write_text("a\tx\nb\ty\n")
+    result = run("--assume-invariant", "--json", "--populations", populations, vcf)
+    assert result.returncode == 0, result.stderr
+    x, y, pair = map(json.loads, result.stdout.splitlines()[1:])
+    assert (x["window_end"], x["comparisons"], y["comparisons"]) == (last, last, last)
+    assert (pair["between_comparisons"], pair["between_differences"]) == (4 * last, 4)
+    whole = json.loads(run("--assume-invariant", "--json", vcf).stdout.splitlines()[1])
+    assert (whole["comparisons"], whole["differences"]) == (6 * last, 6)

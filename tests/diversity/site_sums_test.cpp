@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,6 +101,39 @@ TEST(SiteSums, RepeatedIsTheSumOfThatManySites) {
         sum += site;
     EXPECT_EQ(diversity::repeated(site, 7), sum);
     EXPECT_EQ(diversity::repeated(counted({0, 0, 0}), 0), TDiversitySums());
+}
+
+// Biobank scale: 140,000 diploid samples over chr1's 249 Mbp, and a million copies with some
+// missing over a genome's 3.1 Gbp, whose sums pass 2^63 and 2^64. The expected sums are the
+// exact products, written by Python's integers.
+TEST(SiteSums, BiobankSumsOverAChromosomeAndAGenomeAreExact) {
+    const TDiversitySums chr1 = diversity::repeated(
+        diversity::siteSums(std::vector<std::uint32_t>{279'999, 1}, 0), 249'000'000);
+    EXPECT_EQ(diversity::decimalOf(chr1.comparisons), "9760765140000000000");
+    EXPECT_EQ(diversity::decimalOf(chr1.differences), "69719751000000");
+    EXPECT_EQ(diversity::decimalOf(chr1.completeDifferences), "69719751000000");
+    EXPECT_EQ(diversity::diversityOf(chr1).pi, 69719751000000.0 / 9760765140000000000.0);
+    // Half the genome, twice: the sums of parts add up to the exact sums of the whole.
+    const TDiversitySums half = diversity::repeated(
+        diversity::siteSums(std::vector<std::uint32_t>{600'000, 399'000}, 1000), 1'550'000'000);
+    TDiversitySums genome = half;
+    genome += half;
+    EXPECT_EQ(diversity::decimalOf(genome.comparisons), "1546900001550000000000");
+    EXPECT_EQ(diversity::decimalOf(genome.differences), "742140000000000000000");
+    EXPECT_EQ(diversity::decimalOf(genome.missingComparisons), "3098448450000000000");
+    EXPECT_EQ(genome.sites, 3'100'000'000);
+    EXPECT_NEAR(*diversity::diversityOf(genome).pi, 742140.0 / 1546900.00155, 1e-15);
+}
+
+TEST(SiteSums, PairCountsAreWrittenInFull) {
+    const diversity::TPairCount most = ~(diversity::TPairCount{1} << 127);
+    for (const auto& [count, text] : std::vector<std::pair<diversity::TPairCount, std::string>>{
+             {0, "0"},
+             {-7, "-7"},
+             {diversity::TPairCount{1} << 64, "18446744073709551616"},
+             {most, "170141183460469231731687303715884105727"},
+             {-most - 1, "-170141183460469231731687303715884105728"}})
+        EXPECT_EQ(diversity::decimalOf(count), text);
 }
 
 TEST(SiteSums, SitesOfDifferentCopiesLeaveThetaAndTajimaUndefined) {

@@ -10,6 +10,7 @@ import pathlib
 import random
 import shutil
 import subprocess
+import sys
 import warnings
 
 import pytest
@@ -17,6 +18,9 @@ import pytest
 import parvex
 
 distributed = pytest.importorskip("dask.distributed")
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import hostile_vcf  # noqa: E402
 
 # Debian's tornado warns of an event-loop call that its distributed itself makes.
 pytestmark = pytest.mark.filterwarnings(
@@ -207,3 +211,20 @@ def test_a_bcf_file(client, tmp_path):
     keywords = dict(window=8, step=3, populations=POPULATIONS)
     assert parvex.dask_windows(client, bcf, part_size=12, **keywords) == parvex.vcf_windows(
         bcf, **keywords)
+
+
+def test_workers_survive_the_layouts_htslib_would_end_the_process_on(client, tmp_path):
+    """The workers are processes: one that htslib ended would be retried until KilledWorker."""
+    for tool in ("tabix", "bcftools"):
+        if shutil.which(tool) is None:
+            pytest.skip(f"{tool} is missing: apt-get install {tool}")
+    for label, path, arguments, _ in hostile_vcf.fixtures(tmp_path):
+        keywords = dict(zip(arguments[::2], arguments[1::2]))
+        try:
+            rows = parvex.dask_windows(client, path, region=keywords.get("--region"),
+                                       threads=int(keywords.get("--threads", 1)),
+                                       assume_invariant=True)
+            assert rows["contig"], label
+        except ValueError as error:
+            # Dask reads through the index: a file without a usable one is refused, in one line.
+            assert str(error).startswith(f"{path}: ") and "\n" not in str(error), label

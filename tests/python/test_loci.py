@@ -83,7 +83,7 @@ def test_worked_examples():
     assert parvex.locus_entropy(["AB", "AB"]) == [0.0, 0.0]
     assert parvex.locus_entropy([[7]]) == [0.0]
     assert parvex.locus_entropy([b"", b""]) == []
-    assert math.isnan(parvex.mean_locus_entropy([b"", b""]))
+    assert parvex.mean_locus_entropy([b"", b""]) is None
     assert parvex.distinct_individuals([[0, 1, 1], [0, 1, 1], [1, 1, 0]]) == 2
 
 

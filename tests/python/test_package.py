@@ -134,3 +134,56 @@ def test_the_new_keywords_give_no_warning():
         warnings.simplefilter("error")
         parvex.windows(ALIGNMENT, window=4, step=2)
         parvex.compare({"a": ALIGNMENT, "b": ALIGNMENT}, window=4, step=2)
+
+
+# Each call the module must refuse or answer as its other functions do: the exception and the
+# words of its message, or the value a measure not defined gives (None).
+_NUL_PATH = "/etc/hostname\0.vcf"
+CONTRACTS = [
+    # -1 and 2**64 - 1 share 64 bits: refused between populations as within one.
+    (lambda: parvex.divergence([[-1]], [[2**64 - 1]]), ValueError,
+     "population 'x' holds negative symbols and population 'y' symbols of 2\\*\\*63 or more"),
+    (lambda: parvex.compare({"a": [[-1]], "b": [[1]], "c": [[2**64 - 1]]}), ValueError,
+     "population 'a' holds negative symbols and population 'c'"),
+    (lambda: parvex.divergence([[-1, 2**64 - 1]], [[0]]), ValueError,
+     "the population holds negative symbols"),
+    # A NUL ends the name the system sees: the shorter file would be read.
+    (lambda: parvex.read_population(_NUL_PATH), ValueError, "embedded null byte"),
+    (lambda: parvex.read_population(_NUL_PATH.encode()), ValueError, "embedded null byte"),
+    (lambda: parvex.vcf_windows(_NUL_PATH), ValueError, "embedded null byte"),
+    (lambda: parvex.vcf_measure("calls.vcf", sites=_NUL_PATH), ValueError, "embedded null byte"),
+    (lambda: parvex.vcf_contigs(_NUL_PATH), ValueError, "embedded null byte"),
+    (lambda: parvex.dask_windows(None, _NUL_PATH), ValueError, "embedded null byte"),
+    # Ints beyond 64 bits.
+    (lambda: parvex.pi([[2**64]]), ValueError, "does not fit in 64 bits"),
+    (lambda: parvex.divergence([[1]], [[-2**63 - 1]]), ValueError, "does not fit in 64 bits"),
+    (lambda: parvex.windows([b"ACGT"], window=2**70), ValueError,
+     "window must fit in 64 bits; got 1180591620717411303424"),
+    # A bool is no count, though Python takes it as 0 or 1.
+    (lambda: parvex.windows([b"ACGT"], window=True), TypeError, "window must be an int, not bool"),
+    (lambda: parvex.windows([b"ACGT"], window=2, step=True), TypeError, "step must be an int"),
+    (lambda: parvex.compare({"a": [b"AC"], "b": [b"AG"]}, window=True), TypeError,
+     "window must be an int, not bool"),
+    (lambda: parvex.vcf_windows("calls.vcf", window=False), TypeError, "window must be an int"),
+    (lambda: parvex.substring_diversity([b"AC"], threads=True), TypeError,
+     "threads must be an int, not bool"),
+    (lambda: parvex.dask_windows(None, "calls.vcf", part_size=True), TypeError,
+     "part_size must be an int, not bool"),
+    (lambda: parvex.dask_windows(None, "calls.vcf", part_size=0), ValueError,
+     "part_size must be a positive number of base pairs; got 0"),
+    (lambda: parvex.dask_windows(None, "calls.vcf", part_size=-5), ValueError, "got -5"),
+    # Not defined: None, as everywhere else.
+    (lambda: parvex.mean_pairwise_distance([[1.5, 2.5]]), None, None),
+    (lambda: parvex.mean_pairwise_distance([[1.5, 2.5]], "manhattan"), None, None),
+    (lambda: parvex.substring_diversity([b"", b""]), None, None),
+    (lambda: parvex.mean_locus_entropy([b"", b""]), None, None),
+]
+
+
+def test_arguments_and_undefined_values_follow_one_contract():
+    for i, (call, kind, message) in enumerate(CONTRACTS):
+        if kind is None:
+            assert call() is None, i
+            continue
+        with pytest.raises(kind, match=message):
+            call()

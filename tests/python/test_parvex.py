@@ -6,7 +6,6 @@ import array
 import collections.abc
 import doctest
 import itertools
-import math
 import random
 
 import numpy as np
@@ -42,7 +41,7 @@ def substrings(text, separator=parvex.SEPARATOR_BYTE):
 def substring_diversity(population):
     own = [substrings(individual) for individual in population]
     total = sum(len(found) for found in own)
-    return len(population) * len(set().union(*own)) / total if total else math.nan
+    return len(population) * len(set().union(*own)) / total if total else None
 
 
 def hamming_distance(a, b):
@@ -92,8 +91,8 @@ POPULATIONS = [
     ([b"banana"], 1.0, 0, 0.0, None),  # a single individual has no pair
     ([b"a\xffb"], 1.0, 0, 0.0, None),  # cut into a and b: 1 x 2 / 2
     ([b"a\xffb", b"ab"], 1.2, 2, None, None),  # 2 x 3 / (2 + 3); lengths differ
-    ([b"\xff\xff"], math.nan, 0, 0.0, None),  # no substring at all
-    ([b"", b""], math.nan, 0, None, None),  # no position to compare
+    ([b"\xff\xff"], None, 0, 0.0, None),  # no substring at all
+    ([b"", b""], None, 0, None, None),  # no position to compare
 ]
 
 

@@ -316,6 +316,6 @@ def test_argument_errors_name_types_and_lengths_not_values():
     assert len(str(refused.value)) < 250
     # An int of thousands of digits is shown by its start, or by its type beyond what repr shows.
     for huge in (10**4000, 10**5000):
-        with pytest.raises(OverflowError) as refused:
+        with pytest.raises(ValueError) as refused:
             parvex.substring_diversity([[1, huge]])
         assert len(str(refused.value)) < 250

@@ -96,7 +96,7 @@ def test_worked_examples_and_edges():
     assert parvex.moment_of_inertia(np.array([[0, 0], [2, 0]], dtype=np.int16)) == 2.0
     assert parvex.moment_of_inertia([[0, True], [2, False]]) == 2.5
     assert parvex.moment_of_inertia([[1.5, 2.5]]) == 0.0
-    assert math.isnan(parvex.mean_pairwise_distance([[1.5, 2.5]]))
+    assert parvex.mean_pairwise_distance([[1.5, 2.5]]) is None
     assert parvex.mean_pairwise_distance(np.zeros((4, 0))) == 0.0
     assert parvex.moment_of_inertia([[np.float32(1.0)], [np.int64(3)]]) == 2.0
 

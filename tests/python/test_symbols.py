@@ -173,10 +173,10 @@ SYMBOL_ERRORS = [
                                   r"numpy.ndarray; for one individual pass \[individual\]"),
     ([np.int16(4)], TypeError, "individual 0 is the int"),
     ([[1, "a"]], TypeError, "individual 0 holds a str at position 1; symbols must be integers"),
-    ([[2**64]], OverflowError,
+    ([[2**64]], ValueError,
      r"individual 0 holds 18446744073709551616 at position 0, which does not fit in 64 bits; "
      r"symbols are integers from -2\*\*63 to 2\*\*64 - 1"),
-    ([[-2**63 - 1]], OverflowError, "does not fit in 64 bits"),
+    ([[-2**63 - 1]], ValueError, "does not fit in 64 bits"),
     ([[-1], [2**63]], ValueError,
      r"the population holds negative symbols and symbols of 2\*\*63 or more, which share their "
      r"64 bits; use values from one range, -2\*\*63 to 2\*\*63 - 1 or 0 to 2\*\*64 - 1"),

@@ -7,16 +7,21 @@ PYTHONPATH=build/release/python PARVEX_MEASURE=build/release/cli/parvex-measure 
 """
 
 import json
+import math
 import os
 import pathlib
 import random
 import shutil
 import subprocess
+import sys
 import warnings
 
 import pytest
 
 import parvex
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import hostile_vcf  # noqa: E402
 
 PROGRAM = os.environ.get("PARVEX_MEASURE", "build/release/cli/parvex-measure")
 SAMPLES = [f"s{i}" for i in range(6)]
@@ -319,3 +324,40 @@ def test_a_bcf_and_its_vcf_list_the_same_contigs_in_the_order_of_the_file(tmp_pa
     subprocess.run(["bcftools", "index", bcf], check=True)
     expected = [("chr2", 25), ("chr4", None), ("chr1", 30)]
     assert parvex.vcf_contigs(source) == parvex.vcf_contigs(bcf) == expected
+
+
+# One fixture in a fresh interpreter: a crash or an exit inside htslib ends that one, not pytest.
+MEASURE_IN_A_CHILD = """
+import sys, parvex
+path, region, threads = sys.argv[1], sys.argv[2] or None, int(sys.argv[3])
+try:
+    rows = parvex.vcf_windows(path, region=region, threads=threads, assume_invariant=True)
+    print("rows", len(rows["contig"]))
+except ValueError as error:
+    print("ValueError", error)
+"""
+
+
+def test_layouts_htslib_would_end_the_process_on_are_rows_or_value_errors(tmp_path):
+    for tool in ("tabix", "bcftools"):
+        if shutil.which(tool) is None:
+            pytest.skip(f"{tool} is missing: apt-get install {tool}")
+    for label, path, arguments, message in hostile_vcf.fixtures(tmp_path):
+        keywords = dict(zip(arguments[::2], arguments[1::2]))
+        child = subprocess.run([sys.executable, "-c", MEASURE_IN_A_CHILD, path,
+                                keywords.get("--region", ""), keywords.get("--threads", "1")],
+                               capture_output=True, text=True, timeout=120)
+        assert child.returncode == 0, (label, child.returncode, child.stderr)
+        if message is None:
+            assert child.stdout.startswith("rows ") and child.stdout != "rows 0\n", label
+        else:
+            assert child.stdout.startswith(f"ValueError {path}: {message}"), label
+
+
+def test_sums_of_pairs_at_biobank_scale_are_exact_ints(tmp_path):
+    samples, length = 140_000, 249_000_000
+    vcf, _ = hostile_vcf.biobank_vcf(tmp_path, samples, length)
+    rows = parvex.vcf_windows(vcf, assume_invariant=True)
+    pairs = math.comb(2 * samples, 2) * length
+    assert (rows["comparisons"], rows["differences"]) == ([pairs], [2 * samples - 1])
+    assert rows["pi"] == [(2 * samples - 1) / pairs]
