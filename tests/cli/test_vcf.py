@@ -1173,8 +1173,11 @@ def test_layouts_htslib_would_end_the_process_on_are_measured_or_refused_in_one_
 
 
 def test_sums_of_pairs_at_biobank_scale_are_exact(tmp_path):
-    """500,000 diploid samples over 249 Mbp: 1.2e20 pairs of copies, beyond 64 bits."""
-    samples, length = 500_000, 249_000_000
+    """Sums of pairs beyond 64 bits, as 500,000 diploid samples over chr1 give (1.2e20 pairs of
+    copies): 5,000 samples over a contig of 2^44 bp give 8.8e20, and 1.1e20 between two halves.
+    (htslib reads a header of many samples in time that grows with their square under the
+    sanitisers, so the samples are few and the contig long.)"""
+    samples, length = 5_000, 2 ** 44
     vcf, populations = hostile_vcf.biobank_vcf(tmp_path, samples, length)
     copies = 2 * samples
     result = run("--assume-invariant", "--json", vcf)
