@@ -164,10 +164,10 @@ private:
 };
 
 // The copies of each allele and the missing copies in each population at a site, counted in the
-// one loop over the site's genotypes. A sample's ploidy is the most copies of its called
-// genotypes (one copy called at least) on the contig so far, and a lone '.' misses that many, or
-// two before its first call: a diploid sample's '.' misses two copies, as './.' does, and GATK's
-// '.' before a sample's first call is no haploid genotype.
+// one loop over the site's genotypes. A sample's ploidy is the most copies of its genotypes on
+// the contig so far, a lone '.' aside, which tells none: it misses that many copies, or two
+// before the sample's first genotype, so that a diploid sample's '.' misses two copies, as './.'
+// does, and GATK's '.' before a sample's first call is no haploid genotype.
 class TAlleleTally {
 public:
     TAlleleTally(const TPopulations& populations, std::vector<int> ploidy)
@@ -217,11 +217,12 @@ public:
                 if (allele > 1 && p >= 0)
                     ++counts_[p][static_cast<std::size_t>(allele)];
             }
-            if (missing < present) {
+            // A lone '.' tells nothing of the ploidy; './.' tells two copies, called or not.
+            const bool lone = present == 1 && missing == 1;
+            if (!lone) {
                 grew = grew || present > ploidy_[sample];
                 ploidy_[sample] = std::max(ploidy_[sample], present);
             }
-            const bool lone = present == 1 && missing == 1;
             missingCopies += static_cast<std::uint32_t>(lone ? ploidyOf(sample) : missing);
             if (p >= 0 && !lone)
                 genotype(static_cast<std::size_t>(p), sample, copies, present, missing);
@@ -238,7 +239,7 @@ public:
             bool called = false;
             for (; present < site.width && copies[present] != readers::NO_COPY; ++present)
                 called = called || copies[present] != readers::MISSING_ALLELE;
-            if (called)
+            if (called || present > 1)
                 ploidy_[sample] = std::max(ploidy_[sample], present);
         }
     }
@@ -249,9 +250,9 @@ public:
     [[nodiscard]] const std::vector<int>& ploidy() const { return ploidy_; }
 
     // The called and the missing copies of each population at a position the file does not
-    // list that counts as invariant: every sample called with its ploidy, but a sample not yet
-    // called on the contig, which misses the two copies of a lone '.' (a missing copy is never
-    // counted as called).
+    // list that counts as invariant: every sample called with its ploidy, but a sample that has
+    // given nothing but a lone '.' on the contig so far, which misses the two copies of one (a
+    // female's chromosome Y, written '.', holds no called copy).
     struct TUnlistedCopies {
         std::vector<std::uint32_t> called;
         std::vector<std::uint32_t> missing;

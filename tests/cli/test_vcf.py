@@ -185,13 +185,13 @@ class RandomVcf:
 
     @staticmethod
     def called_ploidies(measured, samples):
-        """After each measured position, the ploidy of each sample's called genotypes so far (0
-        before its first call)."""
+        """After each measured position, the ploidy of each sample's genotypes so far, a lone '.'
+        aside (0 before its first other genotype)."""
         seen = [0] * samples
         after = {}
         for position in sorted(measured):
             for i, (called, lone) in enumerate(measured[position]["genotypes"]):
-                if not lone and any(c is not None for c in called):
+                if not lone:
                     seen[i] = max(seen[i], len(called))
             after[position] = list(seen)
         return after
@@ -207,7 +207,7 @@ class RandomVcf:
     @staticmethod
     def unlisted_copies(position, ploidies, members):
         """An unlisted position counts as invariant with the ploidies the next measured record
-        (or the last) leaves: a sample not called yet misses two copies."""
+        (or the last) leaves: a sample with nothing but lone '.' so far misses two copies."""
         later = [p for p in ploidies if p > position]
         seen = ploidies[min(later) if later else max(ploidies)]
         return [copy for i in members for copy in ([0] * seen[i] if seen[i] else [None] * 2)]
@@ -907,17 +907,44 @@ LONE_NO_CALLS = {
 }
 
 
+def without_samples(text, dropped):
+    """The VCF without the columns of the samples `dropped` names."""
+    lines = []
+    for line in text.splitlines():
+        fields = line.split("\t")
+        if line.startswith("#CHROM"):
+            keep = [i for i, name in enumerate(fields) if i < 9 or name not in dropped]
+        if not line.startswith("##"):
+            fields = [fields[i] for i in keep]
+        lines.append("\t".join(fields))
+    return "\n".join(lines) + "\n"
+
+
+# The twin each case measures equal to: './.' tells a sample's two copies, so that at unlisted
+# positions it is called where a lone '.' before the sample's first genotype leaves it missing;
+# females written '.' on chrY add no called pair, as if the file had no column of theirs (their
+# missing copies still leave no site complete). Each twin with the columns it must match.
+LONE_NO_CALL_TWINS = {
+    "before the first call": (with_explicit_no_calls, None),
+    "after calls": (with_explicit_no_calls, None),
+    "never called": (lambda text: without_samples(text, {"f1", "f2"}),
+                     ["pi", "differences", "comparisons"]),
+}
+
+
 @pytest.mark.parametrize("case", LONE_NO_CALLS)
 def test_a_lone_no_call_is_a_missing_genotype_of_the_samples_ploidy(tmp_path, case):
     arguments, text = LONE_NO_CALLS[case]
     measured = []
-    for name, content in [("lone", text), ("explicit", with_explicit_no_calls(text))]:
+    twin, keys = LONE_NO_CALL_TWINS.get(case, (None, None))
+    for name, content in [("lone", text), ("twin", twin(text) if twin else text)]:
         path = tmp_path / f"{name}.vcf"
         path.write_text(content)
         result = run("--tsv", *arguments, path)
         assert result.returncode == 0, result.stderr
         measured.append(tsv_rows(result.stdout))
-    assert measured[0] == measured[1]
+    matched = [[{key: row[key] for key in keys or row} for row in rows] for rows in measured]
+    assert matched[0] == matched[1]
     assert all(row["tajimas_d"] != "NA" or row["segregating_sites"] == "0"
                for row in measured[0])
 
