@@ -1,6 +1,6 @@
 #include "RowWriter.h"
 
-#include "readers/PopulationReader.h"
+#include "readers/InputError.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "RowWriter.h"
 #include "measurement/VcfOptions.h"
-#include "readers/PopulationReader.h"
+#include "readers/InputError.h"
 
 #include <nlohmann/json.hpp>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-// The rows of the windows of a VCF or BCF file in the three output formats: contig,
-// window_start, window_end, population, the statistics and the sums they are read from.
+// The rows of the windows of a VCF or BCF file, handed to a row writer (a format or the plot):
+// contig, window_start, window_end, population, the statistics and the sums they are read from.
 
 #include "RowWriter.h"
 #include "measurement/VcfWindows.h"

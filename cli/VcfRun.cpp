@@ -2,7 +2,7 @@
 
 #include "RunStatus.h"
 #include "VcfRows.h"
-#include "readers/PopulationReader.h"
+#include "readers/InputError.h"
 
 #include <iostream>
 #include <new>

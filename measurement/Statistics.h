@@ -119,9 +119,9 @@ struct TStatistic {
 // The kind of the row.
 [[nodiscard]] TRowKind rowKindOf(const TRow& row);
 
-// Whether the statistic has a place in this row: a pair's row holds the window, the pair's
-// names and the statistics between them; every other row all the rest. Writers leave the
-// others out (an empty field, no key), which is not the same as a value not defined.
+// Whether the statistic has a place in this row: its row kinds include the row's, and a
+// window's columns only in a row of a window. Writers leave the others out (an empty field, no
+// key), which is not the same as a value not defined.
 [[nodiscard]] bool belongsTo(const TStatistic& statistic, const TRow& row);
 
 // Whether the statistic has a place in rows of alignments (ROW_FILE to ROW_PAIR).

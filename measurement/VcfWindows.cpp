@@ -446,15 +446,13 @@ public:
         addUnlisted(site.position - 1);
         haplotypes_.keepSite(site.position, tally_);
         weirCockerhamOfPairs();
+        sumsOfSite();
+        // Every window open at the site adds the same sums, taken once above.
         const auto addSite = [this, &site](TWindowSums& sums, std::int64_t) {
-            const auto& counts = tally_.counts();
-            const auto& missing = tally_.missing();
             for (std::size_t p = 0; p < sums.populations.size(); ++p)
-                sums.populations[p] += diversity::siteSums(counts[p], missing[p]);
+                sums.populations[p] += siteSums_[p];
             for (std::size_t i = 0; i < pairs_.size(); ++i) {
-                const auto [a, b] = pairs_[i];
-                sums.pairs[i] +=
-                    diversity::betweenSiteSums(counts[a], missing[a], counts[b], missing[b]);
+                sums.pairs[i] += betweenSums_[i];
                 sums.weirCockerham[i] += weirCockerham_[i];
             }
             if (sums.firstSite == 0) {
@@ -464,6 +462,21 @@ public:
         };
         reducer_.add(site.position, site.position, addSite);
         unlisted_.listed(site.position);
+    }
+
+    // What the latest site adds to the sums of each population and of each pair.
+    void sumsOfSite() {
+        const auto& counts = tally_.counts();
+        const auto& missing = tally_.missing();
+        siteSums_.resize(counts.size());
+        for (std::size_t p = 0; p < counts.size(); ++p)
+            siteSums_[p] = diversity::siteSums(counts[p], missing[p]);
+        betweenSums_.resize(pairs_.size());
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            const auto [a, b] = pairs_[i];
+            betweenSums_[i] =
+                diversity::betweenSiteSums(counts[a], missing[a], counts[b], missing[b]);
+        }
     }
 
     // The ploidies as a site read after the stretch's last one raises them.
@@ -565,6 +578,9 @@ private:
     diversity::TDiploidSiteCounter diploids_;
     // What the latest site adds to each pair.
     std::vector<diversity::TWeirCockerhamSums> weirCockerham_;
+    // The latest site's sums of each population and of each pair, added to every open window.
+    std::vector<diversity::TDiversitySums> siteSums_;
+    std::vector<diversity::TBetweenSums> betweenSums_;
     TUnlistedRuns unlisted_;
     diversity::TWindowReducer<TWindowSums> reducer_;
 };

@@ -395,14 +395,17 @@ void TVcfReader::restartCounts() {
 }
 
 // What is wrong with the index htslib would load beside the file (a .csi before a .tbi), or
-// null when it is sound or there is none.
+// null when it is sound or there is none; the index is walked once, when first asked.
 TIndexFault TVcfReader::localIndexFault() const {
-    for (const char* suffix : {".csi", ".tbi"}) {
-        const std::string index = path_ + suffix;
-        if (std::filesystem::is_regular_file(index))
-            return indexFault(index);
+    if (!indexFault_) {
+        indexFault_ = TIndexFault{};
+        for (const char* suffix : {".csi", ".tbi"})
+            if (const std::string index = path_ + suffix; std::filesystem::is_regular_file(index)) {
+                indexFault_ = indexFault(index);
+                break;
+            }
     }
-    return {};
+    return *indexFault_;
 }
 
 // Loads the file's index, once: null when it is loaded, else why there is none.

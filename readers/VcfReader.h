@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -203,6 +204,8 @@ private:
     bool quickSite(TVcfSite& site);
 
     std::string path_;
+    // The index beside the file, as localIndexFault() found it.
+    mutable std::optional<TIndexFault> indexFault_;
     TVcfReadOptions options_;
     std::unique_ptr<THandles> handles_;
     std::vector<std::string> samples_;

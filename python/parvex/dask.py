@@ -21,7 +21,7 @@ from typing import Any, Dict, List, Mapping, Optional, Sequence, Union
 
 from parvex import _core
 # Defined before the package imports this module.
-from parvex import _count, _path, _thread_count
+from parvex import _count, _path
 
 
 def _measure_part(path, part, options):
@@ -231,20 +231,18 @@ measured again knowing those: the rows are those of one call either way.
     ...                            populations="/data/populations.txt")  # doctest: +SKIP
 """
     path = os.fspath(_path(path))
-    for name, value in (("window", window), ("step", step), ("part_size", part_size)):
+    for name, value in (("window", window), ("step", step), ("part_size", part_size),
+                        ("threads", threads)):
         _count(name, value)
-    _thread_count(threads)
     if not isinstance(part_size, int) or part_size < 1:
         raise ValueError(f"part_size must be a positive number of base pairs; got {part_size!r}")
-    for side_file in (populations, sites, windows):
-        _path(side_file)
     options = dict(window=window, step=step, populations=populations, sites=sites,
                    windows=windows, assume_invariant=assume_invariant, all_sites=all_sites,
                    all_filters=all_filters,
                    threads=threads)
     for key in ("populations", "sites", "windows"):
         if options[key] is not None and not isinstance(options[key], dict):
-            options[key] = os.fspath(options[key])
+            options[key] = os.fspath(_path(options[key]))
     size = steps = None
     if window is not None and windows is None:
         size = operator.index(window)

@@ -117,14 +117,19 @@ def vcf_side_files(folder, path):
             "contig": contigs[0] if contigs else "none"}
 
 
-def vcf_module_outputs(parvex, path, side):
-    lines = []
-
+def recorder(lines):
+    """record(name, call): appends to lines what call() gives, or the error it raises."""
     def record(name, call):
         try:
             lines.append(f"{name}: {plain(call())}")
         except Exception as error:
             lines.append(f"{name}: {type(error).__name__}: {error}")
+    return record
+
+
+def vcf_module_outputs(parvex, path, side):
+    lines = []
+    record = recorder(lines)
 
     record("vcf_windows", lambda: parvex.vcf_windows(path, assume_invariant=True, threads=2))
     record("vcf_windows windows", lambda: parvex.vcf_windows(
@@ -159,12 +164,7 @@ def module_outputs(parvex, path):
     except Exception as error:  # the message is part of what is compared
         return f"{type(error).__name__}: {error}\n"
     lines = []
-
-    def record(name, call):
-        try:
-            lines.append(f"{name}: {plain(call())}")
-        except Exception as error:
-            lines.append(f"{name}: {type(error).__name__}: {error}")
+    record = recorder(lines)
 
     record("substring_diversity", lambda: parvex.substring_diversity(individuals, threads=2))
     record("nucleotide_diversity", lambda: parvex.nucleotide_diversity(individuals))
